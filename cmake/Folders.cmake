@@ -1,0 +1,43 @@
+# Every source folder builds two static libraries:
+#   <folder>_logic  the standard library only; its include path carries no Qt header
+#   <folder>        the window classes, on Qt 6 and <folder>_logic
+#
+# pelorin_folder(NAME <folder>
+#                LOGIC <sources...>   LOGIC_DEPS <targets...>
+#                UI <sources...>      UI_DEPS <targets...>)
+function(pelorin_folder)
+  cmake_parse_arguments(F "" "NAME" "LOGIC;LOGIC_DEPS;UI;UI_DEPS" ${ARGN})
+  set(logic ${F_NAME}_logic)
+  if(NOT F_LOGIC)
+    set(F_LOGIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${logic} STATIC ${F_LOGIC})
+  target_include_directories(${logic} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${logic} PUBLIC ${F_LOGIC_DEPS} Threads::Threads)
+
+  if(NOT F_UI)
+    set(F_UI ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${F_NAME} STATIC ${F_UI})
+  set_target_properties(${F_NAME} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${F_NAME} PUBLIC ${logic} ${F_UI_DEPS}
+                        Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+endfunction()
+
+# One GoogleTest executable, listed at test time (PRE_TEST) so that building needs no display.
+# pelorin_test(<name> SOURCES <files...> LIBS <targets...> [QT])
+function(pelorin_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} test_support_qt GTest::gtest GTest::gmock Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data"
+               TIMEOUT 120)
+endfunction()

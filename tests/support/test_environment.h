@@ -1,0 +1,33 @@
+#pragma once
+// Every test process runs with a private HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR under a
+// temporary folder, so no test touches the user's settings or sockets.
+
+#include <filesystem>
+#include <string>
+
+namespace testenv {
+
+// Sets up the private environment; call first thing in main().
+void Prepare();
+// The private temporary folder of this process.
+const std::filesystem::path& Root();
+// A fresh empty folder under Root(), e.g. a working folder with Save/ and Data/.
+std::filesystem::path FreshDir(const std::string& name);
+// Folder of the checked-in fixtures (tests/data).
+std::filesystem::path DataDir();
+// Removes the private folder; called at exit.
+void Cleanup();
+
+// Runs a body with the current directory switched to a folder, restoring it afterwards.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::filesystem::path& dir);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+}  // namespace testenv
