@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-ukai fonts-liberation2
   poppler-utils
+  # the window tests: a real X server for one check of the shown windows, and a German locale
+  # to prove number formatting ignores the process locale
+  xvfb x11-utils xauth locales
 )
 # The fuzz build (cmake -DFUZZ=ON) needs clang; asked for with --fuzz.
 if [[ "${1:-}" == "--fuzz" ]]; then

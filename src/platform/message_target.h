@@ -6,10 +6,12 @@
 #include <QObject>
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -60,6 +62,14 @@ private:
     std::map<uint32_t, Handler> m_handlers;
     TimerHandler m_timerHandler;
     std::map<int, int> m_timers;  // fixed id -> Qt timer id
+
+    // Posted messages carry a sequence number; RemovePostedMessages records a cut-off, and a
+    // queued message at or below its number's cut-off is dropped when it comes up.
+    bool IsDropped(uint32_t id, uint64_t sequence) const;
+    std::atomic<uint64_t> m_postSequence{0};
+    mutable std::mutex m_dropMutex;
+    uint64_t m_dropAllUpTo = 0;
+    std::map<uint32_t, uint64_t> m_dropUpTo;
 };
 
 }  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+// Start-up steps every program shares: name, settings store, prompts, fonts, and a clean quit
+// on SIGTERM or SIGINT.
+
+class QApplication;
+
+namespace platform {
+
+// Call right after constructing the QApplication.
+void SetupApplication(QApplication& app, const char* programName);
+
+// Quits the event loop (exit status 0) when SIGTERM or SIGINT arrives.
+void QuitOnTermination();
+
+}  // namespace platform

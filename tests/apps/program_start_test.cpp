@@ -1,0 +1,80 @@
+// The three programs start in a working folder, leave it as it was, and end cleanly.
+
+#include "test_environment.h"
+
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<std::string> Listing(const std::filesystem::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(std::filesystem::relative(entry.path(), dir).string() + "@" +
+                     std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+    return names;
+}
+
+std::filesystem::path SetUpWorkDir(const std::string& name)
+{
+    auto dir = testenv::FreshDir(name);
+    QProcess setup;
+    setup.start(QStringLiteral("bash"), {QStringLiteral(SETUP_WORKDIR_SCRIPT), QString::fromStdString(dir.string())});
+    EXPECT_TRUE(setup.waitForFinished(30000));
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    return dir;
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* path;
+};
+
+class ProgramStart : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
+{
+    const auto dir = SetUpWorkDir(GetParam().name);
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data" / "GammaDecodeData.db"));
+    const auto before = Listing(dir);
+
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(dir.string()));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QString::fromUtf8(GetParam().path), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Still running after start-up: the window is up and waiting.
+    EXPECT_FALSE(program.waitForFinished(1500));
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(Listing(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
+                         ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN}, ProgramCase{"Wits", WITS_BIN},
+                                           ProgramCase{"Tessaly", TESSALY_BIN}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WitsSwitches, RegistrationSwitchesEndAtOnceWithStatusZero)
+{
+    for (const char* argument : {"/Regserver", "-unregserver", "/RegisterPerUser", "-UNREGISTER"}) {
+        QProcess wits;
+        wits.start(QStringLiteral(WITS_BIN), {QString::fromUtf8(argument)});
+        ASSERT_TRUE(wits.waitForFinished(10000)) << argument;
+        EXPECT_EQ(wits.exitStatus(), QProcess::NormalExit) << argument;
+        EXPECT_EQ(wits.exitCode(), 0) << argument;
+    }
+}
+
+}  // namespace
