@@ -27,13 +27,13 @@ std::u16string GbkToUtf16(std::string_view gbk, bool* lossless = nullptr);
 
 // printf-style formatting, always with the C locale's conventions ("%0.2f" of 2.5 is "2.50"
 // whatever the process locale). The standard conversions d i u o x X c s f F e E g G a A p and
-// %% with flags, width, precision ('*' too) and the length modifiers hh h l ll z j t L. In
-// addition, "%S" takes a NUL-terminated const char16_t* (nullptr prints "(null)") and appends it
-// as UTF-8; its precision counts UTF-16 code units, its width pads with blanks. "%n" writes
-// nothing and prints nothing. Because of "%S" the compiler's printf checking cannot be used
-// here; FormatCStd below has it for formats that do not need "%S".
+// %% with flags, width, precision ('*' too) and the length modifiers hh h l ll z j t L. Wide
+// text is our UTF-16, as on the system this was first written for: "%S" and "%ls" take a
+// NUL-terminated const char16_t* (nullptr prints "(null)") and append it as UTF-8, their
+// precision counting UTF-16 code units and their width padding with blanks; "%lc" takes one
+// UTF-16 code unit. "%n" writes and prints nothing. An unknown conversion is copied as written.
+// Because wide text is char16_t here, the compiler's printf checking cannot be used.
 std::string FormatC(const char* fmt, ...);
-std::string FormatCStd(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The C run-time's lax text-to-number rule (atof/wcstod): leading blanks, an optional sign, as
 // much of a decimal number as there is (digits, one '.', an exponent only when it has a digit),
