@@ -48,6 +48,15 @@ bool IsSecretKey(const std::string& key);
 // "key=value" for logs and error texts, with a secret's value replaced by "***".
 std::string DescribeSetting(const std::string& key);
 
+// Built-in settings: the keys the programs know with their values in code (D9's keys are
+// secret from the start, whether or not the store holds them).
+inline constexpr const char* kProbeDesKey = "Probe/DesKey";
+inline constexpr const char* kProbeMemoryClearWord = "Probe/MemoryClearWord";
+// The built-in default of a key; empty when the key has none.
+std::string SettingDefault(const std::string& key);
+// The stored value, else the built-in default.
+std::string SettingOrDefault(const std::string& key);
+
 // Serial port numbers: COM<n> maps to the device path in SerialPorts/COM<n>,
 // default /dev/ttyS<n-1>. Empty for n < 1.
 std::string SerialDevicePath(int portNumber);

@@ -1,0 +1,219 @@
+#include "platform/message_target.h"
+#include "platform/window_messages.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::Message;
+using platform::MessageTarget;
+using platform::WM_USER;
+
+namespace {
+
+struct DepthRecord {
+    double depth = 0;
+    std::string label;
+};
+
+constexpr uint32_t kFirst = WM_USER + 1;
+constexpr uint32_t kSecond = WM_USER + 2;
+
+}  // namespace
+
+TEST(MessageTarget, PostedRecordArrivesAsItWasWhenPosted)
+{
+    MessageTarget target;
+    std::vector<DepthRecord> received;
+    target.MapMessage(kFirst, [&](const Message& m) {
+        const auto* record = m.Payload<DepthRecord>();
+        EXPECT_NE(record, nullptr);
+        if (record)
+            received.push_back(*record);
+        return 0;
+    });
+
+    DepthRecord record{1234.5, "孔深"};
+    target.PostMessage(kFirst, 0, 0, record);
+    record.depth = -1.0;
+    record.label = "changed";
+    target.PostMessage(kFirst, 0, 0, record);
+    EXPECT_TRUE(received.empty());  // queued, not run at once
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].depth, 1234.5);
+    EXPECT_EQ(received[0].label, "孔深");
+    EXPECT_EQ(received[1].depth, -1.0);
+}
+
+TEST(MessageTarget, PostsArriveInOrderAndSendIsDirect)
+{
+    MessageTarget target;
+    std::vector<std::pair<uint32_t, uintptr_t>> order;
+    target.MapMessage(kFirst, [&](const Message& m) {
+        order.emplace_back(m.id, m.wParam);
+        return 0;
+    });
+    target.MapMessage(kSecond, [&](const Message& m) {
+        order.emplace_back(m.id, m.wParam);
+        return static_cast<intptr_t>(m.wParam) + m.lParam;
+    });
+    EXPECT_TRUE(target.HasHandler(kFirst));
+    EXPECT_FALSE(target.HasHandler(WM_USER + 99));
+
+    for (uintptr_t i = 0; i < 5; ++i)
+        target.PostMessage(i % 2 == 0 ? kFirst : kSecond, i);
+    EXPECT_EQ(target.SendMessage(kSecond, 40, 2), 42);
+    ASSERT_EQ(order.size(), 1u);  // the send ran before any post
+    EXPECT_EQ(target.SendMessage(WM_USER + 99), 0);  // unmapped
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(order.size(), 6u);
+    for (uintptr_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(order[i + 1].second, i);
+        EXPECT_EQ(order[i + 1].first, i % 2 == 0 ? kFirst : kSecond);
+    }
+}
+
+TEST(MessageTarget, PostFromAnotherThreadArrivesOnUiThread)
+{
+    MessageTarget target;
+    QThread* const uiThread = QThread::currentThread();
+    int received = 0;
+    bool allOnUiThread = true;
+    std::vector<int> values;
+    target.MapMessage(kFirst, [&](const Message& m) {
+        allOnUiThread = allOnUiThread && QThread::currentThread() == uiThread;
+        values.push_back(*m.Payload<int>());
+        ++received;
+        return 0;
+    });
+
+    std::thread worker([&target] {
+        for (int i = 0; i < 200; ++i)
+            target.PostMessage(kFirst, 0, 0, i);
+    });
+    worker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(received, 200, 10000);
+    EXPECT_TRUE(allOnUiThread);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(values[i], i);
+}
+
+TEST(MessageTarget, RemovePostedMessagesDropsOnlyQueuedOnesOfThatNumber)
+{
+    MessageTarget target;
+    std::vector<uint32_t> seen;
+    auto record = [&](const Message& m) {
+        seen.push_back(m.id);
+        return 0;
+    };
+    target.MapMessage(kFirst, record);
+    target.MapMessage(kSecond, record);
+
+    target.PostMessage(kFirst);
+    target.PostMessage(kSecond);
+    target.PostMessage(kFirst);
+    target.RemovePostedMessages(kFirst);
+    target.PostMessage(kFirst);  // posted after the removal: delivered
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<uint32_t>{kSecond, kFirst}));
+
+    seen.clear();
+    target.PostMessage(kFirst);
+    target.PostMessage(kSecond);
+    target.RemovePostedMessages();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(MessageTarget, HandlersMayPostAndRemapReentrantly)
+{
+    MessageTarget target;
+    std::vector<std::string> log;
+    target.MapMessage(kFirst, [&](const Message&) {
+        log.push_back("first");
+        target.PostMessage(kSecond);
+        // Replacing the running handler must not pull it from under itself.
+        target.MapMessage(kFirst, [&](const Message&) {
+            log.push_back("first again");
+            return 0;
+        });
+        log.push_back("first done");
+        return 0;
+    });
+    target.MapMessage(kSecond, [&](const Message&) {
+        log.push_back("second");
+        target.SendMessage(kFirst);
+        return 0;
+    });
+    target.PostMessage(kFirst);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), size_t{4}, 5000);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "first done", "second", "first again"}));
+}
+
+TEST(MessageTarget, QueuedMessagesOfADestroyedTargetAreDiscarded)
+{
+    int received = 0;
+    {
+        auto target = std::make_unique<MessageTarget>();
+        target->MapMessage(kFirst, [&](const Message&) { return ++received; });
+        target->PostMessage(kFirst, 0, 0, std::string("payload"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, 0);
+}
+
+TEST(MessageTarget, TimerSetTwiceRunsAsOneTimer)
+{
+    MessageTarget target;
+    std::vector<int> expiries;
+    target.MapTimer([&](int id) {
+        expiries.push_back(id);
+        target.KillTimer(id);  // one expiry each, so a second running timer would show
+    });
+    target.SetTimer(7, 30);
+    target.SetTimer(7, 30);  // restart, not a second timer
+    EXPECT_TRUE(target.IsTimerActive(7));
+    QTRY_VERIFY_WITH_TIMEOUT(!expiries.empty(), 5000);
+    QTest::qWait(300);  // room for a stray second timer to fire
+    EXPECT_EQ(expiries, std::vector<int>{7});
+    EXPECT_FALSE(target.IsTimerActive(7));
+}
+
+TEST(MessageTarget, KilledTimerNeverFiresAndIdsAreReported)
+{
+    MessageTarget target;
+    QThread* const uiThread = QThread::currentThread();
+    std::map<int, int> expiries;
+    bool onUiThread = true;
+    target.MapTimer([&](int id) {
+        onUiThread = onUiThread && QThread::currentThread() == uiThread;
+        ++expiries[id];
+        if (id == 2 && expiries[id] == 1)
+            target.KillTimer(1);  // a handler killing another timer
+    });
+    target.SetTimer(3, 5);
+    target.KillTimer(3);
+    target.SetTimer(1, 10);
+    target.SetTimer(2, 40);
+    target.SetTimer(4, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(expiries[4] >= 6, 10000);
+    EXPECT_EQ(expiries.count(3), 0u);
+    EXPECT_GE(expiries[2], 1);
+    EXPECT_FALSE(target.IsTimerActive(1));
+    EXPECT_FALSE(target.IsTimerActive(3));
+    const int afterKill = expiries[1];
+    QTest::qWait(100);
+    EXPECT_EQ(expiries[1], afterKill);  // killed from the other handler: silent from then on
+    EXPECT_TRUE(onUiThread);
+}
