@@ -1,0 +1,326 @@
+#include "platform/serial_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string ErrnoText(int err)
+{
+    return std::strerror(err);
+}
+
+SerialError KindOfOpenErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+        return SerialError::NoSuchDevice;
+    case EBUSY:
+        return SerialError::Busy;
+    case EACCES:
+    case EPERM:
+        return SerialError::PermissionDenied;
+    default:
+        return SerialError::Other;
+    }
+}
+
+}  // namespace
+
+void BuildRawTermios(termios& t)
+{
+    std::memset(&t, 0, sizeof t);
+    cfmakeraw(&t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR | ISTRIP);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | CRTSCTS | PARENB | PARODD);
+    t.c_cflag |= CS8 | PARENB | PARODD | CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B38400);
+    cfsetospeed(&t, B38400);
+}
+
+SerialDevice::SerialDevice() = default;
+
+SerialDevice::~SerialDevice()
+{
+    Close();
+}
+
+bool SerialDevice::Fail(SerialError kind, const std::string& text, std::string* error)
+{
+    m_lastError = kind;
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool SerialDevice::Open(const std::string& path, std::string* error)
+{
+    if (IsOpen())
+        return Fail(SerialError::Other, "serial line " + m_path + " is already open; close it first",
+                    error);
+    if (path.empty())
+        return Fail(SerialError::NoSuchDevice, "no serial device path given", error);
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        const SerialError kind = KindOfOpenErrno(err);
+        std::string text = "cannot open serial device " + path + ": ";
+        if (kind == SerialError::Busy)
+            text += "device busy (in use by another program)";
+        else
+            text += ErrnoText(err);
+        return Fail(kind, text, error);
+    }
+
+    // Every failure below closes fd again; the exclusive flag is only cleared once we set it.
+    bool exclusiveSet = false;
+    auto fail = [&](SerialError kind, const std::string& text) {
+        if (exclusiveSet)
+            ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return Fail(kind, text, error);
+    };
+
+    if (!::isatty(fd))
+        return fail(SerialError::NotATerminal, "cannot open serial device " + path + ": not a serial line");
+
+    // flock first: TIOCEXCL does not stop root, the lock does, and a held lock must not have
+    // its holder's exclusive flag cleared by us.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK)
+            return fail(SerialError::Busy,
+                        "cannot open serial device " + path + ": device busy (in use by another program)");
+        return fail(SerialError::Other, "cannot lock serial device " + path + ": " + ErrnoText(err));
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return fail(SerialError::Other, "cannot make serial device " + path + " exclusive: " + ErrnoText(errno));
+    exclusiveSet = true;
+
+    termios wanted{};
+    BuildRawTermios(wanted);
+    // A pseudo-terminal drops the parity bits and the C library then reports EINVAL although
+    // everything else was applied: that is not fatal, the read-back below decides.
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && errno != EINVAL)
+        return fail(SerialError::Other, "cannot set up serial device " + path + ": " + ErrnoText(errno));
+    termios actual{};
+    if (::tcgetattr(fd, &actual) != 0)
+        return fail(SerialError::Other, "cannot read back serial device " + path + ": " + ErrnoText(errno));
+    // Byte size, speed, raw handling and flow control must hold, or frames would be damaged.
+    const bool raw = (actual.c_cflag & CSIZE) == CS8 && (actual.c_cflag & (CSTOPB | CRTSCTS)) == 0 &&
+                     (actual.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 &&
+                     (actual.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK)) == 0 &&
+                     (actual.c_oflag & OPOST) == 0 && actual.c_cc[VMIN] == 0 && actual.c_cc[VTIME] == 0 &&
+                     cfgetispeed(&actual) == B38400 && cfgetospeed(&actual) == B38400;
+    if (!raw)
+        return fail(SerialError::Other, "serial device " + path + " refused 38400 baud 8-bit raw mode");
+    ::tcflush(fd, TCIOFLUSH);
+
+    m_fd = fd;
+    m_path = path;
+    m_lastError = SerialError::None;
+    return true;
+}
+
+void SerialDevice::Close()
+{
+    StopWatch();
+    if (m_fd >= 0) {
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd);  // releases the flock
+        m_fd = -1;
+    }
+    m_path.clear();
+}
+
+std::size_t SerialDevice::BytesQueued() const
+{
+    if (m_fd < 0)
+        return 0;
+    int queued = 0;
+    if (::ioctl(m_fd, FIONREAD, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<std::size_t>(queued);
+}
+
+std::size_t SerialDevice::Read(uint8_t* buf, std::size_t max)
+{
+    if (m_fd < 0 || buf == nullptr || max == 0)
+        return 0;
+    const std::size_t wanted = std::min(max, BytesQueued());
+    if (wanted == 0)
+        return 0;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buf, wanted);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+bool SerialDevice::Write(const uint8_t* data, std::size_t n, std::chrono::milliseconds deadline,
+                         std::string* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = "serial line is not open";
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + deadline;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t wrote = ::write(m_fd, data + done, n - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (error)
+                *error = "write to serial device " + m_path + " failed after " + std::to_string(done) +
+                         " of " + std::to_string(n) + " bytes: " + ErrnoText(errno);
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) {
+            if (error)
+                *error = "write to serial device " + m_path + " timed out after " + std::to_string(done) +
+                         " of " + std::to_string(n) + " bytes";
+            return false;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1000000)));
+        if (r < 0 && errno != EINTR) {
+            if (error)
+                *error = "write to serial device " + m_path + " failed: " + ErrnoText(errno);
+            return false;
+        }
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (p.revents & POLLOUT) == 0) {
+            if (error)
+                *error = "serial device " + m_path + " hung up during a write";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SerialDevice::StartWatch(std::function<void(WatchEvent)> notify)
+{
+    if (m_fd < 0 || m_thread.joinable() || !notify)
+        return false;
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopFd < 0)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_awaitingAck = false;
+        m_stopRequested = false;
+        m_watching = true;
+    }
+    m_notify = std::move(notify);
+    m_thread = std::thread([this] { WatchLoop(); });
+    return true;
+}
+
+void SerialDevice::Acknowledge()
+{
+    std::lock_guard lock(m_mutex);
+    m_awaitingAck = false;
+    m_cv.notify_all();
+}
+
+void SerialDevice::StopWatch()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+        m_cv.notify_all();
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(m_stopFd, &one, sizeof one);
+    m_thread.join();
+    ::close(m_stopFd);
+    m_stopFd = -1;
+    m_notify = nullptr;
+}
+
+bool SerialDevice::IsWatching() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_watching;
+}
+
+void SerialDevice::WatchLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        const int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            m_notify(WatchEvent::HangUp);
+            break;
+        }
+        if (fds[1].revents != 0)
+            break;
+        const short ev = fds[0].revents;
+        // Bytes that arrived just before a hang-up are still handed over first.
+        const bool data = (ev & POLLIN) != 0 && BytesQueued() > 0;
+        if (data) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopRequested)
+                    break;
+                m_awaitingAck = true;
+            }
+            m_notify(WatchEvent::DataReady);
+            std::unique_lock lock(m_mutex);
+            m_cv.wait(lock, [this] { return !m_awaitingAck || m_stopRequested; });
+            if (m_stopRequested)
+                break;
+            continue;
+        }
+        if ((ev & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopRequested)
+                    break;
+            }
+            m_notify(WatchEvent::HangUp);
+            break;
+        }
+        if ((ev & POLLIN) != 0) {
+            // Readable with nothing queued (someone read it in between): wait a little on the
+            // stop signal alone so such a line cannot spin this thread.
+            pollfd stop{m_stopFd, POLLIN, 0};
+            if (::poll(&stop, 1, 10) > 0)
+                break;
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_watching = false;
+}
+
+}  // namespace platform
