@@ -1,0 +1,537 @@
+#include "core/survey_computation.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kAngleTolerance = 0.02;
+
+std::vector<uint8_t> DoublesIndexedBy(std::size_t count)
+{
+    std::vector<uint8_t> bytes(count * 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = static_cast<double>(i);
+        std::memcpy(&bytes[8 * i], &v, 8);  // the test machine is little-endian like the probe
+    }
+    return bytes;
+}
+
+double DoubleAt(const uint8_t* bytes, std::size_t index)
+{
+    double v;
+    std::memcpy(&v, bytes + 8 * index, 8);
+    return v;
+}
+
+SurveyRecord RawRecord(std::array<float, 6> raw, float temperature = 25.0f)
+{
+    SurveyRecord r;
+    r.raw = raw;
+    r.temperature = temperature;
+    // Stale computed fields that every computation must overwrite.
+    r.inclination = r.azimuth = r.gravityToolface = r.magneticToolface = r.dip = r.gt = r.mt = 77.0f;
+    r.corrected.fill(77.0f);
+    return r;
+}
+
+bool AllComputedFieldsZero(const SurveyRecord& r)
+{
+    bool zero = r.inclination == 0 && r.azimuth == 0 && r.gravityToolface == 0 && r.magneticToolface == 0 &&
+                r.dip == 0 && r.gt == 0 && r.mt == 0;
+    for (float v : r.corrected) zero = zero && v == 0;
+    return zero;
+}
+
+bool AllFinite(const SurveyRecord& r)
+{
+    std::array<uint8_t, SurveyRecord::kSize> bytes{};
+    WriteSurveyRecord(r, bytes.data());
+    for (std::size_t i = 0; i < 20; ++i) {
+        float v;
+        std::memcpy(&v, &bytes[4 * i], 4);
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+// A tool at inclination 30 and azimuth 120 in a field of dip 60 (unit g, unit field), as whole
+// counts of the default scale 4500. The alternative format reads magnetometer x and z reversed.
+constexpr std::array<float, 6> kToolDefault = {-1591, 1591, 3897, -3445, 689, 2812};
+constexpr std::array<float, 6> kToolAlternative = {-1591, 1591, 3897, 3445, 689, -2812};
+
+// The same tool turned about its own axis: cross-axis readings rotate, axial ones stay. A
+// magnetometer x read reversed turns with its sign put back first.
+std::array<float, 6> Rotated(const std::array<float, 6>& raw, double degrees, bool reversedMx = false)
+{
+    const double c = std::cos(degrees * 3.141592653589793 / 180.0);
+    const double s = std::sin(degrees * 3.141592653589793 / 180.0);
+    std::array<float, 6> out = raw;
+    for (std::size_t base : {std::size_t{0}, std::size_t{3}}) {
+        const double sign = (base == 3 && reversedMx) ? -1.0 : 1.0;
+        const double x = sign * raw[base];
+        const double y = raw[base + 1];
+        out[base] = static_cast<float>(sign * std::round(c * x - s * y));
+        out[base + 1] = static_cast<float>(std::round(s * x + c * y));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layouts
+
+TEST(SurveyLayouts, ProbeCalibrationDefaultsAndFieldPositions)
+{
+    std::array<uint8_t, ProbeCalibration::kSize> bytes{};
+    WriteProbeCalibration(ProbeCalibration{}, bytes.data());
+    // Identity matrices, zero offsets, constant terms +4500 (upper) and -4500 (lower).
+    const uint8_t one[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    const uint8_t plus4500[8] = {0, 0, 0, 0, 0, 0x94, 0xB1, 0x40};
+    const uint8_t minus4500[8] = {0, 0, 0, 0, 0, 0x94, 0xB1, 0xC0};
+    for (std::size_t d = 0; d < 114; ++d) {
+        SCOPED_TRACE(d);
+        const uint8_t* at = &bytes[8 * d];
+        if (d == 0 || d == 4 || d == 8 || d == 15 || d == 19 || d == 23) {
+            EXPECT_EQ(std::memcmp(at, one, 8), 0);
+        } else if (d >= 30 && (d - 30) % 7 == 6) {
+            const bool upper = ((d - 30) / 7) % 2 == 0;
+            EXPECT_EQ(std::memcmp(at, upper ? plus4500 : minus4500, 8), 0);
+        } else {
+            EXPECT_EQ(DoubleAt(bytes.data(), d), 0.0);
+            EXPECT_EQ(at[7], 0) << "negative zero";
+        }
+    }
+
+    // A block whose double i holds i: fields sit where the block puts them, and the 912 bytes
+    // come back byte-exact.
+    const std::vector<uint8_t> block = DoublesIndexedBy(128);
+    const ProbeCalibration c = ReadProbeCalibration(block.data());
+    EXPECT_EQ(c.gMatrix[0], 0);
+    EXPECT_EQ(c.gMatrix[5], 5);
+    EXPECT_EQ(c.gOffset[2], 11);
+    EXPECT_EQ(c.mMatrix[0], 15);
+    EXPECT_EQ(c.mOffset[0], 24);
+    EXPECT_EQ(c.Upper(0)[0], 30);
+    EXPECT_EQ(c.Lower(0)[6], 43);
+    EXPECT_EQ(c.Upper(5)[0], 100);
+    EXPECT_EQ(c.Lower(5)[6], 113);
+    std::array<uint8_t, ProbeCalibration::kSize> back{};
+    WriteProbeCalibration(c, back.data());
+    EXPECT_EQ(std::memcmp(back.data(), block.data(), back.size()), 0);
+}
+
+TEST(SurveyLayouts, CalibrationBlockLandsInTheAlternativeStructure)
+{
+    const std::vector<uint8_t> block = DoublesIndexedBy(128);
+    CalibrationCoefficients c;
+    ParseCalibrationBlock(c, block.data());
+    std::array<uint8_t, CalibrationCoefficients::kSize> bytes{};
+    WriteCalibrationCoefficients(c, bytes.data());
+
+    for (std::size_t j = 0; j < 122; ++j) {
+        // G polynomials stay; M polynomials come from 80-121; everything after 84 from 42 on.
+        const double from = j < 42 ? j : j < 84 ? j + 38 : j - 42;
+        EXPECT_EQ(DoubleAt(bytes.data(), j), from) << "structure double " << j;
+    }
+    EXPECT_EQ(DoubleAt(bytes.data(), 42), 80);
+    EXPECT_EQ(DoubleAt(bytes.data(), 84), 42);
+    EXPECT_EQ(DoubleAt(bytes.data(), 104), 62);
+    EXPECT_EQ(DoubleAt(bytes.data(), 113), 71);
+    EXPECT_EQ(c.high[0], 42);
+    EXPECT_EQ(c.low[5], 52);
+    EXPECT_EQ(c.mMatrix[8], 79);
+
+    EXPECT_EQ(ReadCalibrationCoefficients(bytes.data()), c);
+}
+
+TEST(SurveyLayouts, SurveyRecordGoldenBytes)
+{
+    SurveyRecord r;
+    r.inclination = 1;
+    r.azimuth = 2;
+    r.temperature = 3;
+    r.gravityToolface = 4;
+    r.magneticToolface = 5;
+    r.dip = 6;
+    r.gt = 7;
+    r.mt = 8;
+    for (std::size_t i = 0; i < 6; ++i) {
+        r.corrected[i] = static_cast<float>(9 + i);
+        r.raw[i] = static_cast<float>(15 + i);
+    }
+    r.raw[5] = -32768.0f;
+    std::array<uint8_t, SurveyRecord::kSize> bytes{};
+    WriteSurveyRecord(r, bytes.data());
+    for (std::size_t i = 0; i < 19; ++i) {
+        float v;
+        std::memcpy(&v, &bytes[4 * i], 4);
+        EXPECT_EQ(v, static_cast<float>(i + 1)) << "float " << i;
+    }
+    const uint8_t rawMz[4] = {0x00, 0x00, 0x00, 0xC7};  // -32768.0f at offset 76
+    EXPECT_EQ(std::memcmp(&bytes[76], rawMz, 4), 0);
+    const uint8_t temperature[4] = {0x00, 0x00, 0x40, 0x40};  // 3.0f at offset 8
+    EXPECT_EQ(std::memcmp(&bytes[8], temperature, 4), 0);
+    EXPECT_EQ(ReadSurveyRecord(bytes.data()), r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Temperature normalisation
+
+TEST(SurveyNormalisation, PolynomialsHighestPowerFirstAndBothFormsAgree)
+{
+    // U(10) = 1e-6 * 10^6 + 4500 = 4501, L(10) = 2 * 10 - 4500 = -4480.
+    const TemperaturePolynomial upper = {1e-6, 0, 0, 0, 0, 0, 4500};
+    const TemperaturePolynomial lower = {0, 0, 0, 0, 0, 2, -4500};
+    const double expected = (200.0 - 21.0) / 8981.0;
+    EXPECT_NEAR(NormalizeSensor(100, 10, upper, lower), expected, 1e-15);
+    EXPECT_NEAR(ApplyTemperatureCalibration(10, 100, upper, lower), expected, 1e-15);
+
+    const ProbeCalibration defaults;
+    for (double raw : {-32768.0, -4500.0, 0.0, 1234.0, 4500.0}) {
+        EXPECT_DOUBLE_EQ(NormalizeSensor(raw, 60, defaults.Upper(0), defaults.Lower(0)), raw / 4500);
+        EXPECT_DOUBLE_EQ(ApplyTemperatureCalibration(-20, raw, defaults.Upper(3), defaults.Lower(3)), raw / 4500);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default format
+
+TEST(ComputeSurvey, UnitGravityAlongTheAxis)
+{
+    SurveyRecord r = RawRecord({0, 0, 4500, 4500, 0, 0});
+    ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, r));
+    EXPECT_EQ(r.corrected[0], 0);
+    EXPECT_EQ(r.corrected[1], 0);
+    EXPECT_EQ(r.corrected[2], 1);
+    EXPECT_EQ(r.corrected[3], 1);
+    EXPECT_EQ(r.inclination, 0);
+    EXPECT_EQ(r.gravityToolface, 0);
+    EXPECT_EQ(r.gt, 1);
+    EXPECT_EQ(r.mt, 1);
+    EXPECT_EQ(r.dip, 0);
+    EXPECT_EQ(r.azimuth, 0);  // vertical hole
+    EXPECT_EQ(r.temperature, 25.0f);
+}
+
+TEST(ComputeSurvey, KnownToolAtAnyToolface)
+{
+    SurveyRecord r = RawRecord(kToolDefault);
+    ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, r));
+    EXPECT_NEAR(r.inclination, 30.00, kAngleTolerance);
+    EXPECT_NEAR(r.azimuth, 120.01, kAngleTolerance);
+    EXPECT_NEAR(r.dip, 59.99, kAngleTolerance);
+    EXPECT_NEAR(r.gt, 1.000, 0.001);
+    EXPECT_NEAR(r.mt, 1.000, 0.001);
+    EXPECT_NEAR(r.gravityToolface, 225.0, kAngleTolerance);
+
+    for (int step = 1; step < 12; ++step) {
+        const double turn = 30.0 * step;
+        SCOPED_TRACE(turn);
+        SurveyRecord turned = RawRecord(Rotated(kToolDefault, turn));
+        ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, turned));
+        EXPECT_NEAR(turned.inclination, r.inclination, kAngleTolerance);
+        EXPECT_NEAR(turned.azimuth, r.azimuth, kAngleTolerance);
+        EXPECT_NEAR(turned.dip, r.dip, kAngleTolerance);
+        // Turning the sensor frame by +turn moves the toolface the other way.
+        EXPECT_NEAR(std::remainder(turned.gravityToolface - (225.0 - turn), 360.0), 0.0, 0.05);
+    }
+}
+
+TEST(ComputeSurvey, CalibrationMatrixOffsetAndChannelPolynomials)
+{
+    // Each channel c has its own bounds +-1000 (c + 1); raw 500 (c + 1) normalises to 0.5 only
+    // when channel c takes polynomials 2c and 2c + 1.
+    ProbeCalibration cal;
+    for (int c = 0; c < 6; ++c) {
+        cal.polynomials[2 * c][6] = 1000.0 * (c + 1);
+        cal.polynomials[2 * c + 1][6] = -1000.0 * (c + 1);
+    }
+    cal.gMatrix = {1, 2, 0, 0, 1, 0, 0, 0, 1};  // row-major: Gx = nx + 2 ny
+    cal.gOffset = {0.25, 0, 0};
+    cal.mMatrix = {1, 0, 0, 0, 1, 0, 0, 0, -1};
+    cal.mOffset = {0, 0.125, 0};
+    SurveyRecord r = RawRecord({500, 1000, 1500, 2000, 2500, 3000});
+    ASSERT_TRUE(ComputeSurvey(cal, r));
+    const std::array<float, 6> expected = {1.75f, 0.5f, 0.5f, 0.5f, 0.625f, -0.5f};
+    EXPECT_EQ(r.corrected, expected);
+}
+
+TEST(ComputeSurvey, ReadingsAboveOneGravityStayFinite)
+{
+    // |Gz| >= 0.7071068 with Gx^2 + Gy^2 > 1: the square root's argument is held at 0.
+    SurveyRecord r = RawRecord({4500, 4500, 4500, 4500, 0, 0});
+    ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, r));
+    EXPECT_EQ(r.inclination, 90.0f);
+    EXPECT_TRUE(AllFinite(r));
+
+    SurveyRecord down = RawRecord({4500, 4500, -4500, 4500, 0, 0});
+    ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, down));
+    EXPECT_EQ(down.inclination, 90.0f);
+
+    SurveyRecord over = RawRecord({0, 0, 9000, 0, 4500, 0});  // |Gz| of 2 g
+    ASSERT_TRUE(ComputeSurvey(ProbeCalibration{}, over));
+    EXPECT_EQ(over.inclination, 0.0f);
+    EXPECT_TRUE(AllFinite(over));
+}
+
+TEST(ComputeSurvey, DataThatCannotGiveAnAngleReportsFailure)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    ProbeCalibration equalBounds;
+    equalBounds.polynomials[7][6] = 4500;  // My's lower bound equals its upper one
+    ProbeCalibration hugeMatrix;
+    hugeMatrix.gMatrix[0] = 1e300;
+
+    struct Case {
+        const char* name;
+        ProbeCalibration calibration;
+        std::array<float, 6> raw;
+        float temperature;
+    };
+    const Case cases[] = {
+        {"no gravity and no field", ProbeCalibration{}, {0, 0, 0, 0, 0, 0}, 25},
+        {"no field", ProbeCalibration{}, {0, 0, 4500, 0, 0, 0}, 25},
+        {"equal bounds", equalBounds, kToolDefault, 25},
+        {"NaN reading", ProbeCalibration{}, {nan, 0, 4500, 4500, 0, 0}, 25},
+        {"infinite reading", ProbeCalibration{}, {0, inf, 4500, 4500, 0, 0}, 25},
+        {"NaN temperature", ProbeCalibration{}, kToolDefault, nan},
+        {"beyond float range", hugeMatrix, kToolDefault, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyRecord r = RawRecord(c.raw, c.temperature);
+        EXPECT_FALSE(ComputeSurvey(c.calibration, r));
+        EXPECT_TRUE(AllComputedFieldsZero(r));
+        EXPECT_EQ(std::memcmp(r.raw.data(), c.raw.data(), sizeof c.raw), 0);
+        EXPECT_EQ(std::memcmp(&r.temperature, &c.temperature, sizeof(float)), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alternative format
+
+CalibrationCoefficients PlainCoefficients()
+{
+    CalibrationCoefficients k;
+    for (std::size_t p = 0; p < 6; ++p) {
+        const double bound = p % 2 == 0 ? 4500.0 : -4500.0;
+        k.gPolynomials[p][6] = bound;
+        k.mPolynomials[p][6] = bound;
+    }
+    k.gMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    k.mMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    k.high = {0, 0, 1, 0, 0};
+    return k;
+}
+
+std::array<float, 6> AtInclination(double degrees)
+{
+    const double r = degrees * 3.141592653589793 / 180.0;
+    const float cross = static_cast<float>(std::round(4500.0 * std::sin(r) / std::sqrt(2.0)));
+    return {cross, cross, static_cast<float>(std::round(4500.0 * std::cos(r))), 4500, 0, 0};
+}
+
+TEST(ComputeSurveyFromBlock, KnownToolAtAnyToolface)
+{
+    SurveyRecord r = RawRecord(kToolAlternative);
+    ASSERT_TRUE(ComputeSurveyFromBlock(r, PlainCoefficients()));
+    EXPECT_NEAR(r.inclination, 30.00, kAngleTolerance);
+    EXPECT_NEAR(r.azimuth, 120.01, kAngleTolerance);
+    EXPECT_NEAR(r.dip, 59.99, kAngleTolerance);
+    EXPECT_NEAR(r.gt, 1.000, 0.001);
+    EXPECT_NEAR(r.mt, 1.000, 0.001);
+    // Magnetometer x and z enter reversed.
+    EXPECT_FLOAT_EQ(r.corrected[3], -3445.0f / 4500);
+    EXPECT_FLOAT_EQ(r.corrected[5], 2812.0f / 4500);
+
+    for (int step = 1; step < 12; ++step) {
+        SCOPED_TRACE(30 * step);
+        SurveyRecord turned = RawRecord(Rotated(kToolAlternative, 30.0 * step, true));
+        ASSERT_TRUE(ComputeSurveyFromBlock(turned, PlainCoefficients()));
+        EXPECT_NEAR(turned.inclination, r.inclination, kAngleTolerance);
+        EXPECT_NEAR(turned.azimuth, r.azimuth, kAngleTolerance);
+    }
+}
+
+TEST(ComputeSurveyFromBlock, ChannelPolynomialsComeFromTheirOwnHalves)
+{
+    CalibrationCoefficients k = PlainCoefficients();
+    for (std::size_t c = 0; c < 3; ++c) {
+        k.gPolynomials[2 * c][6] = 1000.0 * (c + 1);
+        k.gPolynomials[2 * c + 1][6] = -1000.0 * (c + 1);
+        k.mPolynomials[2 * c][6] = 1000.0 * (c + 4);
+        k.mPolynomials[2 * c + 1][6] = -1000.0 * (c + 4);
+    }
+    SurveyRecord r = RawRecord({500, 1000, 1500, 2000, 2500, 3000});
+    ASSERT_TRUE(ComputeSurveyFromBlock(r, k));
+    const std::array<float, 6> expected = {0.5f, 0.5f, 0.5f, -0.5f, 0.5f, -0.5f};
+    EXPECT_EQ(r.corrected, expected);
+}
+
+// The selector compares squares: the high-inclination formula takes over near 55.7 degrees.
+// With H = (0, 0, 1, -0.5, 0) it reads acos(gz - 0.5), which tells the two formulas apart.
+TEST(ComputeSurveyFromBlock, InclinationFormulaSelection)
+{
+    CalibrationCoefficients k = PlainCoefficients();
+    k.high = {0, 0, 1, -0.5, 0};
+    struct Case {
+        std::array<float, 6> raw;
+        double inclination;
+    };
+    const Case cases[] = {
+        {AtInclination(30), 30.0},                                   // low formula
+        {AtInclination(55), 55.0},                                   // still low
+        {AtInclination(56.5), std::acos(std::round(4500 * std::cos(56.5 * 3.141592653589793 / 180)) / 4500 - 0.5) *
+                                  57.29577951308232},                // high, not 56.5
+        {{3182, 3182, 0.4f, 4500, 0, 0}, 120.0},                     // |gz| < 0.0001: acos(-0.5)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inclination);
+        SurveyRecord r = RawRecord(c.raw);
+        ASSERT_TRUE(ComputeSurveyFromBlock(r, k));
+        EXPECT_NEAR(r.inclination, c.inclination, kAngleTolerance);
+    }
+
+    // Low formula whose z comes out 0 (L4 = 1, gx = gz): exactly 90.
+    k.low = {0, 0, 0, 0, 1, 0};
+    SurveyRecord flat = RawRecord({2250, 0, 2250, 4500, 0, 0});
+    ASSERT_TRUE(ComputeSurveyFromBlock(flat, k));
+    EXPECT_EQ(flat.inclination, 90.0f);
+}
+
+TEST(ComputeSurveyFromBlock, ToolfacesAndAzimuthWrap)
+{
+    struct Case {
+        std::array<float, 6> raw;  // G then raw M (x and z reversed on entry)
+        double gravityToolface;
+        double magneticToolface;
+    };
+    const Case cases[] = {
+        {{4500, 0, 0, -4500, 0, 0}, 180.0, 360.0},  // Mx > 0, My = 0 gives 360
+        {{0, 4500, 0, 0, 4500, 0}, 90.0, 270.0},
+        {{-4500, 0, 0, 4500, 0, 0}, 0.0, 180.0},
+        {{-3182, -3182, 0, 3182, -3182, 0}, 315.0, 135.0},
+        {{3182, -3182, 0, -3182, -3182, 0}, 225.0, 45.0},
+    };
+    for (const Case& c : cases) {
+        SurveyRecord r = RawRecord(c.raw);
+        ASSERT_TRUE(ComputeSurveyFromBlock(r, PlainCoefficients()));
+        EXPECT_NEAR(r.gravityToolface, c.gravityToolface, 1e-4) << c.raw[0] << "," << c.raw[1];
+        EXPECT_NEAR(r.magneticToolface, c.magneticToolface, 1e-4) << c.raw[3] << "," << c.raw[4];
+    }
+
+    // Field and gravity in one vertical plane towards north: atan2 gives 0, so 360, shown as 0.
+    SurveyRecord north = RawRecord({0, 2250, 3897, 0, -1000, -3000});
+    ASSERT_TRUE(ComputeSurveyFromBlock(north, PlainCoefficients()));
+    EXPECT_EQ(north.azimuth, 0.0f);
+}
+
+TEST(ComputeSurveyFromBlock, SingularOrBadCoefficientsReportFailure)
+{
+    CalibrationCoefficients singularG = PlainCoefficients();
+    singularG.gMatrix = {1, 2, 3, 2, 4, 6, 0, 0, 1};
+    CalibrationCoefficients singularM = PlainCoefficients();
+    singularM.mMatrix.fill(0);
+    CalibrationCoefficients equalBounds = PlainCoefficients();
+    equalBounds.mPolynomials[5][6] = 4500;
+    CalibrationCoefficients nanHigh = PlainCoefficients();
+    nanHigh.high[3] = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case {
+        const char* name;
+        CalibrationCoefficients coefficients;
+        std::array<float, 6> raw;
+    };
+    const Case cases[] = {
+        {"singular g", singularG, kToolAlternative},
+        {"singular m", singularM, kToolAlternative},
+        {"equal bounds", equalBounds, kToolAlternative},
+        {"NaN coefficient on the high formula", nanHigh, {3182, 3182, 0, 4500, 0, 0}},
+        {"no field", PlainCoefficients(), {0, 0, 4500, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyRecord r = RawRecord(c.raw, -5.5f);
+        EXPECT_FALSE(ComputeSurveyFromBlock(r, c.coefficients));
+        EXPECT_TRUE(AllFinite(r));
+        EXPECT_TRUE(AllComputedFieldsZero(r));
+        EXPECT_EQ(r.raw, c.raw);
+        EXPECT_EQ(r.temperature, -5.5f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Minimum curvature
+
+SurveyStation Station(float md, float inclination, float azimuth)
+{
+    SurveyStation s;
+    s.md = md;
+    s.inclination = inclination;
+    s.azimuth = azimuth;
+    return s;
+}
+
+TEST(MinimumCurvatureStep, Steps)
+{
+    struct Case {
+        const char* name;
+        SurveyStation from;
+        SurveyStation to;
+        double dEast, dNorth, dTvd;
+        double tolerance;
+    };
+    SurveyStation offset = Station(200, 20, 90);
+    offset.east = 5;
+    offset.north = -3;
+    offset.tvd = 190;
+    const Case cases[] = {
+        {"build to horizontal", Station(0, 0, 0), Station(100, 90, 0), 0.0, 63.66198, 63.66198, 1e-5},
+        {"vertical", Station(10, 0, 0), Station(35, 0, 0), 0.0, 0.0, 25.0, 0.0},
+        // Equal directions round the cosine sum to 1.0000000000000002; the step stays straight.
+        {"same direction", Station(100, 1.4f, 0), Station(110, 1.4f, 0), 0.0, 0.24432, 9.99701, 1e-5},
+        {"straight east", offset, Station(230, 20, 90), 30 * std::sin(20 * 3.141592653589793 / 180), 0.0,
+         30 * std::cos(20 * 3.141592653589793 / 180), 1e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyStation to = c.to;
+        SurveyStation& back = MinimumCurvatureStep(c.from, to);
+        EXPECT_EQ(&back, &to);
+        EXPECT_NEAR(to.dEast, c.dEast, c.tolerance);
+        EXPECT_NEAR(to.dNorth, c.dNorth, c.tolerance);
+        EXPECT_NEAR(to.dTvd, c.dTvd, c.tolerance);
+        EXPECT_NEAR(to.east, c.from.east + c.dEast, c.tolerance + 1e-5);
+        EXPECT_NEAR(to.north, c.from.north + c.dNorth, c.tolerance + 1e-5);
+        EXPECT_NEAR(to.tvd, c.from.tvd + c.dTvd, c.tolerance + 1e-4);
+        EXPECT_FALSE(std::isnan(to.dEast) || std::isnan(to.dNorth) || std::isnan(to.dTvd));
+        EXPECT_EQ(to.md, c.to.md);
+        EXPECT_EQ(to.inclination, c.to.inclination);
+        EXPECT_EQ(to.time, c.to.time);
+    }
+}
+
+// A published regression case: five stations building from 10 to 90 degrees at azimuth 45.
+TEST(MinimumCurvatureStep, BuildSectionAccumulates)
+{
+    const float md[] = {10, 20, 30, 40, 50};
+    const float inclination[] = {10, 35, 55, 75, 90};
+    SurveyStation previous = Station(md[0], inclination[0], 45);
+    for (std::size_t i = 1; i < 5; ++i) {
+        SurveyStation next = Station(md[i], inclination[i], 45);
+        MinimumCurvatureStep(previous, next);
+        previous = next;
+    }
+    EXPECT_NEAR(previous.tvd, 21.70720, 1e-5);
+    EXPECT_NEAR(previous.north, 21.02587, 1e-5);
+    EXPECT_NEAR(previous.east, 21.02587, 1e-5);
+}
+
+}  // namespace
