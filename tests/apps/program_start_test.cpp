@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -36,6 +37,11 @@ struct ProgramCase {
     const char* name;
     const char* path;
 };
+
+void PrintTo(const ProgramCase& program, std::ostream* out)
+{
+    *out << program.name;
+}
 
 class ProgramStart : public ::testing::TestWithParam<ProgramCase> {};
 
