@@ -1,0 +1,217 @@
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SetError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+// A name no other writer uses at the same moment: process id, a counter and a random part.
+std::filesystem::path TempNameFor(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random(std::random_device{}());
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += ".tmp-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    name += '-';
+    name += std::to_string(random() % 1000000);
+    return target.parent_path() / name;
+}
+
+}  // namespace
+
+std::string FileErrorText(const char* what, const std::filesystem::path& path, int err)
+{
+    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, FileErrorText("cannot open", path, errno));
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            SetError(error, FileErrorText("cannot read", path, err));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error)
+{
+    return AtomicWriteFileParts(path, {bytes}, error);
+}
+
+bool AtomicWriteFileParts(const std::filesystem::path& path,
+                          std::initializer_list<std::span<const uint8_t>> parts, std::string* error)
+{
+    if (path.filename().empty()) {
+        SetError(error, "cannot write " + path.string() + ": not a file name");
+        return false;
+    }
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TempNameFor(path);
+        // 0666 lets the umask decide, as a plain create would.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        SetError(error, FileErrorText("cannot create a temporary file for", path, errno));
+        return false;
+    }
+
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        SetError(error, FileErrorText(what, path, err));
+        return false;
+    };
+
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+
+    for (const auto& part : parts) {
+        if (!WriteAll(fd, part.data(), part.size()))
+            return fail("cannot write");
+    }
+    if (::fsync(fd) != 0)
+        return fail("cannot sync");
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetError(error, FileErrorText("cannot write", path, err));
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetError(error, FileErrorText("cannot replace", path, err));
+        return false;
+    }
+    // The new file is in place; syncing the folder only makes the rename durable, so a failure
+    // here changes nothing the caller could act on.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool FileExists(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::filesystem::path& path, std::string* error)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    SetError(error, FileErrorText("cannot remove", path, errno));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileLock::~FileLock()
+{
+    Release();
+}
+
+bool FileLock::Acquire(int fd, bool exclusive, std::string* error, int waitMs)
+{
+    Release();
+    const int op = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        if (::flock(fd, op) == 0) {
+            m_fd = fd;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            SetError(error, std::string("cannot lock: ") + std::strerror(errno));
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            SetError(error, "the file stays locked by another writer");
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+void FileLock::Release()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        m_fd = -1;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// Whole files and advisory locks. A rewrite never leaves a half-written file behind: the new
+// content goes to a temporary file in the same folder, is synced and renamed over the target,
+// so a failure or a crash at any point leaves either the old file or the new one, whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The whole content of a file; empty with an error text when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                  std::string* error = nullptr);
+
+// Replaces the file by the bytes (temporary file, write, fsync, rename, fsync of the folder).
+// On failure the old file is untouched and no temporary file is left. A new file gets the
+// usual 0666 less umask; an existing file keeps its mode.
+bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string* error = nullptr);
+// The same with the content given in parts, written one after the other.
+bool AtomicWriteFileParts(const std::filesystem::path& path,
+                          std::initializer_list<std::span<const uint8_t>> parts,
+                          std::string* error = nullptr);
+
+// True when something exists at the path (a file, a folder, ...).
+bool FileExists(const std::filesystem::path& path);
+// Removes a file; a missing file counts as removed.
+bool RemoveFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+// "<what> <path>: <strerror(err)>", the form of every file error text.
+std::string FileErrorText(const char* what, const std::filesystem::path& path, int err);
+
+// flock on an open descriptor with a bounded wait: LOCK_NB retries for about kDefaultWait,
+// then it gives up, so a stuck holder makes a write fail instead of hanging the program.
+// The lock is released by Release(), by the destructor, or when the descriptor is closed.
+class FileLock {
+public:
+    static constexpr int kDefaultWaitMs = 1000;
+
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // exclusive: LOCK_EX, otherwise LOCK_SH. False with an error text when the wait ran out.
+    bool Acquire(int fd, bool exclusive, std::string* error = nullptr, int waitMs = kDefaultWaitMs);
+    void Release();
+    bool locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,397 @@
+#include "platform/record_log.h"
+
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// A replaced file is reopened; more replacements than this in a row means something is wrong.
+constexpr int kMaxReopen = 100;
+
+void SetError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+bool PwriteAll(int fd, const uint8_t* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool PreadAll(int fd, uint8_t* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;  // the file ended early: someone changed it without the lock
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct RecordLog::Opened {
+    int fd = -1;
+    FileLock lock;
+    uint64_t size = 0;
+
+    ~Opened() { Close(); }
+    void Close()
+    {
+        lock.Release();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+RecordLog::RecordLog(std::filesystem::path path, std::size_t headerSize, std::size_t recordSize)
+    : m_path(std::move(path)), m_headerSize(headerSize), m_recordSize(recordSize == 0 ? 1 : recordSize)
+{
+}
+
+bool RecordLog::Exists() const
+{
+    return FileExists(m_path);
+}
+
+std::size_t RecordLog::WholeRecords(uint64_t fileSize) const
+{
+    if (fileSize < m_headerSize)
+        return 0;
+    return static_cast<std::size_t>((fileSize - m_headerSize) / m_recordSize);
+}
+
+bool RecordLog::OpenLocked(Opened& opened, bool write, bool create, std::string* error) const
+{
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT;
+    for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
+        opened.Close();
+        opened.fd = ::open(m_path.c_str(), flags, 0666);
+        if (opened.fd < 0) {
+            SetError(error, FileErrorText("cannot open", m_path, errno));
+            return false;
+        }
+        std::string lockError;
+        if (!opened.lock.Acquire(opened.fd, write, &lockError)) {
+            SetError(error, "cannot lock " + m_path.string() + ": " + lockError);
+            opened.Close();
+            return false;
+        }
+        // A rewrite may have renamed a new file over the path while we waited for the lock on
+        // the old one: what we locked must still be what the path names.
+        struct stat locked {}, named {};
+        if (::fstat(opened.fd, &locked) != 0) {
+            SetError(error, FileErrorText("cannot examine", m_path, errno));
+            opened.Close();
+            return false;
+        }
+        if (::stat(m_path.c_str(), &named) != 0) {
+            if (errno == ENOENT && create)
+                continue;
+            SetError(error, FileErrorText("cannot open", m_path, errno));
+            opened.Close();
+            return false;
+        }
+        if (locked.st_dev != named.st_dev || locked.st_ino != named.st_ino)
+            continue;
+        if (!S_ISREG(locked.st_mode)) {
+            SetError(error, m_path.string() + " is not a regular file");
+            opened.Close();
+            return false;
+        }
+        opened.size = static_cast<uint64_t>(locked.st_size);
+        return true;
+    }
+    SetError(error, m_path.string() + " keeps being replaced");
+    opened.Close();
+    return false;
+}
+
+bool RecordLog::Create(std::span<const uint8_t> header, std::string* error)
+{
+    if (header.size() != m_headerSize) {
+        SetError(error, "wrong header size for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, true, true, error))
+        return false;
+    if (opened.size >= m_headerSize)
+        return true;
+    if (::ftruncate(opened.fd, 0) != 0 || !PwriteAll(opened.fd, header.data(), header.size(), 0)) {
+        const int err = errno;
+        (void)::ftruncate(opened.fd, 0);
+        SetError(error, FileErrorText("cannot write", m_path, err));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> RecordLog::CountRecords(std::string* error) const
+{
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return std::nullopt;
+    return WholeRecords(opened.size);
+}
+
+std::optional<std::vector<uint8_t>> RecordLog::ReadHeader(std::string* error) const
+{
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return std::nullopt;
+    if (opened.size < m_headerSize) {
+        SetError(error, m_path.string() + " has no complete header");
+        return std::nullopt;
+    }
+    std::vector<uint8_t> header(m_headerSize);
+    if (!PreadAll(opened.fd, header.data(), header.size(), 0)) {
+        SetError(error, FileErrorText("cannot read", m_path, errno));
+        return std::nullopt;
+    }
+    return header;
+}
+
+bool RecordLog::WriteHeader(std::span<const uint8_t> header, std::string* error)
+{
+    if (header.size() != m_headerSize) {
+        SetError(error, "wrong header size for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, true, false, error))
+        return false;
+    if (opened.size < m_headerSize) {
+        SetError(error, m_path.string() + " has no complete header");
+        return false;
+    }
+    if (!PwriteAll(opened.fd, header.data(), header.size(), 0)) {
+        SetError(error, FileErrorText("cannot write", m_path, errno));
+        return false;
+    }
+    return true;
+}
+
+bool RecordLog::ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error) const
+{
+    if (out.size() != m_recordSize) {
+        SetError(error, "wrong record size for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return false;
+    if (index >= WholeRecords(opened.size)) {
+        SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
+        return false;
+    }
+    const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
+    if (!PreadAll(opened.fd, out.data(), out.size(), offset)) {
+        SetError(error, FileErrorText("cannot read", m_path, errno));
+        return false;
+    }
+    return true;
+}
+
+bool RecordLog::WriteRecordAt(std::size_t index, std::span<const uint8_t> record, std::string* error)
+{
+    if (record.size() != m_recordSize) {
+        SetError(error, "wrong record size for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, true, false, error))
+        return false;
+    if (index >= WholeRecords(opened.size)) {
+        SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
+        return false;
+    }
+    const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
+    if (!PwriteAll(opened.fd, record.data(), record.size(), offset)) {
+        SetError(error, FileErrorText("cannot write", m_path, errno));
+        return false;
+    }
+    return true;
+}
+
+bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header, std::string* error) const
+{
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return false;
+    if (header) {
+        if (opened.size < m_headerSize) {
+            SetError(error, m_path.string() + " has no complete header");
+            return false;
+        }
+        header->resize(m_headerSize);
+        if (!PreadAll(opened.fd, header->data(), header->size(), 0)) {
+            SetError(error, FileErrorText("cannot read", m_path, errno));
+            return false;
+        }
+    }
+    const std::size_t count = WholeRecords(opened.size);
+    const std::size_t perChunk = std::max<std::size_t>(1, kReadBufferSize / m_recordSize);
+    std::vector<uint8_t> buffer(std::min(count, perChunk) * m_recordSize);
+    std::size_t index = 0;
+    while (index < count) {
+        const std::size_t n = std::min(perChunk, count - index);
+        const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
+        if (!PreadAll(opened.fd, buffer.data(), n * m_recordSize, offset)) {
+            SetError(error, FileErrorText("cannot read", m_path, errno));
+            return false;
+        }
+        const uint8_t* record = buffer.data();
+        for (std::size_t i = 0; i < n; ++i, record += m_recordSize) {
+            if (!visit(index + i, record))
+                return true;
+        }
+        index += n;
+    }
+    return true;
+}
+
+bool RecordLog::ReadAllFrom(int fd, std::size_t count, std::vector<uint8_t>* header,
+                            std::vector<uint8_t>* records, std::string* error) const
+{
+    std::vector<uint8_t> head(m_headerSize);
+    std::vector<uint8_t> body(count * m_recordSize);
+    if (!PreadAll(fd, head.data(), head.size(), 0) ||
+        !PreadAll(fd, body.data(), body.size(), static_cast<off_t>(m_headerSize))) {
+        SetError(error, FileErrorText("cannot read", m_path, errno));
+        return false;
+    }
+    if (header)
+        *header = std::move(head);
+    if (records)
+        *records = std::move(body);
+    return true;
+}
+
+bool RecordLog::ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records, std::string* error) const
+{
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return false;
+    if (opened.size < m_headerSize) {
+        SetError(error, m_path.string() + " has no complete header");
+        return false;
+    }
+    return ReadAllFrom(opened.fd, WholeRecords(opened.size), header, records, error);
+}
+
+bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t> headerIfNew, std::string* error)
+{
+    if (record.size() != m_recordSize || headerIfNew.size() != m_headerSize) {
+        SetError(error, "wrong record or header size for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, true, true, error))
+        return false;
+
+    uint64_t end = opened.size;
+    if (end < m_headerSize) {
+        // New (or a creation that died before its header was whole): start it properly.
+        if (::ftruncate(opened.fd, 0) != 0 || !PwriteAll(opened.fd, headerIfNew.data(), m_headerSize, 0)) {
+            const int err = errno;
+            (void)::ftruncate(opened.fd, 0);
+            SetError(error, FileErrorText("cannot write", m_path, err));
+            return false;
+        }
+        end = m_headerSize;
+    } else {
+        const uint64_t grid = m_headerSize + static_cast<uint64_t>(WholeRecords(end)) * m_recordSize;
+        if (grid != end) {
+            if (::ftruncate(opened.fd, static_cast<off_t>(grid)) != 0) {
+                SetError(error, FileErrorText("cannot cut the torn tail of", m_path, errno));
+                return false;
+            }
+            end = grid;
+        }
+    }
+    if (!PwriteAll(opened.fd, record.data(), record.size(), static_cast<off_t>(end))) {
+        const int err = errno;
+        (void)::ftruncate(opened.fd, static_cast<off_t>(end));
+        SetError(error, FileErrorText("cannot append to", m_path, err));
+        return false;
+    }
+    return true;
+}
+
+bool RecordLog::ReplaceLocked(std::span<const uint8_t> header, std::span<const uint8_t> records, std::string* error)
+{
+    if (header.size() != m_headerSize || records.size() % m_recordSize != 0) {
+        SetError(error, "wrong header or record sizes for " + m_path.string());
+        return false;
+    }
+    return AtomicWriteFileParts(m_path, {header, records}, error);
+}
+
+bool RecordLog::Rewrite(std::span<const uint8_t> header, std::span<const uint8_t> records, std::string* error)
+{
+    if (header.size() != m_headerSize || records.size() % m_recordSize != 0) {
+        SetError(error, "wrong header or record sizes for " + m_path.string());
+        return false;
+    }
+    Opened opened;
+    if (!OpenLocked(opened, true, true, error))
+        return false;
+    // The lock on the old file is held until the new one is in place.
+    return ReplaceLocked(header, records, error);
+}
+
+bool RecordLog::Modify(const Change& change, std::string* error)
+{
+    Opened opened;
+    if (!OpenLocked(opened, true, false, error))
+        return false;
+    if (opened.size < m_headerSize) {
+        SetError(error, m_path.string() + " has no complete header");
+        return false;
+    }
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> records;
+    if (!ReadAllFrom(opened.fd, WholeRecords(opened.size), &header, &records, error))
+        return false;
+    if (!change(header, records))
+        return true;
+    return ReplaceLocked(header, records, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// A record log: a fixed-size header followed by fixed-size records, shared between programs.
+// Every operation holds flock on the log itself (shared for reading, exclusive for writing) with
+// a bounded wait, then fails like any failed write. A torn last record (a writer that died
+// mid-append) is not counted by readers and is cut back to the record grid by the next
+// appender, so later records stay aligned. A rewrite replaces the file atomically while holding
+// the lock on the old one; an appender that was waiting notices the new inode and reopens.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class RecordLog {
+public:
+    // Size of the one buffer a streaming read goes through (rounded down to whole records).
+    static constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+    RecordLog(std::filesystem::path path, std::size_t headerSize, std::size_t recordSize);
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::size_t headerSize() const { return m_headerSize; }
+    std::size_t recordSize() const { return m_recordSize; }
+
+    bool Exists() const;
+
+    // Creates the log with this header when it is missing (or shorter than a header).
+    bool Create(std::span<const uint8_t> header, std::string* error = nullptr);
+
+    // Whole records only; a torn last record is not counted. Empty when the log cannot be read.
+    std::optional<std::size_t> CountRecords(std::string* error = nullptr) const;
+
+    std::optional<std::vector<uint8_t>> ReadHeader(std::string* error = nullptr) const;
+    bool WriteHeader(std::span<const uint8_t> header, std::string* error = nullptr);
+
+    // Record i into out (recordSize bytes); false when i is not a whole record of the log.
+    bool ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error = nullptr) const;
+    // Overwrites record i in place; i must be a whole record already in the log.
+    bool WriteRecordAt(std::size_t index, std::span<const uint8_t> record, std::string* error = nullptr);
+
+    // Streams the records through one buffer of kReadBufferSize: visit(index, record bytes) is
+    // called for each whole record in order; it returns false to stop early. The header, when
+    // asked for, is filled first. The lock is held throughout, so the visitor must not write to
+    // this log.
+    using Visitor = std::function<bool(std::size_t index, const uint8_t* record)>;
+    bool ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header = nullptr,
+                       std::string* error = nullptr) const;
+
+    // Header and all whole records (records: count * recordSize bytes).
+    bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
+                 std::string* error = nullptr) const;
+
+    // Appends one record: opens, locks, makes sure the path still names the locked file, writes
+    // headerIfNew when the log is missing (or holds less than a header), cuts a torn tail, appends,
+    // closes. On failure nothing of the record stays in the file.
+    bool Append(std::span<const uint8_t> record, std::span<const uint8_t> headerIfNew,
+                std::string* error = nullptr);
+
+    // Replaces the whole log by header + records (records a whole number of records) with an
+    // atomic rewrite, holding the lock on the old file meanwhile.
+    bool Rewrite(std::span<const uint8_t> header, std::span<const uint8_t> records,
+                 std::string* error = nullptr);
+
+    // Read, change and rewrite under one hold of the lock, so no append falls between the read
+    // and the rewrite. change() gets the header and the whole records and may alter both (the
+    // records must stay a whole number of records); when it returns false the log is left as it
+    // was and Modify still succeeds.
+    // The log must exist.
+    using Change = std::function<bool(std::vector<uint8_t>& header, std::vector<uint8_t>& records)>;
+    bool Modify(const Change& change, std::string* error = nullptr);
+
+private:
+    struct Opened;
+    bool OpenLocked(Opened& opened, bool write, bool create, std::string* error) const;
+    bool ReadAllFrom(int fd, std::size_t count, std::vector<uint8_t>* header,
+                     std::vector<uint8_t>* records, std::string* error) const;
+    bool ReplaceLocked(std::span<const uint8_t> header, std::span<const uint8_t> records,
+                       std::string* error);
+    std::size_t WholeRecords(uint64_t fileSize) const;
+
+    std::filesystem::path m_path;
+    std::size_t m_headerSize;
+    std::size_t m_recordSize;
+};
+
+}  // namespace platform

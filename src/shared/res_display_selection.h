@@ -1,0 +1,37 @@
+#pragma once
+// Which resistivity channel columns are shown: 34 int32 flags (1 checked), kept in
+// "Save/ResDataSel.ini" as exactly those flags, little-endian, in flag order (136 bytes).
+//
+// Flags: 0 ALL, 1-5 S SU SD SL SR | 6 ALL, 7-11 M MU MD ML MR | 12 ALL, 13-17 D DU DD DL DR |
+// 18 ALL, 19-23 RGA RGU RGD RGL RGR | 24 R | 25 AR | 26 RIMG | 27 GIMG |
+// 28 ALL, 29-33 GR GRU GRD GRL GRR. The "ALL" flags only remember their box.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct ResDisplaySelection {
+    static constexpr std::size_t kFlagCount = 34;
+    static constexpr std::size_t kFileSize = kFlagCount * 4;
+
+    std::array<int32_t, kFlagCount> flags{};  // 0 until the first load
+
+    // Flags 1, 7, 13 and 19 ("S", "M", "D", "RGA"), all others 0.
+    void SetDefault();
+
+    // The file exists: the flags it holds are read (a short file fills the flags it holds, the
+    // rest keep their values). It is missing: the default selection is set and the file
+    // created. False with an error when the file cannot be read (flags unchanged) or cannot be
+    // created (the defaults stay set; a missing folder is not created).
+    bool LoadOrCreate(const std::filesystem::path& path, std::string* error = nullptr);
+
+    // Writes the 34 flags over the file by atomic rewrite, only when the file exists: a
+    // missing file gives false and nothing is written.
+    bool Save(const std::filesystem::path& path, std::string* error = nullptr) const;
+
+    bool operator==(const ResDisplaySelection&) const = default;
+};
+
+static_assert(ResDisplaySelection::kFileSize == 136);

@@ -1,0 +1,112 @@
+#include "platform/file_io.h"
+
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Content(const fs::path& path)
+{
+    auto bytes = platform::ReadWholeFile(path);
+    return bytes ? *bytes : std::vector<uint8_t>{};
+}
+
+// Files in a folder other than the given ones (temporary files left behind).
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FileIo, ReadWholeFileAndMissingFile)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const std::vector<uint8_t> data = {0, 1, 2, 255};
+    ASSERT_TRUE(platform::AtomicWriteFile(dir / "a.bin", data));
+    EXPECT_EQ(Content(dir / "a.bin"), data);
+    EXPECT_TRUE(platform::FileExists(dir / "a.bin"));
+
+    std::string error;
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "missing.bin", &error));
+    EXPECT_NE(error.find("missing.bin"), std::string::npos) << error;
+    EXPECT_FALSE(platform::FileExists(dir / "missing.bin"));
+    EXPECT_TRUE(platform::RemoveFile(dir / "missing.bin"));
+    EXPECT_TRUE(platform::RemoveFile(dir / "a.bin"));
+    EXPECT_FALSE(platform::FileExists(dir / "a.bin"));
+}
+
+TEST(FileIo, AtomicWriteReplacesAndKeepsTheMode)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "settings.ini";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>(100, 7)));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(Content(path), (std::vector<uint8_t>{1, 2}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(FileIo, FailedAtomicWriteLeavesOldFileAndNoTemporary)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const std::vector<uint8_t> data = {9, 9, 9};
+
+    // A folder where the file should be: the rename fails after the temporary file was written.
+    fs::create_directory(dir / "target");
+    std::ofstream(dir / "target" / "inside") << "kept";
+    std::string error;
+    EXPECT_FALSE(platform::AtomicWriteFile(dir / "target", data, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "target"));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"target"});
+
+    // The folder is gone: nothing is created anywhere.
+    error.clear();
+    EXPECT_FALSE(platform::AtomicWriteFile(dir / "Save" / "x.ini", data, &error));
+    EXPECT_NE(error.find("x.ini"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "Save"));
+}
+
+TEST(FileIo, LockWaitIsBounded)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "locked";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1}));
+    const int holderFd = ::open(path.c_str(), O_RDONLY);
+    const int otherFd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(holderFd, 0);
+    ASSERT_GE(otherFd, 0);
+
+    platform::FileLock holder;
+    ASSERT_TRUE(holder.Acquire(holderFd, true));
+    platform::FileLock other;
+    std::string error;
+    EXPECT_FALSE(other.Acquire(otherFd, true, &error, 50));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(other.Acquire(otherFd, false, &error, 50));  // shared waits for exclusive too
+
+    holder.Release();
+    EXPECT_TRUE(other.Acquire(otherFd, false, &error, 50));
+    platform::FileLock reader;
+    EXPECT_TRUE(reader.Acquire(holderFd, false, &error, 50));  // two readers share
+    ::close(holderFd);
+    ::close(otherFd);
+}
