@@ -1,3 +1,181 @@
+// Pulse decoder speed on a synthesised W 15 mud-pulse stream of the default coding table's
+// sequences (1 MPa raised-cosine pulses on a 10 MPa base), clean and with white noise of
+// sigma 0.1 MPa:
+//
+//   BM_Decode             CPulseDecoder::Decode alone, low-pass filtered
+//   BM_DecodeAndValues    Decode plus the decoded-value step (status, field walk, send delay)
+//
+// Items are packets (one second of signal each); the target is 500,000 packets/s on one core.
+// allocs_per_packet counts operator new calls inside the timed loop (it must be 0).
+// PELORIN_BENCH_SMOKE=1 shrinks the stream to a few minutes for a quick run under the sanitizers.
+
+#include "core/pulse_code.h"
+#include "core/pulse_decoder.h"
+#include "core/pulse_mode_record.h"
+
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+// Out of line, so the compiler does not see malloc meet a delete expression.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kWidth = 15;
+
+int PacketCount()
+{
+    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
+    return smoke && std::string(smoke) == "1" ? 300 : 20000;
+}
+
+// Transmissions of sequences 4, 5 and 6 of the default table with random symbols, 20 s apart:
+// a 2W/2W sync, then symbol k of value v at slot 0 + 9.5W k + 0.5W v.
+std::vector<double> PulseCentres(int packets, std::mt19937& rng)
+{
+    const PulseModeRecord table = DefaultPulseModeRecord();
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::vector<double> centres;
+    const double end = packets * 10.0;
+    double t = 100.0;
+    int turn = 0;
+    while (t < end) {
+        const int sequence = 4 + turn++ % 3;
+        centres.push_back(t);
+        centres.push_back(t + 2 * kWidth);
+        centres.push_back(t + 4 * kWidth);
+        const double slot0 = t + 6 * kWidth;
+        const int symbols = SequenceLength(table, sequence);
+        for (int k = 0; k < symbols; ++k) {
+            const int v = k == 0 ? sequence : digit(rng);
+            centres.push_back(slot0 + 9.5 * kWidth * k + 0.5 * kWidth * v);
+        }
+        t = slot0 + 9.5 * kWidth * symbols + 200.0;
+    }
+    return centres;
+}
+
+std::vector<SamplePacket> Stream(double sigma)
+{
+    std::mt19937 rng(1234);
+    const int packets = PacketCount();
+    const std::vector<double> centres = PulseCentres(packets, rng);
+    std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
+    std::vector<SamplePacket> out(static_cast<std::size_t>(packets));
+    std::size_t next = 0;
+    for (int k = 0; k < packets; ++k) {
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            const double t = k * 10.0 + static_cast<double>(i);
+            while (next < centres.size() && centres[next] + kWidth < t)
+                ++next;
+            double p = 10.0;
+            for (std::size_t j = next; j < centres.size() && centres[j] - kWidth < t; ++j) {
+                const double x = t - centres[j];
+                if (std::abs(x) < kWidth)
+                    p += 0.5 + 0.5 * std::cos(std::numbers::pi * x / kWidth);
+            }
+            if (sigma > 0)
+                p += noise(rng);
+            SamplePacket& packet = out[static_cast<std::size_t>(k)];
+            packet.pressure[i] = static_cast<float>(p);
+            packet.ticks[i] = static_cast<uint16_t>(static_cast<long>(t) % 65536);
+        }
+    }
+    return out;
+}
+
+double Sigma(const benchmark::State& state)
+{
+    return static_cast<double>(state.range(0)) / 100.0;
+}
+
+void BM_Decode(benchmark::State& state)
+{
+    const std::vector<SamplePacket> packets = Stream(Sigma(state));
+    CPulseDecoder decoder;
+    decoder.SetPulseWidth(kWidth);
+    decoder.SetMinAmplitude(0.2f);
+    SymbolBuffer symbols{};
+    std::size_t i = 0;
+    long synced = 0;
+    const long allocationsBefore = g_allocations.load();
+    for (auto _ : state) {
+        const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
+        benchmark::DoNotOptimize(r);
+        synced += r >= 1;
+        if (++i == packets.size())
+            i = 0;
+    }
+    const long allocations = g_allocations.load() - allocationsBefore;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_packet"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["synced_share"] =
+        benchmark::Counter(static_cast<double>(synced) / static_cast<double>(state.iterations()));
+}
+
+void BM_DecodeAndValues(benchmark::State& state)
+{
+    const std::vector<SamplePacket> packets = Stream(Sigma(state));
+    const PulseModeRecord table = DefaultPulseModeRecord();
+    CPulseDecoder decoder;
+    decoder.SetPulseWidth(kWidth);
+    decoder.SetMinAmplitude(0.2f);
+    DecodedValueStep step;
+    SymbolBuffer symbols{};
+    std::size_t i = 0;
+    long values = 0;
+    const long allocationsBefore = g_allocations.load();
+    for (auto _ : state) {
+        const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
+        const DecodedRecords out = step.Step(r, symbols, table, decoder.PulseWidth());
+        values += out.size;
+        benchmark::DoNotOptimize(out);
+        if (++i == packets.size())
+            i = 0;
+    }
+    const long allocations = g_allocations.load() - allocationsBefore;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_packet"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["values_per_packet"] =
+        benchmark::Counter(static_cast<double>(values) / static_cast<double>(state.iterations()));
+}
+
+// Argument: noise sigma in hundredths of a MPa.
+BENCHMARK(BM_Decode)->Arg(0)->Arg(10);
+BENCHMARK(BM_DecodeAndValues)->Arg(0)->Arg(10);
+
+}  // namespace
 
 BENCHMARK_MAIN();
