@@ -15,25 +15,6 @@
 namespace platform {
 namespace {
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void SetError(std::string* error, std::string text)
 {
     if (error)
@@ -134,7 +115,7 @@ bool AtomicWriteFileParts(const std::filesystem::path& path,
         ::fchmod(fd, old.st_mode & 07777);
 
     for (const auto& part : parts) {
-        if (!WriteAll(fd, part.data(), part.size()))
+        if (!WriteFully(fd, part.data(), part.size()))
             return fail("cannot write");
     }
     if (::fsync(fd) != 0)
@@ -212,6 +193,50 @@ void FileLock::Release()
         ::flock(m_fd, LOCK_UN);
         m_fd = -1;
     }
+}
+
+namespace {
+
+// One transfer loop for all three: op moves up to n bytes at an offset (ignored by plain write).
+template <class Byte, class Op>
+bool TransferFully(Byte* data, std::size_t size, uint64_t offset, Op op)
+{
+    while (size > 0) {
+        const ssize_t n = op(data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const uint8_t* data, std::size_t size)
+{
+    return TransferFully(data, size, 0,
+                         [fd](const uint8_t* p, std::size_t n, off_t) { return ::write(fd, p, n); });
+}
+
+bool WriteFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t offset)
+{
+    return TransferFully(data, size, offset,
+                         [fd](const uint8_t* p, std::size_t n, off_t at) { return ::pwrite(fd, p, n, at); });
+}
+
+bool ReadFullyAt(int fd, uint8_t* out, std::size_t size, uint64_t offset)
+{
+    return TransferFully(out, size, offset,
+                         [fd](uint8_t* p, std::size_t n, off_t at) { return ::pread(fd, p, n, at); });
 }
 
 }  // namespace platform

@@ -36,6 +36,12 @@ bool RemoveFile(const std::filesystem::path& path, std::string* error = nullptr)
 // "<what> <path>: <strerror(err)>", the form of every file error text.
 std::string FileErrorText(const char* what, const std::filesystem::path& path, int err);
 
+// Whole transfers on a file descriptor, retried on EINTR; false (errno set, EIO for a file that
+// ended early) when not every byte moved. The offset forms leave the file position alone.
+bool WriteFully(int fd, const uint8_t* data, std::size_t size);
+bool WriteFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t offset);
+bool ReadFullyAt(int fd, uint8_t* out, std::size_t size, uint64_t offset);
+
 // flock on an open descriptor with a bounded wait: LOCK_NB retries for about kDefaultWait,
 // then it gives up, so a stuck holder makes a write fail instead of hanging the program.
 // The lock is released by Release(), by the destructor, or when the descriptor is closed.

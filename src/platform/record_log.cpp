@@ -20,46 +20,6 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-bool PwriteAll(int fd, const uint8_t* data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool PreadAll(int fd, uint8_t* data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;  // the file ended early: someone changed it without the lock
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct RecordLog::Opened {
@@ -153,7 +113,7 @@ bool RecordLog::Create(std::span<const uint8_t> header, std::string* error)
         return false;
     if (opened.size >= m_headerSize)
         return true;
-    if (::ftruncate(opened.fd, 0) != 0 || !PwriteAll(opened.fd, header.data(), header.size(), 0)) {
+    if (::ftruncate(opened.fd, 0) != 0 || !WriteFullyAt(opened.fd, header.data(), header.size(), 0)) {
         const int err = errno;
         (void)::ftruncate(opened.fd, 0);
         SetError(error, FileErrorText("cannot write", m_path, err));
@@ -180,7 +140,7 @@ std::optional<std::vector<uint8_t>> RecordLog::ReadHeader(std::string* error) co
         return std::nullopt;
     }
     std::vector<uint8_t> header(m_headerSize);
-    if (!PreadAll(opened.fd, header.data(), header.size(), 0)) {
+    if (!ReadFullyAt(opened.fd, header.data(), header.size(), 0)) {
         SetError(error, FileErrorText("cannot read", m_path, errno));
         return std::nullopt;
     }
@@ -200,7 +160,7 @@ bool RecordLog::WriteHeader(std::span<const uint8_t> header, std::string* error)
         SetError(error, m_path.string() + " has no complete header");
         return false;
     }
-    if (!PwriteAll(opened.fd, header.data(), header.size(), 0)) {
+    if (!WriteFullyAt(opened.fd, header.data(), header.size(), 0)) {
         SetError(error, FileErrorText("cannot write", m_path, errno));
         return false;
     }
@@ -220,8 +180,8 @@ bool RecordLog::ReadRecord(std::size_t index, std::span<uint8_t> out, std::strin
         SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
         return false;
     }
-    const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
-    if (!PreadAll(opened.fd, out.data(), out.size(), offset)) {
+    const uint64_t offset = m_headerSize + index * m_recordSize;
+    if (!ReadFullyAt(opened.fd, out.data(), out.size(), offset)) {
         SetError(error, FileErrorText("cannot read", m_path, errno));
         return false;
     }
@@ -241,8 +201,8 @@ bool RecordLog::WriteRecordAt(std::size_t index, std::span<const uint8_t> record
         SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
         return false;
     }
-    const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
-    if (!PwriteAll(opened.fd, record.data(), record.size(), offset)) {
+    const uint64_t offset = m_headerSize + index * m_recordSize;
+    if (!WriteFullyAt(opened.fd, record.data(), record.size(), offset)) {
         SetError(error, FileErrorText("cannot write", m_path, errno));
         return false;
     }
@@ -260,7 +220,7 @@ bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header
             return false;
         }
         header->resize(m_headerSize);
-        if (!PreadAll(opened.fd, header->data(), header->size(), 0)) {
+        if (!ReadFullyAt(opened.fd, header->data(), header->size(), 0)) {
             SetError(error, FileErrorText("cannot read", m_path, errno));
             return false;
         }
@@ -271,8 +231,8 @@ bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header
     std::size_t index = 0;
     while (index < count) {
         const std::size_t n = std::min(perChunk, count - index);
-        const auto offset = static_cast<off_t>(m_headerSize + index * m_recordSize);
-        if (!PreadAll(opened.fd, buffer.data(), n * m_recordSize, offset)) {
+        const uint64_t offset = m_headerSize + index * m_recordSize;
+        if (!ReadFullyAt(opened.fd, buffer.data(), n * m_recordSize, offset)) {
             SetError(error, FileErrorText("cannot read", m_path, errno));
             return false;
         }
@@ -291,8 +251,8 @@ bool RecordLog::ReadAllFrom(int fd, std::size_t count, std::vector<uint8_t>* hea
 {
     std::vector<uint8_t> head(m_headerSize);
     std::vector<uint8_t> body(count * m_recordSize);
-    if (!PreadAll(fd, head.data(), head.size(), 0) ||
-        !PreadAll(fd, body.data(), body.size(), static_cast<off_t>(m_headerSize))) {
+    if (!ReadFullyAt(fd, head.data(), head.size(), 0) ||
+        !ReadFullyAt(fd, body.data(), body.size(), m_headerSize)) {
         SetError(error, FileErrorText("cannot read", m_path, errno));
         return false;
     }
@@ -328,7 +288,7 @@ bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t>
     uint64_t end = opened.size;
     if (end < m_headerSize) {
         // New (or a creation that died before its header was whole): start it properly.
-        if (::ftruncate(opened.fd, 0) != 0 || !PwriteAll(opened.fd, headerIfNew.data(), m_headerSize, 0)) {
+        if (::ftruncate(opened.fd, 0) != 0 || !WriteFullyAt(opened.fd, headerIfNew.data(), m_headerSize, 0)) {
             const int err = errno;
             (void)::ftruncate(opened.fd, 0);
             SetError(error, FileErrorText("cannot write", m_path, err));
@@ -345,7 +305,7 @@ bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t>
             end = grid;
         }
     }
-    if (!PwriteAll(opened.fd, record.data(), record.size(), static_cast<off_t>(end))) {
+    if (!WriteFullyAt(opened.fd, record.data(), record.size(), end)) {
         const int err = errno;
         (void)::ftruncate(opened.fd, static_cast<off_t>(end));
         SetError(error, FileErrorText("cannot append to", m_path, err));
