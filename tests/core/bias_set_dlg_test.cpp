@@ -20,17 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testenv::ReadFileBytes;
+using testenv::WriteFileBytes;
 
 CorrectionSettings FileSettings()
 {
@@ -55,7 +46,7 @@ protected:
         for (std::size_t i = 0; i < PulseModeRecord::kSize; ++i)
             bytes[i] = static_cast<uint8_t>(i * 5 + 1);
         WriteCorrectionSettings(FileSettings(), bytes.data() + 207);
-        WriteBytes(m_job, bytes);
+        WriteFileBytes(m_job, bytes);
         m_original = bytes;
 
         m_dlg.SetJobRecord(&m_jobRecord);
@@ -128,12 +119,12 @@ TEST_F(BiasSetDlgTest, OkWritesOnlyTheSettingsAndStaysOpen)
     EXPECT_EQ(m_dlg.Settings(), expected);
     Bytes file = m_original;
     WriteCorrectionSettings(expected, file.data() + 207);
-    EXPECT_EQ(ReadBytes(m_job), file);
+    EXPECT_EQ(ReadFileBytes(m_job), file);
     EXPECT_TRUE(m_dlg.isVisible());
     EXPECT_TRUE(m_prompts->Boxes().empty());
 
     Press("buttonOk");
-    EXPECT_EQ(ReadBytes(m_job), file);
+    EXPECT_EQ(ReadFileBytes(m_job), file);
     EXPECT_TRUE(m_dlg.isVisible());
 }
 
@@ -142,7 +133,7 @@ TEST_F(BiasSetDlgTest, UntickedSwitchesStoreZero)
     QTest::mouseClick(Control<QCheckBox>("checkAzimuthDeclination"), Qt::LeftButton);
     QTest::mouseClick(Control<QCheckBox>("checkToolfaceCorrection"), Qt::LeftButton);
     Press("buttonOk");
-    const Bytes file = ReadBytes(m_job);
+    const Bytes file = ReadFileBytes(m_job);
     ASSERT_EQ(file.size(), kJobFileSize);
     EXPECT_EQ(Bytes(file.begin() + 227, file.end()), Bytes(8, 0));
     EXPECT_EQ(m_dlg.Settings().azimuthDeclination, 0);
@@ -181,7 +172,7 @@ TEST_F(BiasSetDlgTest, BadFieldIsRefusedAndChangesNothing)
         EXPECT_EQ(m_prompts->Boxes().back().request.text, c.message) << c.edit << " " << c.text;
         EXPECT_EQ(m_dlg.focusWidget(), Control<QLineEdit>(c.edit)) << c.edit << " " << c.text;
         EXPECT_EQ(m_dlg.Settings(), FileSettings()) << c.edit << " " << c.text;
-        EXPECT_EQ(ReadBytes(m_job), m_original) << c.edit << " " << c.text;
+        EXPECT_EQ(ReadFileBytes(m_job), m_original) << c.edit << " " << c.text;
         EXPECT_TRUE(m_dlg.isVisible());
     }
 }
@@ -203,13 +194,13 @@ TEST_F(BiasSetDlgTest, UnchangedTextsKeepTheExactStoredValues)
 {
     // 12.345678 shows as "12.3457"; pressing "确定" must not round what is stored.
     Press("buttonOk");
-    EXPECT_EQ(ReadBytes(m_job), m_original);
+    EXPECT_EQ(ReadFileBytes(m_job), m_original);
     EXPECT_EQ(m_dlg.Settings(), FileSettings());
 
     // A NaN that a file brought in is shown, but never written back.
     Bytes withNan = m_original;
     withNan[207 + 4 + 2] = 0xC0, withNan[207 + 4 + 3] = 0x7F;  // DAO = NaN
-    WriteBytes(m_job, withNan);
+    WriteFileBytes(m_job, withNan);
     m_dlg.OnInitDialog(m_job.string());
     EXPECT_EQ(Control<QLineEdit>("editDao")->text(), "nan");
     m_prompts->ExpectBox(platform::BoxResult::Ok);
@@ -217,7 +208,7 @@ TEST_F(BiasSetDlgTest, UnchangedTextsKeepTheExactStoredValues)
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "请输入一个数字。");
     EXPECT_EQ(m_dlg.focusWidget(), Control<QLineEdit>("editDao"));
-    EXPECT_EQ(ReadBytes(m_job), withNan);
+    EXPECT_EQ(ReadFileBytes(m_job), withNan);
 }
 
 TEST_F(BiasSetDlgTest, ExitWritesNothing)
@@ -227,7 +218,7 @@ TEST_F(BiasSetDlgTest, ExitWritesNothing)
     Press("buttonExit");
     EXPECT_FALSE(m_dlg.isVisible());
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
-    EXPECT_EQ(ReadBytes(m_job), m_original);
+    EXPECT_EQ(ReadFileBytes(m_job), m_original);
     EXPECT_EQ(m_dlg.Settings(), FileSettings());
 }
 
@@ -238,7 +229,7 @@ TEST_F(BiasSetDlgTest, DeletedJobFileGetsTheWholeJobFromMemory)
     Press("buttonOk");
     CorrectionSettings expected = FileSettings();
     expected.pumpThreshold = 3000;
-    EXPECT_EQ(ReadBytes(m_job), JobFileBytes(m_jobRecord, expected));
+    EXPECT_EQ(ReadFileBytes(m_job), JobFileBytes(m_jobRecord, expected));
 }
 
 TEST_F(BiasSetDlgTest, FileWithoutSettingsKeepsTheValuesInMemory)
@@ -251,7 +242,7 @@ TEST_F(BiasSetDlgTest, FileWithoutSettingsKeepsTheValuesInMemory)
     for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{207}, std::size_t{234}}) {
         Bytes shortFile = m_original;
         shortFile.resize(size);
-        WriteBytes(m_job, shortFile);
+        WriteFileBytes(m_job, shortFile);
         m_dlg.OnInitDialog(m_job.string());
         EXPECT_EQ(m_dlg.Settings(), inMemory) << size;
         EXPECT_EQ(Control<QLineEdit>("editEmv")->text(), "-7.25") << size;
@@ -263,13 +254,13 @@ TEST_F(BiasSetDlgTest, FileWithoutSettingsKeepsTheValuesInMemory)
 
     // Saving to a 207-byte file keeps its table and adds the settings.
     Bytes recordOnly(m_original.begin(), m_original.begin() + 207);
-    WriteBytes(m_job, recordOnly);
+    WriteFileBytes(m_job, recordOnly);
     m_dlg.OnInitDialog(m_job.string());
     Press("buttonOk");
     Bytes expected = recordOnly;
     expected.resize(kJobFileSize);
     WriteCorrectionSettings(inMemory, expected.data() + 207);
-    EXPECT_EQ(ReadBytes(m_job), expected);
+    EXPECT_EQ(ReadFileBytes(m_job), expected);
 }
 
 TEST_F(BiasSetDlgTest, WriteFailureIsReportedWithTheFile)
@@ -296,7 +287,7 @@ TEST_F(BiasSetDlgTest, DoModalRunsUntilExit)
         Press("buttonExit");
     });
     EXPECT_EQ(m_dlg.DoModal(m_job.string()), QDialog::Rejected);
-    EXPECT_EQ(ReadBytes(m_job), m_original);
+    EXPECT_EQ(ReadFileBytes(m_job), m_original);
 }
 
 }  // namespace

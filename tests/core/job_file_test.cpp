@@ -15,17 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testenv::ReadFileBytes;
+using testenv::WriteFileBytes;
 
 Bytes Pattern(std::size_t size, uint8_t seed)
 {
@@ -90,26 +81,26 @@ TEST_F(JobFileTest, NewJobFileHasTheGoldenBytes)
     std::copy(sequence6.begin(), sequence6.end(), golden.begin() + 160);
     std::copy(roles.begin(), roles.end(), golden.begin() + 192);
     std::copy(settings.begin(), settings.end(), golden.begin() + 219);
-    EXPECT_EQ(ReadBytes(m_job), golden);
+    EXPECT_EQ(ReadFileBytes(m_job), golden);
 }
 
 TEST_F(JobFileTest, WholeFileRoundTripsByteExact)
 {
     // Arbitrary bytes, NaN and denormal patterns in the float fields included.
     const Bytes original = Pattern(235, 0x5A);
-    WriteBytes(m_job, original);
+    WriteFileBytes(m_job, original);
     PulseModeRecord record;
     CorrectionSettings settings;
     std::string error;
     ASSERT_TRUE(ReadJobFile(m_job, record, settings, &error)) << error;
     const fs::path copy = m_dir / "copy.ini";
     ASSERT_TRUE(WriteJobFile(copy, record, settings, &error)) << error;
-    EXPECT_EQ(ReadBytes(copy), original);
+    EXPECT_EQ(ReadFileBytes(copy), original);
 
     // Bytes after 235 are ignored.
     Bytes longer = original;
     longer.resize(300, 0xEE);
-    WriteBytes(m_job, longer);
+    WriteFileBytes(m_job, longer);
     PulseModeRecord record2;
     CorrectionSettings settings2;
     ASSERT_TRUE(ReadJobFile(m_job, record2, settings2));
@@ -129,7 +120,7 @@ TEST_F(JobFileTest, ShortFilesByLength)
     for (const Case& c : cases) {
         Bytes bytes = source;
         bytes.resize(c.size);
-        WriteBytes(m_job, bytes);
+        WriteFileBytes(m_job, bytes);
 
         PulseModeRecord record;  // all zero, unlike the file's
         record.roleE = 99;
@@ -163,19 +154,19 @@ TEST_F(JobFileTest, ReadErrorsNameTheFile)
 TEST_F(JobFileTest, RecordWriteTouchesOnlyBytes0To206)
 {
     const Bytes original = Pattern(240, 1);  // longer than a job: the tail survives too
-    WriteBytes(m_job, original);
+    WriteFileBytes(m_job, original);
     const PulseModeRecord record = DefaultPulseModeRecord();
     std::string error;
     ASSERT_TRUE(WriteJobRecord(m_job, record, &error)) << error;
     Bytes expected = original;
     const auto recordBytes = PulseModeRecordBytes(record);
     std::copy(recordBytes.begin(), recordBytes.end(), expected.begin());
-    EXPECT_EQ(ReadBytes(m_job), expected);
+    EXPECT_EQ(ReadFileBytes(m_job), expected);
 
     // A short file becomes the record; a missing one is not created.
-    WriteBytes(m_job, Pattern(10, 2));
+    WriteFileBytes(m_job, Pattern(10, 2));
     ASSERT_TRUE(WriteJobRecord(m_job, record, &error)) << error;
-    EXPECT_EQ(ReadBytes(m_job), Bytes(recordBytes.begin(), recordBytes.end()));
+    EXPECT_EQ(ReadFileBytes(m_job), Bytes(recordBytes.begin(), recordBytes.end()));
     const fs::path missing = m_dir / "missing.ini";
     EXPECT_FALSE(WriteJobRecord(missing, record, &error));
     EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
@@ -185,30 +176,30 @@ TEST_F(JobFileTest, RecordWriteTouchesOnlyBytes0To206)
 TEST_F(JobFileTest, SettingsWriteTouchesOnlyBytes207To234)
 {
     const Bytes original = Pattern(240, 3);
-    WriteBytes(m_job, original);
+    WriteFileBytes(m_job, original);
     std::string error;
     ASSERT_TRUE(WriteJobSettings(m_job, OddSettings(), &error)) << error;
     Bytes expected = original;
     WriteCorrectionSettings(OddSettings(), expected.data() + 207);
-    EXPECT_EQ(ReadBytes(m_job), expected);
+    EXPECT_EQ(ReadFileBytes(m_job), expected);
     ASSERT_TRUE(WriteJobSettings(m_job, OddSettings(), &error));  // twice: the same file
-    EXPECT_EQ(ReadBytes(m_job), expected);
+    EXPECT_EQ(ReadFileBytes(m_job), expected);
 
     // A file holding only the record grows to 235 bytes.
     const Bytes recordOnly = Pattern(207, 4);
-    WriteBytes(m_job, recordOnly);
+    WriteFileBytes(m_job, recordOnly);
     ASSERT_TRUE(WriteJobSettings(m_job, OddSettings(), &error)) << error;
     Bytes grown = recordOnly;
     grown.resize(235);
     WriteCorrectionSettings(OddSettings(), grown.data() + 207);
-    EXPECT_EQ(ReadBytes(m_job), grown);
+    EXPECT_EQ(ReadFileBytes(m_job), grown);
 
     // Under 207 bytes there is no record to keep: refused, file unchanged.
     const Bytes tooShort = Pattern(150, 5);
-    WriteBytes(m_job, tooShort);
+    WriteFileBytes(m_job, tooShort);
     EXPECT_FALSE(WriteJobSettings(m_job, OddSettings(), &error));
     EXPECT_NE(error.find(m_job.string()), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(m_job), tooShort);
+    EXPECT_EQ(ReadFileBytes(m_job), tooShort);
 }
 
 TEST_F(JobFileTest, SaveJobSettingsPatchesOrWritesTheWholeJob)
@@ -219,18 +210,18 @@ TEST_F(JobFileTest, SaveJobSettingsPatchesOrWritesTheWholeJob)
 
     // Missing file and a file without a whole record: the job from memory.
     ASSERT_TRUE(SaveJobSettings(m_job, jobRecord, OddSettings(), &error)) << error;
-    EXPECT_EQ(ReadBytes(m_job), whole);
-    WriteBytes(m_job, Pattern(100, 6));
+    EXPECT_EQ(ReadFileBytes(m_job), whole);
+    WriteFileBytes(m_job, Pattern(100, 6));
     ASSERT_TRUE(SaveJobSettings(m_job, jobRecord, OddSettings(), &error)) << error;
-    EXPECT_EQ(ReadBytes(m_job), whole);
+    EXPECT_EQ(ReadFileBytes(m_job), whole);
 
     // A file with a record keeps it, even when it differs from the one in memory.
     const Bytes onDisk = Pattern(235, 7);
-    WriteBytes(m_job, onDisk);
+    WriteFileBytes(m_job, onDisk);
     ASSERT_TRUE(SaveJobSettings(m_job, jobRecord, OddSettings(), &error)) << error;
     Bytes expected = onDisk;
     WriteCorrectionSettings(OddSettings(), expected.data() + 207);
-    EXPECT_EQ(ReadBytes(m_job), expected);
+    EXPECT_EQ(ReadFileBytes(m_job), expected);
 
     // A folder in the way is reported, not replaced.
     EXPECT_FALSE(SaveJobSettings(m_dir, jobRecord, OddSettings(), &error));
@@ -240,7 +231,7 @@ TEST_F(JobFileTest, SaveJobSettingsPatchesOrWritesTheWholeJob)
 TEST_F(JobFileTest, FailedWritesLeaveTheOldFileWhole)
 {
     const Bytes original = Pattern(235, 8);
-    WriteBytes(m_job, original);
+    WriteFileBytes(m_job, original);
     const PulseModeRecord record = DefaultPulseModeRecord();
     std::string error;
 
@@ -262,7 +253,7 @@ TEST_F(JobFileTest, FailedWritesLeaveTheOldFileWhole)
             EXPECT_NE(text->find("File too large"), std::string::npos) << *text;
         }
     }
-    EXPECT_EQ(ReadBytes(m_job), original);
+    EXPECT_EQ(ReadFileBytes(m_job), original);
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
@@ -273,13 +264,13 @@ TEST_F(JobFileTest, PathDatGoldenBytesAndRoundTrip)
     ASSERT_TRUE(WritePathDat("C:\\a.ini", nullptr, pathDat));
     const Bytes golden = {0x08, 0x00, 0x00, 0x00, 0x43, 0x00, 0x3A, 0x00, 0x5C, 0x00,
                           0x61, 0x00, 0x2E, 0x00, 0x69, 0x00, 0x6E, 0x00, 0x69, 0x00};
-    EXPECT_EQ(ReadBytes(pathDat), golden);
+    EXPECT_EQ(ReadFileBytes(pathDat), golden);
     EXPECT_EQ(ReadPathDat(pathDat), "C:\\a.ini");
 
     // Chinese and a character outside the BMP (a surrogate pair: 2 units).
     const std::string path = "/home/钻井/作业\xF0\x9F\x98\x80.ini";
     ASSERT_TRUE(WritePathDat(path, nullptr, pathDat));
-    EXPECT_EQ(ReadBytes(pathDat)[0], 17);  // 6 + 2 + 1 + 2 + 2 + 4 units
+    EXPECT_EQ(ReadFileBytes(pathDat)[0], 17);  // 6 + 2 + 1 + 2 + 2 + 4 units
     EXPECT_EQ(ReadPathDat(pathDat), path);
 }
 
@@ -331,7 +322,7 @@ TEST_F(JobFileTest, DamagedPathDatReadsAsNoPreviousJob)
 TEST_F(JobFileTest, PathThatUtf16CannotHoldIsRefused)
 {
     const fs::path pathDat = m_dir / "path.dat";
-    WriteBytes(pathDat, {0x01, 0, 0, 0, 0x61, 0});
+    WriteFileBytes(pathDat, {0x01, 0, 0, 0, 0x61, 0});
     std::string error;
     EXPECT_FALSE(WritePathDat("/tmp/\xFF\xFE.ini", &error, pathDat));
     EXPECT_NE(error.find(pathDat.string()), std::string::npos) << error;

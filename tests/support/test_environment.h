@@ -3,7 +3,9 @@
 // temporary folder, so no test touches the user's settings or sockets.
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -17,6 +19,10 @@ std::filesystem::path FreshDir(const std::string& name);
 std::filesystem::path DataDir();
 // Removes the private folder; called at exit.
 void Cleanup();
+
+// Whole-file bytes for tests that check exact layouts; an unreadable file gives no bytes.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // Runs a body with the current directory switched to a folder, restoring it afterwards.
 class ScopedCurrentDir {
