@@ -115,7 +115,12 @@ void PressurePipeline::ResetDecoder()
 void PressurePipeline::ShowDecoderStatus()
 {
     const DecoderStatus status = m_values.Status();
-    m_sink.DecoderStatusChanged(status, DecoderStatusPaneTexts(status));
+    // Most packets hold no pulse: the texts are formatted again only when a value changed.
+    if (!m_shownTexts || !(status == m_shownStatus)) {
+        m_shownStatus = status;
+        m_shownTexts = DecoderStatusPaneTexts(status);
+    }
+    m_sink.DecoderStatusChanged(status, *m_shownTexts);
 }
 
 void PressurePipeline::SendRecords(const DecodedRecords& records)

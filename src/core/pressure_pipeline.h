@@ -102,6 +102,7 @@ struct DecoderStatusTexts {
 DecoderStatusTexts DecoderStatusPaneTexts(const DecoderStatus& status);
 
 // Text of pane 59147: "开泵:hh:mm:ss" or "关泵:hh:mm:ss" of the seconds since the last change.
+// 15 bytes up to 99 hours, so it fits a string's own storage and showing it allocates nothing.
 std::string PumpPaneText(bool pumpOn, int32_t seconds);
 
 // Things the frame may want to know about; none of them is shown to the user by the pipeline.
@@ -284,6 +285,8 @@ private:
     CPulseDecoder m_decoder;
     DecodedValueStep m_values;
     SymbolBuffer m_symbols{};
+    DecoderStatus m_shownStatus;
+    std::optional<DecoderStatusTexts> m_shownTexts;
 
     std::array<SamplePacket, kRingSize> m_ring{};
     uint32_t m_blockCounter = 0;

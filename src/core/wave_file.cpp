@@ -58,47 +58,6 @@ WaveFileResult OpenFailure(const char* what, const fs::path& path, int err)
                                    FileErrorText(what, path, err));
 }
 
-// Reads exactly size bytes at offset; false on an error or a short read.
-bool ReadAt(int fd, uint8_t* out, std::size_t size, uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-bool WriteAt(int fd, const uint8_t* data, std::size_t size, uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 // Opens an existing regular file for reading and gives its length.
 WaveFileResult OpenForReading(const fs::path& path, int& fd, uint64_t& length)
 {
@@ -128,7 +87,7 @@ WaveFileResult ReadHeaderFrom(int fd, uint64_t length, const fs::path& path, Pul
                                        path.string() + ": " + std::to_string(length) +
                                            " bytes, shorter than the 207-byte header");
     std::array<uint8_t, kHeaderSize> bytes{};
-    if (!ReadAt(fd, bytes.data(), bytes.size(), 0))
+    if (!platform::ReadFullyAt(fd, bytes.data(), bytes.size(), 0))
         return WaveFileResult::Failure(WaveFileError::ReadFailed, FileErrorText("cannot read", path, errno));
     header = ReadPulseModeRecord(bytes.data());
     return WaveFileResult::Success();
@@ -166,7 +125,7 @@ WaveFileResult AppendWaveBlock(const fs::path& path, const WaveBlock& block)
 
     std::array<uint8_t, kBlockSize> bytes{};
     block.Write(bytes.data());
-    if (!WriteAt(fd.get(), bytes.data(), bytes.size(), whole)) {
+    if (!platform::WriteFullyAt(fd.get(), bytes.data(), bytes.size(), whole)) {
         const int err = errno;
         // Take back whatever part of the block reached the file.
         [[maybe_unused]] const int cut = ::ftruncate(fd.get(), static_cast<off_t>(whole));
@@ -207,7 +166,7 @@ WaveFileResult ReadWaveBlock(const fs::path& path, std::size_t index, WaveBlock&
         return WaveFileResult::Failure(WaveFileError::NoSuchBlock,
                                        path.string() + ": no block " + std::to_string(index));
     std::array<uint8_t, kBlockSize> bytes{};
-    if (!ReadAt(fd.get(), bytes.data(), bytes.size(), kHeaderSize + uint64_t{kBlockSize} * index))
+    if (!platform::ReadFullyAt(fd.get(), bytes.data(), bytes.size(), kHeaderSize + uint64_t{kBlockSize} * index))
         return WaveFileResult::Failure(WaveFileError::ReadFailed, FileErrorText("cannot read", path, errno));
     block = WaveBlock::Read(bytes.data());
     return WaveFileResult::Success();
@@ -228,8 +187,8 @@ WaveFileResult SaveLast20Minutes(const fs::path& source, const fs::path& destina
         const std::size_t kept = std::min(blocks, wavefile::kLast20MinutesBlocks);
         bytes.resize(kHeaderSize + kBlockSize * kept);
         const uint64_t firstKept = kHeaderSize + uint64_t{kBlockSize} * (blocks - kept);
-        if (!ReadAt(fd.get(), bytes.data(), kHeaderSize, 0) ||
-            !ReadAt(fd.get(), bytes.data() + kHeaderSize, kBlockSize * kept, firstKept))
+        if (!platform::ReadFullyAt(fd.get(), bytes.data(), kHeaderSize, 0) ||
+            !platform::ReadFullyAt(fd.get(), bytes.data() + kHeaderSize, kBlockSize * kept, firstKept))
             return WaveFileResult::Failure(WaveFileError::ReadFailed, FileErrorText("cannot read", source, errno));
     }
     std::string error;
@@ -387,7 +346,7 @@ WaveReplayFile::Step WaveReplayFile::ReadBlock(std::size_t index)
     if (!(now == m_buffered) || index < m_bufferFirst || index >= m_bufferFirst + m_bufferCount) {
         const std::size_t count = std::min(kBufferBlocks, blocks - index);
         m_buffer.resize(kBufferBlocks * kBlockSize);
-        if (!ReadAt(m_fd, m_buffer.data(), count * kBlockSize, kHeaderSize + uint64_t{kBlockSize} * index)) {
+        if (!platform::ReadFullyAt(m_fd, m_buffer.data(), count * kBlockSize, kHeaderSize + uint64_t{kBlockSize} * index)) {
             m_bufferCount = 0;
             step.status = StepStatus::Gone;
             step.detail = FileErrorText("cannot read", m_path, errno);

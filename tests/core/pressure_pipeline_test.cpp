@@ -14,6 +14,11 @@
 
 namespace fs = std::filesystem;
 
+void PrintTo(const PaneText& text, std::ostream* os)
+{
+    *os << '"' << text.view() << '"';
+}
+
 namespace {
 
 using Entries = std::array<float, SamplePacket::kSamples>;
@@ -127,6 +132,8 @@ TEST(PressurePaneTexts, StatusAndPumpTexts)
     EXPECT_EQ(DecoderStatusPaneTexts({0, -1, -1, -1}),
               (DecoderStatusTexts{"数据同步:否", "脉冲计数:无", "脉冲序列:无", "脉冲解码:无"}));
     EXPECT_EQ(DecoderStatusPaneTexts({1, 0, 255, -1}).sequence, "脉冲序列:255");
+    // A text too long for a pane is cut between characters, never inside one.
+    EXPECT_EQ(PaneText("数据同步数据同步数据同步数据同步").view(), "数据同步数据同步数据同步数");
 
     EXPECT_EQ(PumpPaneText(true, 1), "开泵:00:00:01");
     EXPECT_EQ(PumpPaneText(false, 3725), "关泵:01:02:05");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -287,6 +289,18 @@ TEST_F(WaveFileTest, ReplayFileStepsThroughWholeBlocksWithTheBarPosition)
     WriteBytes(path, FileBytes(HeaderWithWidth(15), 3));
     ASSERT_TRUE(file.Open(path));
     EXPECT_EQ(file.ReadBlock(2).barPosition, 100);
+
+    // Longer than one read buffer: every block arrives, in order.
+    const std::size_t many = 2 * WaveReplayFile::kBufferBlocks + 7;
+    WriteBytes(path, FileBytes(HeaderWithWidth(15), many));
+    ASSERT_TRUE(file.Open(path));
+    for (std::size_t k = 0; k < many; ++k) {
+        const WaveReplayFile::Step step = file.ReadBlock(k);
+        ASSERT_EQ(step.status, WaveReplayFile::StepStatus::Block) << k;
+        ASSERT_EQ(step.block, NumberedBlock(k)) << k;
+    }
+    EXPECT_EQ(file.ReadBlock(many).status, WaveReplayFile::StepStatus::End);
+    EXPECT_EQ(file.ReadBlock(5).block, NumberedBlock(5));  // back to an earlier block
 }
 
 TEST_F(WaveFileTest, ReplayFileNoticesRemovalAndReplacement)
@@ -305,6 +319,17 @@ TEST_F(WaveFileTest, ReplayFileNoticesRemovalAndReplacement)
     ASSERT_EQ(step.status, WaveReplayFile::StepStatus::Block);
     EXPECT_EQ(step.block, NumberedBlock(77));
     EXPECT_EQ(file.ReadBlock(2).status, WaveReplayFile::StepStatus::End);
+
+    // Changed in place (same file, same length, a new time): read again, not from the buffer.
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::array<uint8_t, 76> bytes{};
+        NumberedBlock(55).Write(bytes.data());
+        f.seekp(207 + 76);
+        f.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    EXPECT_EQ(file.ReadBlock(1).block, NumberedBlock(55));
 
     fs::remove(path);
     const WaveReplayFile::Step gone = file.ReadBlock(1);
