@@ -1,0 +1,72 @@
+#pragma once
+// A small .xlsx reader: the workbook's sheets in order, and of each sheet the cells that hold a
+// value (shared strings, inline strings, formula results, numbers, booleans). Formatting,
+// formulas, charts and everything else are ignored. A workbook is untrusted input: every size
+// is capped (zip entries, inflated bytes counted while inflating, rows, columns, cells, string
+// lengths), a DOCTYPE is refused, and any fault gives an error text and no workbook at all.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct XlsxLimits {
+    uint64_t maxFileBytes = 256ull << 20;    // the zip file itself
+    int64_t maxEntries = 4096;               // zip entries
+    uint64_t maxPartBytes = 128ull << 20;    // inflated bytes of one part
+    uint64_t maxTotalBytes = 512ull << 20;   // inflated bytes of all parts read
+    uint32_t maxRows = 1048576;              // Excel's sheet size
+    uint32_t maxColumns = 16384;             // column XFD
+    std::size_t maxCells = 10'000'000;       // cells with a value, whole workbook
+    std::size_t maxStrings = 10'000'000;     // shared and inline strings
+    std::size_t maxStringLength = 32767;     // UTF-16 units, Excel's cell limit
+    std::size_t maxSheets = 1024;
+};
+
+enum class XlsxCellKind : uint8_t { Text, Number, Boolean };
+
+struct XlsxCell {
+    uint32_t column = 0;             // 0-based (A = 0)
+    XlsxCellKind kind = XlsxCellKind::Text;
+    int8_t decimals = -1;            // Number: the fixed decimals of its format, -1 general
+    uint32_t text = 0;               // Text: index into XlsxWorkbook::strings
+    double number = 0.0;             // Number; Boolean as 0 or 1
+};
+
+struct XlsxRow {
+    uint32_t index = 0;              // 0-based (row "1" = 0)
+    std::vector<XlsxCell> cells;     // ascending columns, never empty
+};
+
+struct XlsxSheet {
+    std::string name;                // UTF-8
+    std::vector<XlsxRow> rows;       // ascending indices
+};
+
+struct XlsxWorkbook {
+    std::vector<XlsxSheet> sheets;
+    std::vector<std::string> strings;  // UTF-8; cells share them by index
+};
+
+std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                         const XlsxLimits& limits = {});
+std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::string* error = nullptr,
+                                          const XlsxLimits& limits = {});
+
+// The text a cell shows: a string as stored; a number by its fixed-decimals format, otherwise
+// the shortest text that reads back as the same double; a boolean as "TRUE" or "FALSE".
+std::string XlsxCellText(const XlsxWorkbook& book, const XlsxCell& cell);
+
+// "0" -> 0, "0.00" -> 2 (at most kMaxFixedDecimals); any other format code -> -1.
+inline constexpr int kMaxFixedDecimals = 30;
+int FixedDecimalsOfFormat(std::string_view formatCode);
+// decimals >= 0: fixed notation with that many decimals; -1: shortest round-trip text.
+std::string FormatXlsxNumber(double value, int decimals);
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// Excel workbooks (.xlsx) for the exports and imports of the record dialogs and the curve editor.
+// Open loads the whole workbook into memory (or starts an empty one when there is no file yet);
+// every other operation works on that copy, so asking the row count before every row costs
+// nothing; Close writes the workbook to a temporary file in the same folder and renames it over
+// the old one, and only when something changed, so an import never rewrites the user's file.
+// Nothing throws: failures are results, and operations on a closed object return false or -1.
+//
+// Cells of a Number column are stored as numbers only when reading them back gives the very
+// text that was written ("12.50" is 12.5 shown with two decimals); any other text, a formula-
+// looking one too, is stored as text exactly as written. Text is UTF-8.
+
+#include "platform/xlsx_reader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File dialogs of every export and import use these.
+inline constexpr std::string_view kExcelFileFilter = "Microsoft Office Excel 工作表(*.xlsx)|*.xlsx||";
+inline constexpr std::string_view kExcelDefaultExtension = "xlsx";
+
+inline constexpr std::string_view kExcelNoDriverText = "没有安装Excel驱动!";
+inline constexpr std::string_view kExcelCreateTableFailedText = "表格创建失败，请确认是否已创建";
+
+class CExcel {
+public:
+    CExcel();
+    // Closes (and so writes) a workbook that is still open.
+    virtual ~CExcel();
+    CExcel(const CExcel&) = delete;
+    CExcel& operator=(const CExcel&) = delete;
+
+    // The writer library's name and version; never empty on a working build.
+    std::string GetExcelDriver() const;
+
+    // True when the workbook at the path was loaded, or when there is no file there yet (the
+    // file comes into being at Close). False, without a box, for a file that is not a readable
+    // workbook or when the object is already open.
+    bool Open(const std::string& path);
+
+    // columns: "<name> Text" or "<name> Number", at least one. A sheet that exists, a name Excel
+    // refuses, no column or another type: the box kExcelCreateTableFailedText and false.
+    bool CreateTable(const std::string& sheet, const std::vector<std::string>& columns);
+    // One value per column, in column order; false without a box otherwise.
+    bool InsertRow(const std::string& sheet, const std::vector<std::string>& values);
+    // Data rows plus one (1 for a sheet with only its header), -1 for a missing sheet.
+    int GetRowCount(const std::string& sheet);
+    // Appends one text per header column ("" for a cell the sheet leaves out) of data row
+    // `row` (1 = first below the header); false for a missing sheet or a row past the last.
+    bool ReadRow(const std::string& sheet, std::vector<std::string>& values, int32_t row);
+    // Removes the sheet from the workbook; false when there is none.
+    bool DropTable(const std::string& sheet);
+    // Writes the workbook when something changed and closes the object whatever happens. False
+    // when the write failed (the old file, if any, is then untouched) or nothing was open.
+    bool Close();
+
+    bool IsOpen() const { return m_open; }
+    // Why the last Open or Close failed.
+    const std::string& LastError() const { return m_lastError; }
+
+private:
+    platform::XlsxSheet* FindSheet(const std::string& name);
+    static std::size_t ColumnCount(const platform::XlsxSheet& sheet);
+    bool CreateTableChecked(const std::string& sheet, const std::vector<std::string>& columns);
+    bool Write();
+    void Reset();
+
+    bool m_open = false;
+    bool m_changed = false;
+    std::filesystem::path m_path;
+    platform::XlsxWorkbook m_book;                 // sheets and their shared texts
+    std::vector<std::vector<bool>> m_numberColumns;  // per sheet of m_book, per column
+    std::string m_lastError;
+};
