@@ -1,0 +1,205 @@
+// The whole receive road on a pseudo-terminal under an impaired line: the simulated rig streams
+// box packets with garbage between frames, frames split over several writes and bad check bytes,
+// and the frame must take every intact frame exactly once, in order, and none of the others.
+
+#include "core/main_frame.h"
+
+#include "platform/prompts.h"
+#include "platform/settings.h"
+#include "scripted_prompts.h"
+#include "sim/rig_sim.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+template <typename Pred>
+bool WaitFor(Pred pred, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        QTest::qWait(5);
+    }
+    return pred();
+}
+
+struct Taken {
+    uint8_t code = 0;
+    std::vector<uint8_t> payload;
+    SamplePacket packet;  // the ring slot after a reply 3
+};
+
+class RigEndToEndTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        m_frame.reset();
+        if (m_rig)
+            m_rig->Stop();
+        platform::Settings().Remove("SerialPorts/COM1");
+    }
+
+    void Start(const sim::RigOptions& options)
+    {
+        m_rig = std::make_unique<sim::PtyRig>(options);
+        m_rig->Start();
+        platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->OpenPort(1));
+        // After the frame's own handling: what was dispatched, and the ring slot it filled (run
+        // mode 0 keeps the block counter, so the current slot is the packet just taken).
+        for (uint8_t code = 1; code <= 4; ++code)
+            m_frame->AddRoute(DeviceKind::Box, code, [this](const DeviceFrame& frame) {
+                const auto payload = frame.Payload();
+                m_taken.push_back({frame.code, {payload.begin(), payload.end()}, m_frame->Pipeline().CurrentPacket()});
+                if (m_onTaken)
+                    m_onTaken(m_taken.size());
+                return true;
+            });
+    }
+
+    // Streams until the given sim time, then stops the box and lets the line drain.
+    void StreamUntil(double simSeconds, int wallTimeoutMs)
+    {
+        m_frame->StartAcquisition();
+        ASSERT_TRUE(WaitFor([&] { return m_rig->SimNow() >= simSeconds; }, wallTimeoutMs));
+        m_frame->StopAcquisition();
+        ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 5000));
+        // Every reply the rig has put out (split parts included) has reached the frame.
+        const auto sent = [&] {
+            std::size_t n = 0;
+            for (const auto& s : m_rig->Sent())
+                n += s.corrupted ? 0 : 1;
+            return n;
+        };
+        ASSERT_TRUE(WaitFor([&] { return m_taken.size() >= sent(); }, 10000));
+        QTest::qWait(300);
+    }
+
+    // Every intact reply taken once and in order, no corrupted one, each packet as synthesised,
+    // and every byte that was not a taken frame counted as dropped (or still waiting).
+    void ExpectExactlyTheIntactFrames()
+    {
+        const auto sent = m_rig->Sent();
+        std::vector<const sim::SentFrame*> intact;
+        std::size_t notFrames = 0;
+        std::size_t corrupted = 0;
+        for (const auto& s : sent) {
+            notFrames += s.garbageBefore;
+            if (s.corrupted) {
+                notFrames += s.frame.size();
+                ++corrupted;
+            } else {
+                intact.push_back(&s);
+            }
+        }
+        EXPECT_GT(corrupted, 0u);
+        ASSERT_EQ(m_taken.size(), intact.size());
+        std::size_t packets = 0;
+        for (std::size_t i = 0; i < intact.size(); ++i) {
+            SCOPED_TRACE("reply " + std::to_string(intact[i]->serial));
+            ASSERT_EQ(m_taken[i].code, intact[i]->code);
+            ASSERT_EQ(m_taken[i].payload, intact[i]->payload);
+            if (!intact[i]->synthesized)
+                continue;
+            ++packets;
+            const SamplePacket& want = *intact[i]->synthesized;
+            for (std::size_t k = 0; k < SamplePacket::kSamples; ++k) {
+                EXPECT_NEAR(m_taken[i].packet.pressure[k], want.pressure[k], 6e-6) << k;
+                EXPECT_EQ(m_taken[i].packet.ticks[k], want.ticks[k]) << k;
+            }
+        }
+        EXPECT_GT(packets, 0u);
+        const auto& stats = m_frame->Scanner().Statistics();
+        EXPECT_EQ(stats.DroppedTotal() + m_frame->Scanner().Count(), notFrames);
+    }
+
+    testenv::ScopedScriptedPrompts m_prompts;
+    std::unique_ptr<sim::PtyRig> m_rig;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::vector<Taken> m_taken;
+    std::function<void(std::size_t)> m_onTaken;
+};
+
+sim::RigOptions ImpairedLine(uint64_t seed)
+{
+    sim::RigOptions options;
+    options.seed = seed;
+    options.speed = 20.0;
+    options.garbageRate = 0.3;
+    options.splitRate = 0.3;
+    options.splitPauseMs = 3.0;
+    options.badCheckRate = 0.05;  // one check byte in 20
+    return options;
+}
+
+TEST_F(RigEndToEndTest, TenMinutesOfImpairedLineLoseAndDuplicateNothing)
+{
+    Start(ImpairedLine(7));
+    StreamUntil(600.0, 60000);
+    ExpectExactlyTheIntactFrames();
+    EXPECT_GE(m_taken.size(), 500u);
+}
+
+TEST_F(RigEndToEndTest, AHandlerShowingABoxWhileFramesArriveLosesNothing)
+{
+    Start(ImpairedLine(11));
+    // The fifth packet's handler opens a box whose message loop runs while the line goes on.
+    bool shown = false;
+    m_prompts->ExpectBox([&](const platform::MessageBoxRequest&) {
+        shown = true;
+        QTest::qWait(400);
+        return platform::BoxResult::Ok;
+    });
+    m_onTaken = [&](std::size_t n) {
+        if (n == 5)
+            platform::MessageBox("stand-in for a dialog's box");
+    };
+    StreamUntil(40.0, 20000);
+    EXPECT_TRUE(shown);
+    ExpectExactlyTheIntactFrames();
+}
+
+// The rig as its own program: the connect sequence links every device, and when the program
+// ends the port's watch goes idle instead of spinning on the hung-up line.
+TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
+{
+    testenv::ScopedScriptedPrompts prompts;
+    QProcess rig;
+    rig.start(QStringLiteral(PELORIN_SIM_PATH), {QStringLiteral("--seed"), QStringLiteral("3")});
+    ASSERT_TRUE(rig.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return rig.canReadLine(); }, 10000));
+    const QString path = QString::fromUtf8(rig.readLine()).trimmed();
+    ASSERT_FALSE(path.isEmpty());
+    platform::Settings().SetValue("SerialPorts/COM1", path.toStdString());
+
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.OpenPort(1));
+        frame.StartConnectSequence();
+        ASSERT_TRUE(WaitFor([&] { return frame.m_linkFlags == 7; }, 8000));
+        ASSERT_TRUE(WaitFor([&] { return !frame.Target().IsTimerActive(CMainFrame::kConnectTimer); }, 3000));
+
+        rig.terminate();
+        ASSERT_TRUE(rig.waitForFinished(10000));
+        EXPECT_EQ(rig.exitCode(), 0);
+        ASSERT_TRUE(WaitFor([&] { return !frame.m_serialPort.IsWatching(); }, 5000));
+        QTest::qWait(200);
+        EXPECT_FALSE(frame.m_serialPort.IsWatching());
+        EXPECT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+        // Sending to a line nobody reads ends within the write time-out.
+        frame.PollRealtimeData();
+    }
+    platform::Settings().Remove("SerialPorts/COM1");
+}
+
+}  // namespace
