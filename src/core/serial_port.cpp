@@ -8,93 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-speed_t SpeedOf(uint32_t baud, bool* known)
-{
-    *known = true;
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default:
-        *known = false;
-        return B38400;
-    }
-}
-
-// The line settings the arguments ask for, on top of the device layer's raw 38400 8O1.
-void ApplyArguments(termios& t, uint32_t baud, char parity, uint8_t dataBits, uint8_t stopBits)
-{
-    bool known = false;
-    const speed_t speed = SpeedOf(baud, &known);
-    if (!known)
-        qDebug().noquote() << "serial: baud rate" << baud << "not supported; the line keeps 38400";
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-
-    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSIZE | CSTOPB);
-    switch (parity) {
-    case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': case 'e': t.c_cflag |= PARENB; break;
-    case 'M': case 'm': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 'S': case 's': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-    }
-    switch (dataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-    }
-    if (stopBits == 2 || stopBits == 3)
-        t.c_cflag |= CSTOPB;
-}
-
-// The device layer opens every line at 38400 8O1 and keeps its descriptor to itself. Terminal
-// settings belong to the terminal, not to a descriptor, so other arguments are applied through
-// any descriptor of this process that refers to the same terminal (the one the layer holds).
-bool ApplyLineSettings(const std::string& path, uint32_t baud, char parity, uint8_t dataBits,
-                       uint8_t stopBits)
-{
-    struct stat device{};
-    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return false;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string name = entry.path().filename().string();
-        char* end = nullptr;
-        const long fd = std::strtol(name.c_str(), &end, 10);
-        if (end == name.c_str() || *end != '\0')
-            continue;
-        struct stat st{};
-        if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device.st_rdev)
-            continue;
-        termios t{};
-        if (::tcgetattr(static_cast<int>(fd), &t) != 0)
-            continue;
-        ApplyArguments(t, baud, parity, dataBits, stopBits);
-        // A pty refuses parity and reports it, although everything else was applied.
-        if (::tcsetattr(static_cast<int>(fd), TCSANOW, &t) != 0)
-            qDebug().noquote() << "serial:" << QString::fromStdString(path)
-                               << "refused part of the line settings:" << std::strerror(errno);
-        return true;
-    }
-    return false;
-}
 
 bool IsDefaultLine(uint32_t baud, char parity, uint8_t dataBits, uint8_t stopBits)
 {
@@ -133,8 +50,8 @@ bool CSerialPort::Open(platform::MessageTarget* owner, int32_t portNumber, uint3
         return false;
     }
     if (!IsDefaultLine(baudRate, parity, dataBits, stopBits) &&
-        !ApplyLineSettings(path, baudRate, parity, dataBits, stopBits))
-        qDebug().noquote() << "serial: line settings of" << QString::fromStdString(path) << "not applied";
+        !m_device.SetLineSettings({baudRate, parity, dataBits, stopBits}, &error))
+        qDebug().noquote() << "serial:" << QString::fromStdString(error);
 
     m_portNumber = portNumber;
     m_running.store(1);

@@ -69,6 +69,80 @@ bool SerialDevice::Fail(SerialError kind, const std::string& text, std::string* 
     return false;
 }
 
+namespace {
+
+bool SpeedOf(uint32_t baud, speed_t* speed)
+{
+    switch (baud) {
+    case 1200: *speed = B1200; return true;
+    case 2400: *speed = B2400; return true;
+    case 4800: *speed = B4800; return true;
+    case 9600: *speed = B9600; return true;
+    case 19200: *speed = B19200; return true;
+    case 38400: *speed = B38400; return true;
+    case 57600: *speed = B57600; return true;
+    case 115200: *speed = B115200; return true;
+    case 230400: *speed = B230400; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool ApplyLineSettings(termios& t, const LineSettings& settings)
+{
+    speed_t speed = B38400;
+    if (!SpeedOf(settings.baud, &speed))
+        return false;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSIZE | CSTOPB);
+    switch (settings.parity) {
+    case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
+    case 'E': case 'e': t.c_cflag |= PARENB; break;
+    case 'M': case 'm': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': case 's': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    switch (settings.dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+    }
+    if (settings.stopBits == 2 || settings.stopBits == 3)
+        t.c_cflag |= CSTOPB;
+    return true;
+}
+
+bool SerialDevice::SetLineSettings(const LineSettings& settings, std::string* error)
+{
+    if (m_fd < 0) {
+        if (error)
+            *error = "cannot set line settings: serial device not open";
+        return false;
+    }
+    termios t{};
+    if (::tcgetattr(m_fd, &t) != 0) {
+        if (error)
+            *error = "cannot read the line settings of " + m_path + ": " + ErrnoText(errno);
+        return false;
+    }
+    if (!ApplyLineSettings(t, settings)) {
+        if (error)
+            *error = "baud rate " + std::to_string(settings.baud) + " not supported on " + m_path;
+        return false;
+    }
+    // A pseudo-terminal refuses parity and reports EINVAL although everything else was applied.
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0 && errno != EINVAL) {
+        if (error)
+            *error = "cannot set the line settings of " + m_path + ": " + ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
 bool SerialDevice::Open(const std::string& path, std::string* error)
 {
     if (IsOpen())

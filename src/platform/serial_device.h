@@ -24,6 +24,19 @@ namespace platform {
 // checked or marked (the frames carry their own checks), VMIN = VTIME = 0.
 void BuildRawTermios(termios& t);
 
+// Line settings other than the default: parity letters n, o, e, m (mark) and s (space); data
+// bits 5 to 8; stop bits 1 or 2 (one and a half, which termios lacks, counts as 2).
+struct LineSettings {
+    uint32_t baud = 38400;
+    char parity = 'o';
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+// Puts the settings into t, leaving raw handling and flow control as they are. False (and t's
+// speed unchanged) for a baud rate termios has no constant for.
+bool ApplyLineSettings(termios& t, const LineSettings& settings);
+
 enum class SerialError {
     None,
     NoSuchDevice,      // the path names nothing, or no device behind it
@@ -46,6 +59,9 @@ public:
     // LastError() tells the kind and *error (when given) a text naming the path; a held line's
     // text contains "busy".
     bool Open(const std::string& path, std::string* error);
+    // Changes speed, parity, data and stop bits of the open line. A parity the line refuses (a
+    // pseudo-terminal) is not fatal; an unknown baud rate or a closed line is (false, *error).
+    bool SetLineSettings(const LineSettings& settings, std::string* error);
     // Stops the watch, releases the lock and closes. Safe when not open.
     void Close();
 
