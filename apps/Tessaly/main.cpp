@@ -1,4 +1,6 @@
 #include "platform/application.h"
+#include "platform/message_target.h"
+#include "platform/window_link_qt.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,6 +13,12 @@ int main(int argc, char** argv)
     QMainWindow frame;
     frame.setWindowTitle(QString::fromUtf8("LWD数据处理"));
     frame.resize(1024, 768);
+
+    // Pelorin only ever brings this window to the front.
+    platform::MessageTarget target;
+    platform::WindowLinkServer link(&target, &frame);
+    link.Listen("LWD数据处理");
+
     frame.show();
     return app.exec();
 }

@@ -1,4 +1,7 @@
 #include "platform/application.h"
+#include "platform/message_target.h"
+#include "platform/window_link_qt.h"
+#include "shared/message_ids.h"
 #include "wits/command_line.h"
 
 #include <QApplication>
@@ -15,6 +18,13 @@ int main(int argc, char** argv)
 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Wits"));
+
+    // Pelorin's survey values and records arrive here; a second instance stays unlinked.
+    platform::MessageTarget target;
+    platform::WindowLinkServer link(&target, &dialog);
+    link.AcceptMessage(messages::WM_WITS_SURVEY_VALUE);
+    link.Listen("Wits");
+
     dialog.show();
     return app.exec();
 }
