@@ -1,7 +1,10 @@
 // The three programs start in a working folder, leave it as it was, and end cleanly.
 
+#include "platform/window_link_qt.h"
 #include "test_environment.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -81,6 +84,35 @@ TEST(WitsSwitches, RegistrationSwitchesEndAtOnceWithStatusZero)
         EXPECT_EQ(wits.exitStatus(), QProcess::NormalExit) << argument;
         EXPECT_EQ(wits.exitCode(), 0) << argument;
     }
+}
+
+TEST(CompanionWindows, ARunningTessalyIsBroughtToTheFrontAndNotStartedAgain)
+{
+    const auto dir = SetUpWorkDir("TessalyLink");
+    QProcess tessaly;
+    tessaly.setWorkingDirectory(QString::fromStdString(dir.string()));
+    tessaly.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessaly.start(QStringLiteral(TESSALY_BIN), {QStringLiteral("-L-S")});
+    ASSERT_TRUE(tessaly.waitForStarted(10000));
+
+    const std::string title = "LWD数据处理";
+    platform::WindowLink link;
+    // Started from an empty folder, so a start attempt would fail instead of running a second copy.
+    link.SetProgramFolder(testenv::FreshDir("no-programs").string());
+    QElapsedTimer waited;
+    waited.start();
+    while (link.FindWindow(title) == 0 && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    ASSERT_NE(link.FindWindow(title), 0u) << "Tessaly never listened under its title";
+    EXPECT_TRUE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link.DroppedCount(), 0u);
+
+    ::kill(static_cast<pid_t>(tessaly.processId()), SIGTERM);
+    ASSERT_TRUE(tessaly.waitForFinished(10000));
+    EXPECT_EQ(tessaly.exitCode(), 0);
+    // Gone: now the program would have to be started, and the empty folder has none.
+    EXPECT_FALSE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
 }
 
 }  // namespace
