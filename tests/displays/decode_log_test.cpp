@@ -1,0 +1,111 @@
+#include "displays/decode_log.h"
+
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace displays;
+namespace fs = std::filesystem;
+
+_uPulseCode Record(uint8_t code, float value, float resolution, uint8_t flags = 0)
+{
+    _uPulseCode r;
+    r.code = code;
+    r.value = value;
+    r.resolution = resolution;
+    r.flags = flags;
+    r.time = platform::MakeDateTime({2024, 5, 6, 7, 8, 9});
+    r.raw[0] = 3;
+    r.raw[1] = 10;
+    return r;
+}
+
+std::vector<uint8_t> Bytes(const _uPulseCode& r)
+{
+    const auto b = r.Bytes();
+    return {b.begin(), b.end()};
+}
+
+TEST(DecodeLog, AppendsWholeRecordsInArrivalOrder)
+{
+    const fs::path dir = testenv::FreshDir("decode-log-order");
+    fs::create_directory(dir / "Save");
+    testenv::ScopedCurrentDir cwd(dir);
+
+    DecodeLog log;
+    const _uPulseCode first = Record(0x10, 90.0f, 5780.0f, 1);
+    ASSERT_TRUE(log.Append(first).ok);
+    const auto one = testenv::ReadFileBytes(dir / "Save/decode.log");
+    ASSERT_EQ(one.size(), 44u);
+    // Value 90.0, resolution 5780.0, code, flags and raw symbols at their offsets.
+    EXPECT_EQ(std::vector<uint8_t>(one.begin(), one.begin() + 9),
+              (std::vector<uint8_t>{0x00, 0x00, 0xB4, 0x42, 0x00, 0xA0, 0xB4, 0x45, 0x10}));
+    EXPECT_EQ(one[24], 0x01);
+    EXPECT_EQ(one[25], 3);
+    EXPECT_EQ(one[26], 10);
+
+    std::vector<uint8_t> want = Bytes(first);
+    for (int i = 1; i < 10; ++i) {
+        const _uPulseCode r = Record(static_cast<uint8_t>(16 + i), static_cast<float>(i), 0.5f);
+        ASSERT_TRUE(log.Append(r).ok);
+        const auto b = Bytes(r);
+        want.insert(want.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(testenv::ReadFileBytes(dir / "Save/decode.log"), want);
+}
+
+TEST(DecodeLog, TornTailIsCutBeforeTheNextRecord)
+{
+    const fs::path dir = testenv::FreshDir("decode-log-torn");
+    fs::create_directory(dir / "Save");
+    const fs::path file = dir / "Save/decode.log";
+    std::vector<uint8_t> old(89);
+    for (std::size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<uint8_t>(i);
+    testenv::WriteFileBytes(file, old);
+
+    DecodeLog log(file);
+    const _uPulseCode r = Record(50, 125.0f, 1.0f);
+    ASSERT_TRUE(log.Append(r).ok);
+    const auto bytes = testenv::ReadFileBytes(file);
+    ASSERT_EQ(bytes.size(), 132u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 88), std::vector<uint8_t>(old.begin(), old.begin() + 88));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 88, bytes.end()), Bytes(r));
+}
+
+TEST(DecodeLog, MissingFolderFailsWithOneBoxUntilAnAppendSucceeds)
+{
+    const fs::path dir = testenv::FreshDir("decode-log-nofolder");
+    testenv::ScopedCurrentDir cwd(dir);
+    DecodeLog log;
+
+    const auto first = log.Append(Record(16, 1.0f, 0.1f));
+    EXPECT_FALSE(first.ok);
+    EXPECT_TRUE(first.showBox);
+    EXPECT_NE(first.boxText.find("Save/decode.log"), std::string::npos);
+    EXPECT_FALSE(first.error.empty());
+    EXPECT_EQ(first.failures, 1u);
+    for (uint64_t n = 2; n <= 4; ++n) {
+        const auto again = log.Append(Record(16, 1.0f, 0.1f));
+        EXPECT_FALSE(again.ok);
+        EXPECT_FALSE(again.showBox);
+        EXPECT_EQ(again.failures, n);
+    }
+    EXPECT_FALSE(fs::exists(dir / "Save"));  // never created
+
+    fs::create_directory(dir / "Save");
+    EXPECT_TRUE(log.Append(Record(16, 1.0f, 0.1f)).ok);
+    EXPECT_EQ(log.FailuresSinceSuccess(), 0u);
+    EXPECT_EQ(testenv::ReadFileBytes(dir / "Save/decode.log").size(), 44u);
+
+    // A later failure tells again.
+    fs::remove_all(dir / "Save");
+    EXPECT_TRUE(log.Append(Record(16, 1.0f, 0.1f)).showBox);
+}
+
+}  // namespace
