@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::DeferTerminationSignals();
     QApplication app(argc, argv);
     platform::SetupApplication(app, "Tessaly");
 

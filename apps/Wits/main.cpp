@@ -1,30 +1,26 @@
 #include "platform/application.h"
-#include "platform/message_target.h"
-#include "platform/window_link_qt.h"
-#include "shared/message_ids.h"
 #include "wits/command_line.h"
+#include "wits/ravonel_dlg.h"
+#include "wits/wits_about_dlg.h"
 
 #include <QApplication>
-#include <QDialog>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    // Registration switches register nothing and show no window: end before Qt starts.
     for (int i = 1; i < argc; ++i)
         if (IsRegistrationSwitch(argv[i]))
             return 0;
 
+    platform::DeferTerminationSignals();
     QApplication app(argc, argv);
     platform::SetupApplication(app, "Wits");
+    QApplication::setWindowIcon(wits::ProgramIcon(wits::kIdIconMain));
 
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Wits"));
-
-    // Pelorin's survey values and records arrive here; a second instance stays unlinked.
-    platform::MessageTarget target;
-    platform::WindowLinkServer link(&target, &dialog);
-    link.AcceptMessage(messages::WM_WITS_SURVEY_VALUE);
-    link.Listen("Wits");
-
-    dialog.show();
-    return app.exec();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CRavonelApp ravonel;
+    return ravonel.InitInstance(arguments);
 }

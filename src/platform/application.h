@@ -6,6 +6,10 @@ class QApplication;
 
 namespace platform {
 
+// Call first in main(), before the QApplication exists: SIGTERM and SIGINT wait (blocked) until
+// QuitOnTermination takes them over, so a stop request during start-up still ends cleanly.
+void DeferTerminationSignals();
+
 // Call right after constructing the QApplication.
 void SetupApplication(QApplication& app, const char* programName);
 

@@ -251,7 +251,10 @@ void WindowLinkServer::ProcessFrames(int id)
         return;
     }
     if (client.eof) {
-        DropClient(id);  // a partial frame left at the hang-up is dropped with the connection
+        // A partial frame left at the hang-up is dropped with the connection, and counted.
+        if (!client.buffer.empty())
+            ++m_badFrames;
+        DropClient(id);
         return;
     }
     client.notifier->setEnabled(true);
