@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <bit>
 #include <cmath>
@@ -316,8 +317,17 @@ bool CRavonelDlg::OnInitDialog()
     // Centred on the desktop, each half an integer division.
     if (QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
         const QRect area = desktop->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + area.width() / 2 - outer.width() / 2, area.y() + area.height() / 2 - outer.height() / 2);
+        // The frame's size: the window system knows its margins once the window exists.
+        QSize outer = size();
+        if (const QWindow* handle = windowHandle()) {
+            const QMargins margins = handle->frameMargins();
+            outer += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        }
+        const QPoint topLeft(area.x() + area.width() / 2 - outer.width() / 2, area.y() + area.height() / 2 - outer.height() / 2);
+        if (QWindow* window = windowHandle())
+            window->setFramePosition(topLeft);
+        else
+            move(topLeft);
     }
     UpdateStatusLine();
     return true;

@@ -336,8 +336,10 @@ TEST_F(RavonelDlgTest, TypedConversionBetweenItemsLeavesTheSurveyRecordClean)
     CCrlfEdit* receive = Box(1010);
     receive->setFocus();
     receive->moveCursor(QTextCursor::End);
-    Type(receive, QStringLiteral("41 0D "));
     Type(receive, QString::fromUtf8("平均伽马:50.0"));
+    QTest::keyClick(receive, Qt::Key_Return);
+    // What the serial receive event would leave there.
+    Type(receive, QStringLiteral("41 0D "));
     Click(1015);
     EXPECT_NE(BoxText(1011).find("082350.0"), std::string::npos);
 
@@ -524,7 +526,8 @@ TEST_F(RavonelDlgTest, ContextMenuOpensTheAboutBox)
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu == nullptr || menu->actions().isEmpty())
                 return;
-            menuItem = menu->actions().first()->text();
+            QAction* item = menu->actions().first();
+            menuItem = item->text();
             QTimer::singleShot(50, [&] {
                 auto* about = qobject_cast<wits::CAboutDlg*>(QApplication::activeModalWidget());
                 if (about == nullptr)
@@ -532,10 +535,10 @@ TEST_F(RavonelDlgTest, ContextMenuOpensTheAboutBox)
                 aboutTitle = about->windowTitle();
                 auto* icon = about->findChild<QLabel*>(QStringLiteral("id128"));
                 aboutHasIcon = icon != nullptr && !icon->pixmap().isNull();
+                testenv::SaveScreenshot(*about, "wits_about");
                 QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("id1")), Qt::LeftButton);
             });
-            menu->actions().first()->trigger();
-            menu->close();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });
         // A right click on a free area of the dialog.
         const QPoint free = m_dlg->MapDialogRect(300, 200, 0, 0).topLeft();
