@@ -1,0 +1,207 @@
+#include "displays/depth_record_log.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace displays {
+
+DepthRecordLog::DepthRecordLog(std::filesystem::path path, std::size_t recordSize)
+    : m_log(std::move(path), LogHeader::kSize, recordSize)
+{
+}
+
+bool DepthRecordLog::Exists() const
+{
+    return m_log.Exists();
+}
+
+bool DepthRecordLog::CreateWithHeader(float depth, std::string* error)
+{
+    const std::vector<uint8_t> header = MakeLogHeaderBytes(depth);
+    return m_log.Create(header, error);
+}
+
+std::optional<LogHeader> DepthRecordLog::ReadHeader(std::string* error) const
+{
+    const auto bytes = m_log.ReadHeader(error);
+    if (!bytes)
+        return std::nullopt;
+    return ReadLogHeader(bytes->data());
+}
+
+std::optional<std::size_t> DepthRecordLog::CountRecords(std::string* error) const
+{
+    return m_log.CountRecords(error);
+}
+
+bool DepthRecordLog::ReadLastRecord(std::vector<uint8_t>& out, std::string* error) const
+{
+    out.clear();
+    // Count and read are two holds of the lock; a rewrite by the other program in between can
+    // shorten the log, so count again when the record has gone.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto count = m_log.CountRecords(error);
+        if (!count)
+            return false;
+        if (*count == 0)
+            return true;
+        std::vector<uint8_t> record(m_log.recordSize());
+        if (m_log.ReadRecord(*count - 1, record, error)) {
+            out = std::move(record);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DepthRecordLog::ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error) const
+{
+    return m_log.ReadRecord(index, out, error);
+}
+
+bool DepthRecordLog::WriteRecord(std::size_t index, std::span<const uint8_t> record, std::string* error)
+{
+    return m_log.WriteRecordAt(index, record, error);
+}
+
+bool DepthRecordLog::Append(std::span<const uint8_t> record, float depthIfNew, std::string* error)
+{
+    const std::vector<uint8_t> header = MakeLogHeaderBytes(depthIfNew);
+    return m_log.Append(record, header, error);
+}
+
+bool DepthRecordLog::ForEachRecord(const platform::RecordLog::Visitor& visit, std::string* error) const
+{
+    return m_log.ForEachRecord(visit, nullptr, error);
+}
+
+bool DepthRecordLog::ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
+                             std::string* error) const
+{
+    return m_log.ReadAll(header, records, error);
+}
+
+bool DepthRecordLog::Modify(const platform::RecordLog::Change& change, std::string* error)
+{
+    return m_log.Modify(change, error);
+}
+
+DepthRecordLog::DropResult DepthRecordLog::DropRecords(std::span<const std::size_t> indexes,
+                                                       std::size_t expectedCount)
+{
+    DropResult result;
+    if (indexes.empty()) {
+        result.status = DropStatus::NothingChosen;
+        result.error = "no row is selected";
+        return result;
+    }
+    if (!m_log.Exists()) {
+        result.status = DropStatus::NoLog;
+        result.error = path().string() + " does not exist";
+        return result;
+    }
+    std::vector<bool> drop(expectedCount, false);
+    for (const std::size_t i : indexes) {
+        if (i >= expectedCount) {
+            result.status = DropStatus::BadIndex;
+            result.error = "第 " + std::to_string(i) + " 行不在列表的 " + std::to_string(expectedCount) +
+                           " 行之中，未删除任何记录";
+            return result;
+        }
+        drop[i] = true;
+    }
+
+    const std::size_t size = m_log.recordSize();
+    bool mismatch = false;
+    const bool ok = m_log.Modify(
+        [&](std::vector<uint8_t>&, std::vector<uint8_t>& records) {
+            const std::size_t count = records.size() / size;
+            result.recordsBefore = count;
+            if (count != expectedCount) {
+                mismatch = true;
+                return false;
+            }
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (drop[i])
+                    continue;
+                if (kept != i)
+                    std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(i * size), size,
+                                records.begin() + static_cast<std::ptrdiff_t>(kept * size));
+                ++kept;
+            }
+            records.resize(kept * size);
+            result.recordsAfter = kept;
+            return true;
+        },
+        &result.error);
+    if (!ok) {
+        result.status = DropStatus::Failed;
+        return result;
+    }
+    if (mismatch) {
+        result.status = DropStatus::CountMismatch;
+        result.error = "记录文件 \"" + path().string() + "\" 有 " + std::to_string(result.recordsBefore) +
+                       " 条记录，而列表有 " + std::to_string(expectedCount) + " 行，两者不一致，未删除任何记录";
+        return result;
+    }
+    result.status = DropStatus::Dropped;
+    return result;
+}
+
+std::vector<uint8_t> MakeLogHeaderBytes(float depth)
+{
+    std::vector<uint8_t> header(LogHeader::kSize);
+    WriteLogHeader(LogHeader{0, depth}, header.data());
+    return header;
+}
+
+float HeaderDepth(float depth)
+{
+    return std::isfinite(depth) ? depth : 0.0f;
+}
+
+std::optional<float> LeadingNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // A digit must come first (after an optional '.'), so "inf", "nan" and "0x" forms never count.
+    const std::size_t start = i;
+    std::size_t j = i;
+    if (j < text.size() && text[j] == '.')
+        ++j;
+    if (j >= text.size() || text[j] < '0' || text[j] > '9')
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value,
+                                           std::chars_format::fixed | std::chars_format::scientific);
+    (void)end;
+    if (ec != std::errc{} || !std::isfinite(value) ||
+        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(negative ? -value : value);
+}
+
+bool DepthMovedOn(float depth, float lastDepth)
+{
+    return std::fabs(depth - lastDepth) > 0.005;
+}
+
+std::string_view DrillStateText(uint8_t state)
+{
+    static constexpr std::array<std::string_view, 4> kTexts = {"-----", "钻进", "坐卡", "复测"};
+    return state < kTexts.size() ? kTexts[state] : kTexts[0];
+}
+
+}  // namespace displays

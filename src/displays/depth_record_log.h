@@ -1,0 +1,110 @@
+#pragma once
+// A depth record log under Save/: the 8-byte header (int32 counter, float reference depth)
+// followed by fixed-size records, gamma (48 bytes) or resistivity (252 bytes). The same code
+// serves both sizes; the gamma and resistivity logs put their record types and rules on top.
+// Everything goes through the shared record log, so appends and rewrites hold the advisory lock
+// the curve editor also takes, a torn tail is cut back before an append, and a read-change-rewrite
+// happens under one hold of the lock so no append from the other program is lost.
+
+#include "platform/record_log.h"
+#include "shared/log_header.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace displays {
+
+class DepthRecordLog {
+public:
+    DepthRecordLog(std::filesystem::path path, std::size_t recordSize);
+
+    const std::filesystem::path& path() const { return m_log.path(); }
+    std::size_t recordSize() const { return m_log.recordSize(); }
+
+    bool Exists() const;
+
+    // Creates the log with the header (0, depth) when it is missing (or shorter than a header);
+    // an existing log is left as it is. Save/ is never created: a missing folder is a failure.
+    bool CreateWithHeader(float depth, std::string* error = nullptr);
+
+    std::optional<LogHeader> ReadHeader(std::string* error = nullptr) const;
+
+    // Whole records only; a torn last record is not counted.
+    std::optional<std::size_t> CountRecords(std::string* error = nullptr) const;
+
+    // The last whole record into out (recordSize bytes); out is left empty when the log holds no
+    // whole record. False when the log cannot be read (missing included).
+    bool ReadLastRecord(std::vector<uint8_t>& out, std::string* error = nullptr) const;
+
+    // Record i (recordSize bytes), read and overwritten in place.
+    bool ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error = nullptr) const;
+    bool WriteRecord(std::size_t index, std::span<const uint8_t> record, std::string* error = nullptr);
+
+    // Appends after the last whole record; a missing log is created with the header (0, depth of
+    // the new log). On failure nothing of the record stays in the file.
+    bool Append(std::span<const uint8_t> record, float depthIfNew, std::string* error = nullptr);
+
+    // Streams the whole records in file order (for loading a list of tens of thousands of rows).
+    bool ForEachRecord(const platform::RecordLog::Visitor& visit, std::string* error = nullptr) const;
+
+    // Header and all whole records (records: count * recordSize bytes).
+    bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
+                 std::string* error = nullptr) const;
+
+    // Read, change and rewrite under one hold of the lock (temporary file, fsync, rename).
+    // change() returning false leaves the log untouched. The log must exist.
+    bool Modify(const platform::RecordLog::Change& change, std::string* error = nullptr);
+
+    enum class DropStatus {
+        Dropped,        // the rest written back under the unchanged header
+        NothingChosen,  // no index given: nothing written
+        NoLog,          // the log does not exist: nothing written
+        CountMismatch,  // the log's whole records differ from the rows shown: nothing written
+        BadIndex,       // an index past the rows shown: nothing written
+        Failed,         // read or rewrite failed: the log is as it was
+    };
+    struct DropResult {
+        DropStatus status = DropStatus::Failed;
+        std::size_t recordsBefore = 0;  // whole records found (Dropped, CountMismatch)
+        std::size_t recordsAfter = 0;   // whole records written (Dropped)
+        std::string error;              // the reason, for a message (all but Dropped)
+    };
+
+    // Drops exactly the records at these indexes (row i is record i; order and repeats do not
+    // matter) and writes the others back byte for byte under the unchanged header. expectedCount
+    // is the number of rows the list shows: a log holding another number of whole records is
+    // refused, since its rows and records no longer line up.
+    DropResult DropRecords(std::span<const std::size_t> indexes, std::size_t expectedCount);
+
+private:
+    platform::RecordLog m_log;
+};
+
+// The 8 header bytes (counter 0, the depth).
+std::vector<uint8_t> MakeLogHeaderBytes(float depth);
+
+// The depth a new log's header gets from the record that creates it (0 for inf or NaN, which no
+// file may hold).
+float HeaderDepth(float depth);
+
+// The number an edited cell gives: blanks, an optional sign and a decimal number at the start of
+// the text, the rest ignored (the lax reading the lists always had). Empty when no number is
+// found there, when it is "inf" or "nan", or when it does not fit a float, so an edit can be
+// refused instead of writing 0 or a non-finite value.
+std::optional<float> LeadingNumber(std::string_view text);
+
+// A record's depth moved on from the last logged depth by more than 0.005 m (0.005 or less is the
+// same depth).
+bool DepthMovedOn(float depth, float lastDepth);
+
+// The drilling-state column: 0 "-----", 1 "钻进", 2 "坐卡", 3 "复测" (other values as 0).
+std::string_view DrillStateText(uint8_t state);
+
+}  // namespace displays

@@ -1,0 +1,240 @@
+#include "displays/res_log.h"
+
+#include "platform/text.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace displays {
+
+std::size_t ResFlagOfChannel(std::size_t channel)
+{
+    using namespace res_channel;
+    if (channel < kNormal)
+        return channel;
+    if (channel < kBoundary)
+        return 20;
+    if (channel < kResImage)
+        return 21;
+    if (channel < kGammaImage)
+        return 22;
+    if (channel < kAziGamma)
+        return 23;
+    return 24 + (channel - kAziGamma);
+}
+
+int ResFlagOfCode(int code)
+{
+    if (code >= 213 && code <= 227)
+        return code - 213;
+    if (code >= 232 && code <= 236)
+        return 15 + (code - 232);
+    switch (code) {
+    case 228: return 20;
+    case 229: return 21;
+    case 230: return 22;
+    case 237: return 23;
+    case 50: return 24;
+    case 51: case 209: return 25;
+    case 52: case 211: return 26;
+    case 53: case 212: return 27;
+    case 54: case 210: return 28;
+    default: return -1;
+    }
+}
+
+ResKeepDecision DecideResKeep(const ResDepthRecord& record, int code, float lastDepth,
+                              const ResChannelFlags& flags)
+{
+    ResKeepDecision d;
+    d.flags = flags;
+    if (record.drillState != DrillStateDrilling && record.drillState != DrillStateRemeasure) {
+        d.verdict = ResKeepVerdict::NotDrilling;
+        return d;
+    }
+    bool finite = std::isfinite(record.depth);
+    for (const float v : record.channels)
+        finite = finite && std::isfinite(v);
+    if (!finite) {
+        d.verdict = ResKeepVerdict::NotFinite;
+        return d;
+    }
+    if (DepthMovedOn(record.depth, lastDepth)) {
+        d.flags = ResChannelFlags{};
+    } else {
+        bool all = true;
+        for (const bool f : d.flags)
+            all = all && f;
+        if (all) {
+            d.verdict = ResKeepVerdict::AllChannelsLogged;
+            return d;
+        }
+    }
+    const int flag = ResFlagOfCode(code);
+    if (flag >= 0 && d.flags[static_cast<std::size_t>(flag)]) {
+        d.verdict = ResKeepVerdict::ChannelLogged;
+        return d;
+    }
+    bool any = false;
+    for (std::size_t k = 0; k < record.channels.size(); ++k) {
+        if (record.channels[k] > 0.0f) {
+            d.flags[ResFlagOfChannel(k)] = true;
+            any = true;
+        }
+    }
+    d.verdict = any ? ResKeepVerdict::Keep : ResKeepVerdict::NoChannel;
+    return d;
+}
+
+std::string FormatResCell(std::size_t row, const ResDepthRecord& record, int column)
+{
+    if (column == 0)
+        return platform::FormatC("%d", static_cast<int>(row));
+    if (column == 1)
+        return platform::FormatC("%.2f", static_cast<double>(record.depth));
+    if (column >= 2 && column < 2 + static_cast<int>(ResDepthRecord::kChannelCount)) {
+        const float v = record.channels[static_cast<std::size_t>(column - 2)];
+        return v > 0.0f ? platform::FormatC("%0.1f", static_cast<double>(v)) : std::string();
+    }
+    if (column == kResStateColumn)
+        return std::string(DrillStateText(record.drillState));
+    if (column == kResTimeColumn)
+        return platform::FormatDateTime(record.time, "%Y-%m-%d %H:%M:%S");
+    return {};
+}
+
+void BuildResPlot(std::span<const ResPlotCells> rows, std::vector<ResDepthRecord>& out)
+{
+    out.clear();
+    out.reserve(rows.size());
+    ResDepthRecord buffer;  // all zero
+    for (const ResPlotCells& row : rows) {
+        buffer.depth = static_cast<float>(platform::ParseDoubleLax(row.depth));
+        bool set = false;
+        const auto take = [&](std::string_view text, std::size_t channel) {
+            const float v = static_cast<float>(platform::ParseDoubleLax(text));
+            if (v >= 1.0f) {
+                buffer.channels[channel] = v;
+                set = true;
+            }
+        };
+        take(row.rs, res_channel::kShallow);
+        take(row.rm, res_channel::kMedium);
+        take(row.rd, res_channel::kDeep);
+        if (set)
+            out.push_back(buffer);
+    }
+}
+
+ResLogs::ResLogs(std::filesystem::path mainPath, std::filesystem::path copyPath)
+    : m_main(std::move(mainPath), ResDepthRecord::kSize), m_copy(std::move(copyPath), ResDepthRecord::kSize)
+{
+}
+
+ResLogs::OfferResult ResLogs::Offer(const ResDepthRecord& record, int code, ResChannelFlags& flags)
+{
+    OfferResult result;
+    const auto fail = [&result](const DepthRecordLog& log) {
+        result.failed = true;
+        result.boxText = "电阻率记录无法写入 \"" + log.path().string() + "\"：" + result.error;
+        return result;
+    };
+    // Both logs exist once a record has been offered, even one that is dropped below.
+    const float headerDepth = HeaderDepth(record.depth);
+    if (!m_main.CreateWithHeader(headerDepth, &result.error))
+        return fail(m_main);
+    if (!m_copy.CreateWithHeader(headerDepth, &result.error))
+        return fail(m_copy);
+    float lastDepth = 0.0f;
+    if (record.drillState == DrillStateDrilling || record.drillState == DrillStateRemeasure) {
+        std::vector<uint8_t> last;
+        if (!m_main.ReadLastRecord(last, &result.error))
+            return fail(m_main);
+        if (!last.empty())
+            lastDepth = ResDepthRecord::Read(last.data()).depth;
+    }
+    const ResKeepDecision decision = DecideResKeep(record, code, lastDepth, flags);
+    result.verdict = decision.verdict;
+    flags = decision.flags;
+    if (decision.verdict != ResKeepVerdict::Keep)
+        return result;
+
+    std::array<uint8_t, ResDepthRecord::kSize> bytes{};
+    record.Write(bytes.data());
+    if (!m_main.Append(bytes, record.depth, &result.error))
+        return fail(m_main);
+    result.mainAppended = true;
+    if (!m_copy.Append(bytes, record.depth, &result.error))
+        return fail(m_copy);
+    result.written = true;
+    return result;
+}
+
+bool ResLogs::Load(std::vector<ResDepthRecord>& records, std::string* error) const
+{
+    records.clear();
+    if (!m_main.Exists())
+        return true;
+    if (const auto count = m_main.CountRecords())
+        records.reserve(*count);
+    return m_main.ForEachRecord(
+        [&records](std::size_t, const uint8_t* bytes) {
+            records.push_back(ResDepthRecord::Read(bytes));
+            return true;
+        },
+        error);
+}
+
+DepthRecordLog::DropResult ResLogs::DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)
+{
+    return m_main.DropRecords(rows, rowCount);
+}
+
+ResLogs::EditResult ResLogs::EditCell(std::size_t row, int column, std::string_view text)
+{
+    EditResult result;
+    if (column < 1 || column > 51) {
+        result.status = EditStatus::Refused;
+        result.message = "该列不能编辑";
+        return result;
+    }
+    if (text.empty() && column == 1) {
+        result.status = EditStatus::Refused;
+        result.message = "测深不能为空";
+        return result;
+    }
+    float value = 0.0f;
+    if (!text.empty()) {
+        const std::optional<float> number = LeadingNumber(text);
+        if (!number) {
+            result.status = EditStatus::Refused;
+            result.message = "\"" + std::string(text) + "\" 不是有效的数值，未作修改";
+            return result;
+        }
+        value = *number;
+    }
+    if (!m_main.Exists()) {
+        result.status = EditStatus::NoLog;
+        return result;
+    }
+    std::array<uint8_t, ResDepthRecord::kSize> bytes{};
+    if (!m_main.ReadRecord(row, bytes, &result.message)) {
+        result.status = EditStatus::Failed;
+        return result;
+    }
+    ResDepthRecord record = ResDepthRecord::Read(bytes.data());
+    if (column == 1)
+        record.depth = value;
+    else
+        record.channels[static_cast<std::size_t>(column - 2)] = value;
+    record.Write(bytes.data());
+    if (!m_main.WriteRecord(row, bytes, &result.message)) {
+        result.status = EditStatus::Failed;
+        return result;
+    }
+    result.status = EditStatus::Written;
+    return result;
+}
+
+}  // namespace displays
