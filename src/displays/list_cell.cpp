@@ -1,0 +1,142 @@
+#include "displays/list_cell.h"
+
+#include "shared/message_ids.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* text, int id)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    return action;
+}
+
+}  // namespace
+
+CListCell::CListCell(QWidget* parent, platform::MessageTarget* owner)
+    : QLineEdit(parent), m_owner(owner)
+{
+    setObjectName(QString::number(kControlId));
+    setProperty("controlId", kControlId);
+    setFrame(true);
+    setAlignment(Qt::AlignCenter);
+    hide();
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("menu%1").arg(kMenuId));
+    m_menu->setTitle(QString::fromUtf8("编辑"));
+    m_cut = AddItem(m_menu, "剪切(&T)\tCtrl+X", kIdEditCut);
+    m_copy = AddItem(m_menu, "复制(&C)\tCtrl+C", kIdEditCopy);
+    m_paste = AddItem(m_menu, "粘贴(&P)\tCtrl+V", kIdEditPaste);
+    connect(m_cut, &QAction::triggered, this, &CListCell::OnEditCut);
+    connect(m_copy, &QAction::triggered, this, &CListCell::OnEditCopy);
+    connect(m_paste, &QAction::triggered, this, &CListCell::OnEditPaste);
+}
+
+CListCell::~CListCell()
+{
+    // Nothing may be reported from a half-destroyed editor.
+    m_owner = nullptr;
+}
+
+void CListCell::Open(const QRect& rect, int item, int subItem, const QString& text)
+{
+    m_item = item;
+    m_subItem = subItem;
+    setGeometry(rect);
+    setText(text);
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CListCell::OnKillFocus()
+{
+    if (m_committing)
+        return;
+    m_committing = true;
+    hide();
+    m_text = text();
+    if (m_owner) {
+        CellEditDone done{m_item, m_subItem, m_text.toStdString()};
+        m_owner->SendMessage(messages::WM_CELL_EDIT_DONE, reinterpret_cast<uintptr_t>(&m_text), 0, std::move(done));
+    }
+    m_committing = false;
+}
+
+void CListCell::OnEditCut()
+{
+    if (hasSelectedText())
+        cut();
+}
+
+void CListCell::OnEditCopy()
+{
+    if (hasSelectedText())
+        copy();
+}
+
+void CListCell::OnEditPaste()
+{
+    if (m_owner)
+        m_owner->PostMessage(messages::WM_CELL_PASTE, 0, 0);
+}
+
+void CListCell::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    // The editor's own context menu takes the focus only for as long as it is open.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    OnKillFocus();
+}
+
+void CListCell::keyPressEvent(QKeyEvent* e)
+{
+    // A paste is the owner's business: it may spread a table over its cells.
+    if (e->matches(QKeySequence::Paste)) {
+        OnEditPaste();
+        e->accept();
+        return;
+    }
+    const QString before = text();
+    const int cursor = cursorPosition();
+    QLineEdit::keyPressEvent(e);
+    if (m_limitToWidth && text().size() > before.size() && !FitsWidth(text())) {
+        setText(before);
+        setCursorPosition(cursor);
+    }
+}
+
+void CListCell::contextMenuEvent(QContextMenuEvent* e)
+{
+    const bool selected = hasSelectedText();
+    m_cut->setEnabled(selected);
+    m_copy->setEnabled(selected);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    m_paste->setEnabled(data && data->hasText());
+    m_menu->popup(e->globalPos());
+    e->accept();
+}
+
+bool CListCell::FitsWidth(const QString& candidate) const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect inner = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // The line edit keeps a small horizontal margin of its own on both sides.
+    const int room = inner.width() - margins.left() - margins.right() - 4;
+    return fontMetrics().horizontalAdvance(candidate) <= room;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The in-place cell editor of the record lists and tables: a one-line edit laid over a cell.
+// It commits by itself when it loses the focus (WM_CELL_EDIT_DONE, a direct call to its owner's
+// MessageTarget) and turns every paste request into a posted WM_CELL_PASTE, so the owner decides
+// what a paste means for its table.
+
+#include "platform/message_target.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+
+#include <string>
+
+class QMenu;
+
+// Payload of WM_CELL_EDIT_DONE (a copy; wParam also carries the address of the editor's
+// committed QString, valid during the call).
+struct CellEditDone {
+    int item = -1;     // the cell the editor was opened over, -1 when the owner never said
+    int subItem = -1;
+    std::string text;  // UTF-8, exactly as typed
+};
+
+class CListCell : public QLineEdit {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 7777;
+    static constexpr int kMenuId = 119;
+    static constexpr int kIdEditCopy = 57634;
+    static constexpr int kIdEditCut = 57635;
+    static constexpr int kIdEditPaste = 57637;
+
+    // Created hidden, bordered, centred, object name "7777". The owner receives the messages.
+    CListCell(QWidget* parent, platform::MessageTarget* owner);
+    ~CListCell() override;
+
+    void SetOwner(platform::MessageTarget* owner) { m_owner = owner; }
+
+    // Lays the editor over a cell (rect in the parent's coordinates), shows it with the cell's
+    // text and gives it the focus. The cell is reported back with the commit.
+    void Open(const QRect& rect, int item, int subItem, const QString& text);
+    int Item() const { return m_item; }
+    int SubItem() const { return m_subItem; }
+
+    // The text handed over at the last commit.
+    const QString& CommittedText() const { return m_text; }
+
+    // Typed input stops at the cell's visible width (there is no horizontal scrolling);
+    // texts set by the program are kept whole. On by default.
+    void SetLimitToWidth(bool limit) { m_limitToWidth = limit; }
+
+    // Menu 119, popup "编辑"; shown by a right click, its items carry their ids as data.
+    QMenu* ContextMenu() const { return m_menu; }
+
+    void OnKillFocus();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    bool FitsWidth(const QString& text) const;
+
+    QPointer<platform::MessageTarget> m_owner;
+    QString m_text;
+    int m_item = -1;
+    int m_subItem = -1;
+    bool m_limitToWidth = true;
+    bool m_committing = false;
+    QMenu* m_menu = nullptr;
+    QAction* m_cut = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_paste = nullptr;
+};
