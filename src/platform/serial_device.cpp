@@ -89,14 +89,14 @@ bool SpeedOf(uint32_t baud, speed_t* speed)
 
 }  // namespace
 
+bool HasTermiosSpeed(uint32_t baud)
+{
+    speed_t speed = B0;
+    return SpeedOf(baud, &speed);
+}
+
 bool ApplyLineSettings(termios& t, const LineSettings& settings)
 {
-    speed_t speed = B38400;
-    if (!SpeedOf(settings.baud, &speed))
-        return false;
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-
     t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSIZE | CSTOPB);
     switch (settings.parity) {
     case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
@@ -113,6 +113,12 @@ bool ApplyLineSettings(termios& t, const LineSettings& settings)
     }
     if (settings.stopBits == 2 || settings.stopBits == 3)
         t.c_cflag |= CSTOPB;
+
+    speed_t speed = B38400;
+    if (!SpeedOf(settings.baud, &speed))
+        return false;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
     return true;
 }
 
@@ -123,22 +129,45 @@ bool SerialDevice::SetLineSettings(const LineSettings& settings, std::string* er
             *error = "cannot set line settings: serial device not open";
         return false;
     }
+    if (settings.baud == 0) {
+        if (error)
+            *error = "baud rate 0 not supported on " + m_path;
+        return false;
+    }
     termios t{};
     if (::tcgetattr(m_fd, &t) != 0) {
         if (error)
             *error = "cannot read the line settings of " + m_path + ": " + ErrnoText(errno);
         return false;
     }
-    if (!ApplyLineSettings(t, settings)) {
-        if (error)
-            *error = "baud rate " + std::to_string(settings.baud) + " not supported on " + m_path;
-        return false;
-    }
+    const bool standardSpeed = ApplyLineSettings(t, settings);
     // A pseudo-terminal refuses parity and reports EINVAL although everything else was applied.
     if (::tcsetattr(m_fd, TCSANOW, &t) != 0 && errno != EINVAL) {
         if (error)
             *error = "cannot set the line settings of " + m_path + ": " + ErrnoText(errno);
         return false;
+    }
+    if (!standardSpeed) {
+        const int err = detail::SetOtherSpeed(m_fd, settings.baud);
+        if (err != 0) {
+            if (error)
+                *error = "baud rate " + std::to_string(settings.baud) + " refused by " + m_path + ": " +
+                         ErrnoText(err);
+            return false;
+        }
+    }
+    // A UART driver rounds to the speed its divisor gives; one that cannot come near falls back
+    // to another speed, which would garble every byte.
+    uint32_t actual = 0;
+    if (detail::ReadOutputSpeed(m_fd, &actual) == 0) {
+        const uint64_t wanted = settings.baud;
+        const uint64_t diff = actual > wanted ? actual - wanted : wanted - actual;
+        if (diff * 50 > wanted) {
+            if (error)
+                *error = "baud rate " + std::to_string(settings.baud) + " not supported by " + m_path +
+                         " (it runs at " + std::to_string(actual) + ")";
+            return false;
+        }
     }
     return true;
 }
@@ -210,6 +239,12 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
     m_fd = fd;
     m_path = path;
     m_lastError = SerialError::None;
+    {
+        std::lock_guard lock(m_mutex);
+        m_writeQueue.clear();
+        m_frontWritten = 0;
+        m_writeStats = WriteQueueStats{};
+    }
     return true;
 }
 
@@ -222,6 +257,105 @@ void SerialDevice::Close()
         m_fd = -1;
     }
     m_path.clear();
+    std::lock_guard lock(m_mutex);
+    m_writeQueue.clear();
+    m_frontWritten = 0;
+    m_writeStats.queuedBytes = 0;
+    m_writeStats.queuedRecords = 0;
+}
+
+void SerialDevice::DiscardInput()
+{
+    if (m_fd >= 0)
+        ::tcflush(m_fd, TCIFLUSH);
+}
+
+std::optional<uint32_t> SerialDevice::OutputBaud() const
+{
+    uint32_t baud = 0;
+    if (m_fd < 0 || detail::ReadOutputSpeed(m_fd, &baud) != 0)
+        return std::nullopt;
+    return baud;
+}
+
+bool SerialDevice::QueueWrite(std::vector<uint8_t> record)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0 || !m_watching || m_writeStats.lineFailed) {
+        ++m_writeStats.failedRecords;
+        return false;
+    }
+    if (record.empty())
+        return true;
+    if (record.size() > kWriteQueueLimit - m_writeStats.queuedBytes) {
+        ++m_writeStats.droppedRecords;
+        return false;
+    }
+    m_writeStats.queuedBytes += record.size();
+    ++m_writeStats.queuedRecords;
+    m_writeQueue.push_back(std::move(record));
+    Wake();
+    return true;
+}
+
+WriteQueueStats SerialDevice::WriteStats() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writeStats;
+}
+
+void SerialDevice::Wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void SerialDevice::FailWrites()
+{
+    m_writeStats.lineFailed = true;
+    m_writeStats.failedRecords += m_writeQueue.size();
+    m_writeQueue.clear();
+    m_frontWritten = 0;
+    m_writeStats.queuedBytes = 0;
+    m_writeStats.queuedRecords = 0;
+}
+
+bool SerialDevice::WriteQueued()
+{
+    for (;;) {
+        const uint8_t* data = nullptr;
+        std::size_t left = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_writeQueue.empty() || m_stopRequested)
+                return true;
+            const std::vector<uint8_t>& front = m_writeQueue.front();
+            data = front.data() + m_frontWritten;
+            left = front.size() - m_frontWritten;
+        }
+        const ssize_t wrote = ::write(m_fd, data, left);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            return false;
+        }
+        if (wrote == 0)
+            return true;
+        std::lock_guard lock(m_mutex);
+        const auto n = static_cast<std::size_t>(wrote);
+        m_frontWritten += n;
+        m_writeStats.queuedBytes -= n;
+        if (m_frontWritten == m_writeQueue.front().size()) {
+            m_writeQueue.pop_front();
+            m_frontWritten = 0;
+            --m_writeStats.queuedRecords;
+            ++m_writeStats.writtenRecords;
+        }
+    }
 }
 
 std::size_t SerialDevice::BytesQueued() const
@@ -302,11 +436,12 @@ bool SerialDevice::StartWatch(std::function<void(WatchEvent)> notify)
 {
     if (m_fd < 0 || m_thread.joinable() || !notify)
         return false;
-    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_stopFd < 0)
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
         return false;
     {
         std::lock_guard lock(m_mutex);
+        m_wakeFd = wakeFd;
         m_awaitingAck = false;
         m_stopRequested = false;
         m_watching = true;
@@ -320,7 +455,7 @@ void SerialDevice::Acknowledge()
 {
     std::lock_guard lock(m_mutex);
     m_awaitingAck = false;
-    m_cv.notify_all();
+    Wake();
 }
 
 void SerialDevice::StopWatch()
@@ -330,13 +465,12 @@ void SerialDevice::StopWatch()
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = true;
-        m_cv.notify_all();
+        Wake();
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t w = ::write(m_stopFd, &one, sizeof one);
     m_thread.join();
-    ::close(m_stopFd);
-    m_stopFd = -1;
+    std::lock_guard lock(m_mutex);
+    ::close(m_wakeFd);
+    m_wakeFd = -1;
     m_notify = nullptr;
 }
 
@@ -346,10 +480,51 @@ bool SerialDevice::IsWatching() const
     return m_watching;
 }
 
+bool SerialDevice::SendDataReady()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested)
+            return false;
+        m_awaitingAck = true;
+    }
+    m_notify(WatchEvent::DataReady);
+    return true;
+}
+
 void SerialDevice::WatchLoop()
 {
+    // Set once the line hung up or a write failed; reported (after the input still queued) as
+    // soon as no DataReady is waiting for its acknowledgement.
+    bool lineDown = false;
     for (;;) {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        bool awaitingAck = false;
+        bool wantWrite = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopRequested)
+                break;
+            awaitingAck = m_awaitingAck;
+            wantWrite = !m_writeQueue.empty() && !m_writeStats.lineFailed;
+        }
+        if (lineDown && !awaitingAck) {
+            if (BytesQueued() > 0) {
+                if (!SendDataReady())
+                    break;
+                continue;
+            }
+            m_notify(WatchEvent::HangUp);
+            break;
+        }
+
+        // While a DataReady waits for its acknowledgement the line is watched for room to write
+        // only; with nothing to write either it is left alone, so a hung-up line cannot spin us.
+        short events = 0;
+        if (!awaitingAck && !lineDown)
+            events |= POLLIN;
+        if (wantWrite && !lineDown)
+            events |= POLLOUT;
+        pollfd fds[2] = {{events != 0 ? m_fd : -1, events, 0}, {m_wakeFd, POLLIN, 0}};
         const int r = ::poll(fds, 2, -1);
         if (r < 0) {
             if (errno == EINTR)
@@ -357,44 +532,42 @@ void SerialDevice::WatchLoop()
             m_notify(WatchEvent::HangUp);
             break;
         }
-        if (fds[1].revents != 0)
-            break;
+        if (fds[1].revents != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+        }
         const short ev = fds[0].revents;
+        if (ev == 0)
+            continue;
+
+        if ((ev & POLLOUT) != 0 && !WriteQueued()) {
+            lineDown = true;
+            std::lock_guard lock(m_mutex);
+            FailWrites();
+        }
         // Bytes that arrived just before a hang-up are still handed over first.
-        const bool data = (ev & POLLIN) != 0 && BytesQueued() > 0;
-        if (data) {
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_stopRequested)
-                    break;
-                m_awaitingAck = true;
-            }
-            m_notify(WatchEvent::DataReady);
-            std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [this] { return !m_awaitingAck || m_stopRequested; });
-            if (m_stopRequested)
+        if (!awaitingAck && (ev & POLLIN) != 0 && BytesQueued() > 0) {
+            if (!SendDataReady())
                 break;
             continue;
         }
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_stopRequested)
-                    break;
-            }
-            m_notify(WatchEvent::HangUp);
-            break;
+            lineDown = true;
+            std::lock_guard lock(m_mutex);
+            FailWrites();
+            continue;
         }
-        if ((ev & POLLIN) != 0) {
+        if (!awaitingAck && (ev & POLLIN) != 0) {
             // Readable with nothing queued (someone read it in between): wait a little on the
-            // stop signal alone so such a line cannot spin this thread.
-            pollfd stop{m_stopFd, POLLIN, 0};
-            if (::poll(&stop, 1, 10) > 0)
-                break;
+            // wake signal alone so such a line cannot spin this thread.
+            pollfd wake{m_wakeFd, POLLIN, 0};
+            ::poll(&wake, 1, 10);
         }
     }
     std::lock_guard lock(m_mutex);
     m_watching = false;
+    if (!m_stopRequested)
+        FailWrites();
 }
 
 }  // namespace platform

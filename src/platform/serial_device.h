@@ -1,19 +1,22 @@
 #pragma once
 // A serial line opened raw at 38400 baud, 8 data bits, odd parity, 1 stop bit, no flow control,
 // held exclusively (TIOCEXCL and flock, because TIOCEXCL does not stop root). Reads take what is
-// queued and never wait; writes end at a deadline. An optional watch thread reports arriving data
-// with one notification in flight at a time: after DataReady it waits for Acknowledge() (the
-// receiver's handler has run) before it looks at the line again, so bytes still queued are
-// reported again at once. A hang-up is reported once and ends the watch.
+// queued and never wait; writes end at a deadline, or go through a bounded queue that the watch
+// thread empties. An optional watch thread reports arriving data with one notification in
+// flight at a time: after DataReady it waits for Acknowledge() (the receiver's handler has run)
+// before it looks for input again, so bytes still queued are reported again at once. A hang-up
+// is reported once and ends the watch.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct termios;
 
@@ -24,8 +27,10 @@ namespace platform {
 // checked or marked (the frames carry their own checks), VMIN = VTIME = 0.
 void BuildRawTermios(termios& t);
 
-// Line settings other than the default: parity letters n, o, e, m (mark) and s (space); data
-// bits 5 to 8; stop bits 1 or 2 (one and a half, which termios lacks, counts as 2).
+// Line settings other than the default: any baud rate above 0 (those without a termios constant,
+// such as 14400 and 56000, through the kernel's termios2); parity letters n, o, e, m (mark) and s
+// (space); data bits 5 to 8; stop bits 1 or 2 (3 means one and a half, which termios lacks and a
+// UART sends for two stop bits at 5 data bits, so it is set as 2).
 struct LineSettings {
     uint32_t baud = 38400;
     char parity = 'o';
@@ -33,9 +38,22 @@ struct LineSettings {
     int stopBits = 1;
 };
 
+// True when termios has a speed constant for the baud rate.
+bool HasTermiosSpeed(uint32_t baud);
+
 // Puts the settings into t, leaving raw handling and flow control as they are. False (and t's
-// speed unchanged) for a baud rate termios has no constant for.
+// speed unchanged, the other fields set) for a baud rate termios has no constant for: such a
+// speed is set on the device through termios2 (SerialDevice::SetLineSettings does).
 bool ApplyLineSettings(termios& t, const LineSettings& settings);
+
+namespace detail {
+// The kernel's termios2 calls, kept in their own file because its header clashes with
+// <termios.h>. Both return 0 or an errno value.
+// Sets any output and input speed (BOTHER), leaving every other field as it is.
+int SetOtherSpeed(int fd, uint32_t baud);
+// The speed the line runs at, as the kernel reports it.
+int ReadOutputSpeed(int fd, uint32_t* baud);
+}  // namespace detail
 
 enum class SerialError {
     None,
@@ -46,7 +64,20 @@ enum class SerialError {
     Other,
 };
 
+// A write error (EIO: the adapter was unplugged) ends the line's use like a hang-up and is
+// reported as HangUp.
 enum class WatchEvent { DataReady, HangUp };
+
+// The queued writer's figures since the line was opened.
+struct WriteQueueStats {
+    std::size_t queuedBytes = 0;     // not yet taken by the device, the record under way included
+    std::size_t queuedRecords = 0;
+    uint64_t writtenRecords = 0;     // taken by the device to their last byte
+    uint64_t droppedRecords = 0;     // refused because the queue was full
+    uint64_t failedRecords = 0;      // refused, or lost from the queue, after a line error or
+                                     // while no watch was running
+    bool lineFailed = false;         // a write error or hang-up: later records are refused
+};
 
 class SerialDevice {
 public:
@@ -78,6 +109,20 @@ public:
     bool Write(const uint8_t* data, std::size_t n, std::chrono::milliseconds deadline,
                std::string* error);
 
+    // At most this many bytes wait in the write queue.
+    static constexpr std::size_t kWriteQueueLimit = 64 * 1024;
+    // Queues one record for the watch thread, which writes whole records in order as the device
+    // takes them; the caller never waits. A record that does not fit the queue is dropped whole
+    // and counted; one once started is written to its end; records never interleave. False
+    // (counted) when dropped, when the line failed, or when no watch is running. Do not mix
+    // with Write on the same line.
+    bool QueueWrite(std::vector<uint8_t> record);
+    WriteQueueStats WriteStats() const;
+    // Throws away the input queued at this moment.
+    void DiscardInput();
+    // The line's output speed as the device runs it; nullopt when closed or unreadable.
+    std::optional<uint32_t> OutputBaud() const;
+
     // Starts the watch thread; notify runs on that thread. False when not open or already
     // watching. notify must not call StopWatch or Close itself.
     bool StartWatch(std::function<void(WatchEvent)> notify);
@@ -93,19 +138,28 @@ public:
 private:
     void WatchLoop();
     bool Fail(SerialError kind, const std::string& text, std::string* error);
+    void Wake();                      // the watch thread re-reads its flags (m_mutex held)
+    bool SendDataReady();             // false when a stop was requested
+    bool WriteQueued();               // false on a write error
+    void FailWrites();                // drops the queue for good (m_mutex held)
 
     int m_fd = -1;
     std::string m_path;
     SerialError m_lastError = SerialError::None;
 
     std::thread m_thread;
-    int m_stopFd = -1;  // eventfd: signalled to end the watch
+    int m_wakeFd = -1;  // eventfd: stop, acknowledgement or a queued record
     std::function<void(WatchEvent)> m_notify;
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
     bool m_awaitingAck = false;
     bool m_stopRequested = false;
     bool m_watching = false;
+
+    // Write queue, shared with the watch thread under m_mutex. Only the watch thread removes
+    // records, so the front record's bytes stay put while it writes them unlocked.
+    std::deque<std::vector<uint8_t>> m_writeQueue;
+    std::size_t m_frontWritten = 0;  // bytes of the front record already taken
+    WriteQueueStats m_writeStats;
 };
 
 }  // namespace platform

@@ -392,4 +392,187 @@ TEST(SerialWatch, StopIsSafeWhenNeverStartedAndCloseStopsTheWatch)
     EXPECT_TRUE(log.Events().empty());
 }
 
+
+TEST(SerialDevice, SpeedsWithoutATermiosConstantGoThroughTermios2)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice dev;
+    std::string error;
+    EXPECT_FALSE(dev.OutputBaud().has_value());  // closed
+    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    EXPECT_EQ(dev.OutputBaud(), 38400u);
+
+    for (uint32_t baud : {14400u, 56000u, 9600u, 115200u, 14400u}) {
+        SCOPED_TRACE(baud);
+        ASSERT_TRUE(dev.SetLineSettings({baud, 'e', 7, 2}, &error)) << error;
+        EXPECT_EQ(dev.OutputBaud(), baud);
+    }
+    EXPECT_FALSE(dev.SetLineSettings({0, 'n', 8, 1}, &error));
+    EXPECT_NE(error.find("baud rate 0"), std::string::npos) << error;
+    EXPECT_EQ(dev.OutputBaud(), 14400u);  // unchanged by the refusal
+
+    // The line still carries bytes both ways after the speed changes.
+    pty.Send({0x41, 0x0D});
+    EXPECT_EQ(ReadAll(dev, 2), (std::vector<uint8_t>{0x41, 0x0D}));
+}
+
+TEST(SerialDevice, DiscardInputDropsWhatIsQueuedNow)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice dev;
+    std::string error;
+    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    pty.Send({1, 2, 3, 4});
+    ASSERT_TRUE(WaitQueued(dev, 4));
+    dev.DiscardInput();
+    EXPECT_EQ(dev.BytesQueued(), 0u);
+    pty.Send({5});
+    EXPECT_EQ(ReadAll(dev, 1), std::vector<uint8_t>{5});
+    SerialDevice closed;
+    closed.DiscardInput();  // nothing to do
+}
+
+// A record of n bytes whose every byte names the record, so a cut or interleaved record shows.
+std::vector<uint8_t> NumberedRecord(std::size_t index, std::size_t n)
+{
+    std::vector<uint8_t> record(n, static_cast<uint8_t>('A' + index % 26));
+    record.front() = '<';
+    record.back() = '>';
+    return record;
+}
+
+// Splits the bytes back into records of n bytes and returns their indexes mod 26, checking that
+// each is whole.
+std::vector<int> RecordLetters(const std::vector<uint8_t>& bytes, std::size_t n)
+{
+    std::vector<int> letters;
+    EXPECT_EQ(bytes.size() % n, 0u);
+    for (std::size_t at = 0; at + n <= bytes.size(); at += n) {
+        const uint8_t letter = bytes[at + 1];
+        std::vector<uint8_t> expected(n, letter);
+        expected.front() = '<';
+        expected.back() = '>';
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<long>(at)))
+            << "record at byte " << at << " is cut or mixed";
+        letters.push_back(letter - 'A');
+    }
+    return letters;
+}
+
+TEST(SerialWriteQueue, WholeRecordsInOrderAndRefusedWithoutAWatch)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice dev;
+    std::string error;
+    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+
+    // Nobody writes the queue until the watch runs.
+    EXPECT_FALSE(dev.QueueWrite({1, 2, 3}));
+    EXPECT_EQ(dev.WriteStats().failedRecords, 1u);
+
+    WatchLog log;
+    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    const std::size_t n = 53;
+    for (std::size_t i = 0; i < 30; ++i)
+        ASSERT_TRUE(dev.QueueWrite(NumberedRecord(i, n)));
+    const std::vector<uint8_t> got = pty.Receive(30 * n);
+    const std::vector<int> letters = RecordLetters(got, n);
+    ASSERT_EQ(letters.size(), 30u);
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        EXPECT_EQ(letters[i], static_cast<int>(i % 26));
+
+    const auto stats = dev.WriteStats();
+    EXPECT_EQ(stats.writtenRecords, 30u);
+    EXPECT_EQ(stats.queuedBytes, 0u);
+    EXPECT_EQ(stats.droppedRecords, 0u);
+    EXPECT_FALSE(stats.lineFailed);
+    EXPECT_TRUE(dev.QueueWrite({}));  // an empty record is nothing to do
+
+    // Writing goes on while a DataReady waits for its acknowledgement.
+    pty.Send({0x55});
+    ASSERT_TRUE(log.WaitFor(1));
+    ASSERT_TRUE(dev.QueueWrite(NumberedRecord(0, n)));
+    EXPECT_EQ(pty.Receive(n).size(), n);
+    EXPECT_EQ(log.Events().size(), 1u);
+}
+
+TEST(SerialWriteQueue, SlowReaderNeverBlocksTheCallerAndDropsWholeRecords)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice dev;
+    std::string error;
+    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    WatchLog log;
+    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+
+    // The rig reads nothing: the device fills, then the queue, then records are dropped.
+    const std::size_t n = 100;
+    const std::size_t total = 2000;
+    // A QueueWrite that waited for the device would never return here: the rig is not reading.
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (dev.QueueWrite(NumberedRecord(i, n)))
+            ++accepted;
+        EXPECT_LE(dev.WriteStats().queuedBytes, SerialDevice::kWriteQueueLimit);
+    }
+    auto stats = dev.WriteStats();
+    EXPECT_GT(stats.droppedRecords, 0u);
+    EXPECT_EQ(accepted + stats.droppedRecords, total);
+
+    // The rig reads again: every accepted record arrives whole, in the order queued.
+    std::vector<uint8_t> got = pty.Receive(accepted * n, 10000ms);
+    EXPECT_TRUE(pty.Receive(1, 100ms).empty());
+    const std::vector<int> letters = RecordLetters(got, n);
+    ASSERT_EQ(letters.size(), accepted);
+    stats = dev.WriteStats();
+    EXPECT_EQ(stats.writtenRecords, accepted);
+    EXPECT_EQ(stats.queuedBytes, 0u);
+    EXPECT_EQ(stats.queuedRecords, 0u);
+    // The first records went before any drop; each later one follows in queue order, so the
+    // letters only ever step forward by one or skip past dropped records.
+    for (std::size_t i = 0; i < 26 && i < letters.size(); ++i)
+        EXPECT_EQ(letters[i], static_cast<int>(i % 26));
+}
+
+TEST(SerialWriteQueue, AHangUpRefusesLaterRecordsAndIsReportedOnce)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice dev;
+    std::string error;
+    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    WatchLog log;
+    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+
+    // Fill the device and the queue, then pull the plug.
+    const std::size_t n = 1000;
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < 200; ++i)
+        accepted += dev.QueueWrite(NumberedRecord(i, n)) ? 1 : 0;
+    ASSERT_GT(dev.WriteStats().queuedRecords, 0u);
+    pty.CloseMaster();
+    ASSERT_TRUE(log.WaitFor(1));
+    EXPECT_FALSE(log.WaitFor(2, 200ms));
+    EXPECT_EQ(log.Events(), std::vector<WatchEvent>{WatchEvent::HangUp});
+
+    auto stats = dev.WriteStats();
+    EXPECT_TRUE(stats.lineFailed);
+    EXPECT_EQ(stats.queuedBytes, 0u);
+    EXPECT_EQ(stats.writtenRecords + stats.failedRecords, accepted);
+    EXPECT_FALSE(dev.QueueWrite(NumberedRecord(0, n)));
+    EXPECT_EQ(dev.WriteStats().failedRecords, stats.failedRecords + 1);
+
+    // Closing and opening again starts with a fresh queue.
+    dev.Close();
+    Pty second;
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(dev.Open(second.SlavePath(), &error)) << error;
+    EXPECT_EQ(dev.WriteStats().failedRecords, 0u);
+    EXPECT_FALSE(dev.WriteStats().lineFailed);
+}
+
 }  // namespace
