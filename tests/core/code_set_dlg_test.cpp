@@ -2,6 +2,7 @@
 // the context menu, the settings, saving to the job file and to the probe of the simulated rig,
 // and the read-back.
 
+#include "qt_wait.h"
 #include "core/code_set_dlg.h"
 
 #include "core/job_file.h"
@@ -38,17 +39,7 @@ using Bytes = std::vector<uint8_t>;
 using testenv::ReadFileBytes;
 using testenv::WriteFileBytes;
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 CorrectionSettings FileSettings()
 {

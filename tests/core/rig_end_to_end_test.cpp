@@ -2,6 +2,7 @@
 // box packets with garbage between frames, frames split over several writes and bad check bytes,
 // and the frame must take every intact frame exactly once, in order, and none of the others.
 
+#include "qt_wait.h"
 #include "core/main_frame.h"
 
 #include "platform/prompts.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 struct Taken {
     uint8_t code = 0;

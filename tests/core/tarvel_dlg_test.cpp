@@ -1,6 +1,7 @@
 // The LWD test dialog against the simulated rig: its polls, the reply texts it shows, what it
 // does while hidden, and the missing conversion library.
 
+#include "qt_wait.h"
 #include "core/tarvel_dlg.h"
 
 #include "core/device_replies.h"
@@ -31,17 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 // The stand-in library converts value * 0.5 + the length of the channel's name.
 double StandIn(int value, const char* channel)

@@ -2,6 +2,7 @@
 // to the decoder, the frame's settings, the waveform view and the driller's display, and that a
 // refused apply changes none of them.
 
+#include "qt_wait.h"
 #include "core/wave_set_dlg.h"
 
 #include "core/main_frame.h"
@@ -29,17 +30,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 Bytes Hex(const std::string& text)
 {

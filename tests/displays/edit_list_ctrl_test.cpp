@@ -1,6 +1,7 @@
 // The editable list and its cell editor driven as a user would: double-click to edit, focus loss
 // to commit, Ctrl+V to paste a table, the row menu to insert and delete, the editor's own menu.
 
+#include "qt_wait.h"
 #include "displays/edit_list_ctrl.h"
 #include "displays/list_cell.h"
 #include "shared/message_ids.h"
@@ -24,17 +25,7 @@ namespace {
 
 using Table = std::vector<std::vector<QString>>;
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 QString U(const char* utf8)
 {
