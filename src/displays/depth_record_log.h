@@ -54,6 +54,23 @@ public:
     // Streams the whole records in file order (for loading a list of tens of thousands of rows).
     bool ForEachRecord(const platform::RecordLog::Visitor& visit, std::string* error = nullptr) const;
 
+    // Every whole record as Record (a type with Read(const uint8_t*)); a missing log gives none.
+    template <class Record>
+    bool LoadRecords(std::vector<Record>& records, std::string* error = nullptr) const
+    {
+        records.clear();
+        if (!Exists())
+            return true;
+        if (const auto count = CountRecords())
+            records.reserve(*count);
+        return ForEachRecord(
+            [&records](std::size_t, const uint8_t* bytes) {
+                records.push_back(Record::Read(bytes));
+                return true;
+            },
+            error);
+    }
+
     // Header and all whole records (records: count * recordSize bytes).
     bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
                  std::string* error = nullptr) const;

@@ -213,17 +213,7 @@ GammaLogs::OfferResult GammaLogs::Offer(const GammaDepthRecord& record, int code
 
 bool GammaLogs::Load(std::vector<GammaDepthRecord>& records, std::string* error) const
 {
-    records.clear();
-    if (!m_main.Exists())
-        return true;
-    if (const auto count = m_main.CountRecords())
-        records.reserve(*count);
-    return m_main.ForEachRecord(
-        [&records](std::size_t, const uint8_t* bytes) {
-            records.push_back(GammaDepthRecord::Read(bytes));
-            return true;
-        },
-        error);
+    return m_main.LoadRecords(records, error);
 }
 
 DepthRecordLog::DropResult GammaLogs::DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)

@@ -173,17 +173,7 @@ ResLogs::OfferResult ResLogs::Offer(const ResDepthRecord& record, int code, ResC
 
 bool ResLogs::Load(std::vector<ResDepthRecord>& records, std::string* error) const
 {
-    records.clear();
-    if (!m_main.Exists())
-        return true;
-    if (const auto count = m_main.CountRecords())
-        records.reserve(*count);
-    return m_main.ForEachRecord(
-        [&records](std::size_t, const uint8_t* bytes) {
-            records.push_back(ResDepthRecord::Read(bytes));
-            return true;
-        },
-        error);
+    return m_main.LoadRecords(records, error);
 }
 
 DepthRecordLog::DropResult ResLogs::DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)
