@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -78,6 +79,40 @@ BoxResult DismissedResult(BoxButtons buttons)
 
 }  // namespace
 
+class QMessageBoxList {
+public:
+    std::vector<QMessageBox*> boxes;
+};
+
+QtPromptHandler::QtPromptHandler() : m_open(std::make_unique<QMessageBoxList>()) {}
+
+QtPromptHandler::~QtPromptHandler() = default;
+
+int QtPromptHandler::OpenBoxCount() const
+{
+    return static_cast<int>(m_open->boxes.size());
+}
+
+bool QtPromptHandler::EndOpenBox(int index, BoxResult result)
+{
+    if (index < 0 || index >= OpenBoxCount())
+        return false;
+    m_open->boxes[static_cast<std::size_t>(index)]->done(QtButton(result));
+    return true;
+}
+
+int OpenMessageBoxCount()
+{
+    const auto* ender = dynamic_cast<const BoxEnder*>(&Prompts());
+    return ender != nullptr ? ender->OpenBoxCount() : 0;
+}
+
+bool EndOpenMessageBox(int index, BoxResult result)
+{
+    auto* ender = dynamic_cast<BoxEnder*>(&Prompts());
+    return ender != nullptr && ender->EndOpenBox(index, result);
+}
+
 BoxResult QtPromptHandler::ShowMessageBox(const MessageBoxRequest& request)
 {
     QMessageBox box(QtIcon(request.icon), QString::fromStdString(request.caption),
@@ -89,7 +124,10 @@ BoxResult QtPromptHandler::ShowMessageBox(const MessageBoxRequest& request)
     }
     if (QAbstractButton* cancel = box.button(QtButton(DismissedResult(request.buttons))))
         box.setEscapeButton(cancel);
-    switch (box.exec()) {
+    m_open->boxes.push_back(&box);
+    const int answer = box.exec();
+    std::erase(m_open->boxes, &box);
+    switch (answer) {
     case QMessageBox::Ok:
         return BoxResult::Ok;
     case QMessageBox::Cancel:

@@ -1,12 +1,15 @@
 #include "wits/ravonel_dlg.h"
 
 #include "platform/prompts.h"
+#include "platform/prompts_qt.h"
 #include "platform/window_messages.h"
 #include "shared/message_ids.h"
 #include "wits/command_line.h"
 #include "wits/crlf_edit.h"
+#include "wits/port_settings.h"
 #include "wits/wits_about_dlg.h"
 #include "wits/wits_convert.h"
+#include "wits/wits_serial_port.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -89,6 +95,17 @@ namespace {
 
 constexpr char kFormatErrorText[] = "数据名称或格式不正确, 请检查名称是否正确, 是否最后一行有回车!";
 constexpr char kFormatErrorCaption[] = "格式错误";
+// Boxes of the serial handlers.
+constexpr char kSerialCaption[] = "提示";
+// Boxes of the TCP handlers without a caption of their own carry the program's name.
+constexpr char kTcpCaption[] = "Wits";
+constexpr char kConnectFailedText[] = "未能连接到服务器";
+constexpr char kSendFailedText[] = "发送数据失败!";
+constexpr char kSendFailedCaption[] = "Socket发送失败";
+constexpr char kReceiveFailedText[] = "接收数据失败!";
+constexpr char kConnectCaption[] = "连接Socket";
+constexpr char kDisconnectCaption[] = "断开Socket";
+constexpr int kFailureTimerId = 1;
 
 QFont DialogFont()
 {
@@ -141,6 +158,29 @@ CRavonelDlg::CRavonelDlg(QWidget* parent)
     m_linkServer = new platform::WindowLinkServer(m_target, this, this);
     m_linkServer->AcceptMessage(messages::WM_WITS_SURVEY_VALUE);
 
+    // Any change to the receive box but the receive event's own makes the next event set it whole.
+    connect(m_receiveEdit->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (m_receiveBoxState != ReceiveBoxState::Updating)
+            m_receiveBoxState = ReceiveBoxState::Changed;
+    });
+    m_serial = new wits::WitsSerialPort(this);
+    connect(m_serial, &wits::WitsSerialPort::BytesReceived, this, &CRavonelDlg::OnCommEvent);
+    connect(m_serial, &wits::WitsSerialPort::LineFailed, this, &CRavonelDlg::UpdateStatusLine);
+    m_tcp = new wits::WitsTcpClient(this);
+    connect(m_tcp, &wits::WitsTcpClient::StateChanged, this, &CRavonelDlg::OnTcpStateChanged);
+    // The box opens from the event loop, not inside the client's own signal.
+    connect(m_tcp, &wits::WitsTcpClient::ConnectFailed, this, &CRavonelDlg::ShowConnectFailedBox,
+            Qt::QueuedConnection);
+    connect(m_tcp, &wits::WitsTcpClient::ConnectionLost, this,
+            [this](wits::WitsTcpClient::EndReason reason, const QDateTime&, const QString&) {
+                if (reason == wits::WitsTcpClient::EndReason::Lost)
+                    m_tcpNote = Utf8(kReceiveFailedText);
+                OnSocketEvent();
+            });
+    m_failureTimer = new QTimer(this);
+    m_failureTimer->setInterval(1000);
+    connect(m_failureTimer, &QTimer::timeout, this, [this] { OnTimer(kFailureTimerId); });
+
     // The link counts what it refuses on its own; the line follows it.
     m_statusTimer = new QTimer(this);
     m_statusTimer->setInterval(250);
@@ -154,6 +194,13 @@ CRavonelDlg::~CRavonelDlg()
     // The link goes first: nothing may be delivered to a half-destroyed window.
     delete m_linkServer;
     m_linkServer = nullptr;
+    // The outputs signal as they close: they go while the dialog is whole.
+    m_tcp->disconnect(this);
+    m_serial->disconnect(this);
+    delete m_tcp;
+    m_tcp = nullptr;
+    delete m_serial;
+    m_serial = nullptr;
 }
 
 QRect CRavonelDlg::MapDialogRect(int x, int y, int width, int height) const
@@ -281,6 +328,12 @@ void CRavonelDlg::CreateControls()
     connect(m_socketSend, &QPushButton::clicked, this, &CRavonelDlg::OnSocketSend);
     connect(m_clearReceive, &QPushButton::clicked, this, &CRavonelDlg::OnClearReceive);
     connect(m_clearSend, &QPushButton::clicked, this, &CRavonelDlg::OnClearSend);
+    connect(m_openPort, &QPushButton::clicked, this, &CRavonelDlg::OnOpenPort);
+    connect(m_closePort, &QPushButton::clicked, this, &CRavonelDlg::OnClosePort);
+    connect(m_serialAutoSend, &QCheckBox::clicked, this, &CRavonelDlg::OnSerialAutoSendCheck);
+    connect(m_connectSocket, &QPushButton::clicked, this, &CRavonelDlg::OnConnectSocket);
+    connect(m_socketAutoSend, &QCheckBox::clicked, this, &CRavonelDlg::OnSocketAutoSendCheck);
+    connect(m_socketSurveyAutoSend, &QCheckBox::clicked, this, &CRavonelDlg::OnSocketAutoSendSurveyCheck);
     connect(m_naturalGamma, &QCheckBox::clicked, this, &CRavonelDlg::OnNaturalGammaCheck);
     connect(m_azimuthGamma, &QCheckBox::clicked, this, &CRavonelDlg::OnAzimuthGammaCheck);
     connect(m_closeButton, &QPushButton::clicked, this, &CRavonelDlg::OnCancel);
@@ -355,6 +408,11 @@ void CRavonelDlg::UpdateData(bool saveAndValidate)
 void CRavonelDlg::SetClock(wits::WitsClock clock)
 {
     m_handOff = wits::HandOffText(std::move(clock));
+}
+
+void CRavonelDlg::SetFailureBoxTimerInterval(std::chrono::milliseconds interval)
+{
+    m_failureTimer->setInterval(static_cast<int>(interval.count()));
 }
 
 void CRavonelDlg::SetOutputHooks(OutputHook send, OutputHook socketSend)
@@ -435,6 +493,27 @@ QString CRavonelDlg::StatusText() const
     if (m_unboxedFormatErrors != 0)
         text += zh ? Utf8(" · 未提示的格式错误 %1").arg(m_unboxedFormatErrors)
                    : QStringLiteral(" · format errors not boxed %1").arg(m_unboxedFormatErrors);
+    if (m_serial != nullptr && m_tcp != nullptr) {
+        text += QStringLiteral(" · ") + m_serial->StateText();
+        text += QStringLiteral(" · TCP ") + m_tcp->StateText();
+        if (!m_tcpNote.isEmpty())
+            text += QStringLiteral(" (") + m_tcpNote + QStringLiteral(")");
+    }
+    const OutputCounts& out = m_outputCounts;
+    auto outputPart = [&](const char* zhName, const char* enName, uint64_t skipped, uint64_t dropped) {
+        if (skipped == 0 && dropped == 0)
+            return;
+        text += zh ? Utf8(" · %1自动发送 未发 %2, 丢弃 %3").arg(Utf8(zhName)).arg(skipped).arg(dropped)
+                   : QStringLiteral(" · %1 auto-sends skipped %2, dropped %3")
+                         .arg(QString::fromUtf8(enName))
+                         .arg(skipped)
+                         .arg(dropped);
+    };
+    outputPart("串口", "serial", out.serialSkipped, out.serialDropped);
+    outputPart("TCP ", "TCP", out.tcpSkipped, out.tcpDropped);
+    if (out.unboxedSendFailures != 0)
+        text += zh ? Utf8(" · 未提示的发送失败 %1").arg(out.unboxedSendFailures)
+                   : QStringLiteral(" · send failures not boxed %1").arg(out.unboxedSendFailures);
     return text;
 }
 
@@ -552,8 +631,11 @@ void CRavonelDlg::RunConversion(const std::u16string& receive, bool fromBox)
                               m_socketSurveyAutoSend->isChecked(), m_socketAutoSend->isChecked());
     if (routing.serial)
         CallHook(m_sendHook, &CRavonelDlg::OnSend);
-    if (routing.socket)
+    if (routing.socket) {
+        const bool previous = std::exchange(m_automaticSocketSend, true);
         CallHook(m_socketSendHook, &CRavonelDlg::OnSocketSend);
+        m_automaticSocketSend = previous;
+    }
 }
 
 void CRavonelDlg::CallHook(const OutputHook& hook, void (CRavonelDlg::*own)())
@@ -566,14 +648,255 @@ void CRavonelDlg::CallHook(const OutputHook& hook, void (CRavonelDlg::*own)())
     }
 }
 
+// ---------------- serial output ----------------
+
+void CRavonelDlg::OnOpenPort()
+{
+    const std::string settings = wits::BuildPortSettingsText(
+        m_baudList->currentText().toStdString(), m_parityList->currentText().toStdString(),
+        m_dataBitList->currentText().toStdString(), m_stopBitList->currentText().toStdString());
+    const int port = wits::PortNumberFromListIndex(m_portList->currentIndex());
+    if (m_serial->IsOpen()) {
+        platform::MessageBox("串口已打开", kSerialCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+        return;
+    }
+    // The port throws away the input queued at this moment as it opens.
+    const wits::WitsSerialPort::OpenResult result = m_serial->Open(port, settings);
+    UpdateStatusLine();
+    if (result != wits::WitsSerialPort::OpenResult::Opened) {
+        platform::MessageBox("打开失败", kSerialCaption, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+        return;
+    }
+    platform::MessageBox("打开成功", kSerialCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+    UpdateData(false);
+    m_closePort->setEnabled(true);
+    m_openPort->setEnabled(false);
+    m_send->setEnabled(false);
+    m_serialAutoSend->setChecked(true);
+}
+
+void CRavonelDlg::OnClosePort()
+{
+    // Closing a port never fails here: pending records are dropped with it.
+    m_serial->Close();
+    UpdateStatusLine();
+    platform::MessageBox("关闭成功", kSerialCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+    m_closePort->setEnabled(false);
+    m_openPort->setEnabled(true);
+    m_send->setEnabled(false);
+    m_serialAutoSend->setChecked(false);
+}
+
+void CRavonelDlg::OnSerialAutoSendCheck()
+{
+    // Qt has toggled the box already.
+    m_send->setEnabled(!m_serialAutoSend->isChecked());
+}
+
 void CRavonelDlg::OnSend()
 {
-    // Serial output: the port handlers drive control 1014; with the port closed nothing goes out.
+    const bool automatic = m_serialAutoSend->isChecked();
+    if (!automatic)
+        OnConvert();
+    UpdateData(true);
+    // Automatic serial output carries survey records only.
+    if (!m_surveyMark && automatic)
+        return;
+
+    using WriteStatus = wits::WitsSerialPort::WriteStatus;
+    WriteStatus status;
+    if (m_asciiCheck->isChecked()) {
+        status = m_serial->WriteText(std::u16string_view(m_sendText));
+    } else {
+        std::vector<uint8_t> bytes;
+        wits::HexTextToBytes(m_sendText, bytes);
+        status = m_serial->WriteBytes(std::move(bytes));
+    }
+    if (status != WriteStatus::Queued) {
+        if (automatic) {
+            // Never a box for a record nobody asked for by hand: counted instead.
+            if (status == WriteStatus::QueueFull)
+                ++m_outputCounts.serialDropped;
+            else
+                ++m_outputCounts.serialSkipped;
+            UpdateStatusLine();
+            return;
+        }
+        UpdateStatusLine();
+        platform::MessageBox(wits::WitsSerialPort::StatusText(status).toStdString(), kTcpCaption,
+                             platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        return;
+    }
+    if (!automatic)
+        platform::MessageBox("发送完毕！", kSerialCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+}
+
+void CRavonelDlg::OnCommEvent(const QByteArray& bytes)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const std::size_t before = m_receiveText.size();
+    m_receiveText.reserve(before + 3 * static_cast<std::size_t>(bytes.size()));
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        m_receiveText.push_back(kDigits[b >> 4]);
+        m_receiveText.push_back(kDigits[b & 0x0F]);
+        m_receiveText.push_back(u' ');
+    }
+    // A talkative peer: keep the newest part, starting at a whole "%02X " group.
+    std::size_t cut = 0;
+    bool cutHadBreaks = false;
+    if (m_receiveText.size() > kMaxReceiveText) {
+        const std::size_t excess = m_receiveText.size() - kMaxReceiveText;
+        const std::size_t space = m_receiveText.find(u' ', excess - 1);
+        cut = space == std::u16string::npos ? m_receiveText.size() : space + 1;
+        cutHadBreaks = m_receiveText.find_first_of(u"\r\n") < cut;
+        m_receiveText.erase(0, cut);
+    }
+    RefreshReceiveBox(before, cut, cutHadBreaks);
+    UpdateStatusLine();
+}
+
+void CRavonelDlg::RefreshReceiveBox(std::size_t appendedFrom, std::size_t cutFront, bool cutHadBreaks)
+{
+    // The box shows the receive text and one line break. While it still holds what the last
+    // event left there, only the cut and the new groups are applied: the cost follows the new
+    // text, not the whole box.
+    QTextDocument* doc = m_receiveEdit->document();
+    const QTextBlock last = doc->lastBlock();
+    const bool holds = m_receiveBoxState == ReceiveBoxState::Holds && m_receiveShownSize == appendedFrom && !cutHadBreaks &&
+                       cutFront <= appendedFrom && last.length() == 1 && last.position() > 0;
+    doc->setUndoRedoEnabled(false);
+    m_receiveBoxState = ReceiveBoxState::Updating;
+    if (!holds) {
+        std::u16string shown = m_receiveText;
+        shown += u'\n';
+        m_receiveEdit->SetWindowText(shown);
+    } else {
+        QTextCursor cursor(doc);
+        if (cutFront != 0) {
+            cursor.setPosition(0);
+            cursor.setPosition(static_cast<int>(cutFront), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        const std::size_t keptOld = appendedFrom - cutFront;
+        cursor.setPosition(doc->lastBlock().position() - 1);
+        cursor.insertText(QString::fromStdU16String(m_receiveText.substr(keptOld)));
+    }
+    doc->setUndoRedoEnabled(true);
+    m_receiveBoxState = ReceiveBoxState::Holds;
+    m_receiveShownSize = m_receiveText.size();
+}
+
+// ---------------- TCP output ----------------
+
+void CRavonelDlg::OnConnectSocket()
+{
+    if (m_tcp->GetState() != wits::WitsTcpClient::State::NotConnected) {
+        // Disconnects, or cancels an attempt under way.
+        m_tcp->Disconnect();
+        OnTcpStateChanged();
+        return;
+    }
+    ConnectSocket(m_ipEdit->text(), m_portEdit->text());
+    OnTcpStateChanged();
+}
+
+bool CRavonelDlg::ConnectSocket(const QString& addressText, const QString& portText)
+{
+    m_tcpNote.clear();
+    switch (m_tcp->Connect(addressText, portText)) {
+    case wits::WitsTcpClient::ConnectResult::Started:
+        UpdateStatusLine();
+        return true;
+    case wits::WitsTcpClient::ConnectResult::InvalidPort:
+        platform::MessageBox(wits::kInvalidTcpPortText, kTcpCaption);
+        return false;
+    case wits::WitsTcpClient::ConnectResult::InvalidAddress:
+        platform::MessageBox(kConnectFailedText, kTcpCaption);
+        return false;
+    }
+    return false;
+}
+
+void CRavonelDlg::ShowConnectFailedBox()
+{
+    OnTcpStateChanged();
+    platform::MessageBox(kConnectFailedText, kTcpCaption);
+}
+
+void CRavonelDlg::OnTcpStateChanged()
+{
+    // From the socket's own state: connecting and connected both offer "断开Socket"; sending by
+    // hand only once the server has accepted.
+    const wits::WitsTcpClient::State state = m_tcp->GetState();
+    m_connectSocket->setText(Utf8(state == wits::WitsTcpClient::State::NotConnected ? kConnectCaption
+                                                                                      : kDisconnectCaption));
+    m_socketSend->setEnabled(state == wits::WitsTcpClient::State::Connected);
+    UpdateStatusLine();
 }
 
 void CRavonelDlg::OnSocketSend()
 {
-    // TCP output: nothing goes out while no connection is held.
+    // What the box holds, typed or converted, whole; the client adds the 0x00.
+    const std::u16string text = m_sendEdit->GetWindowText();
+    const wits::WitsTcpClient::SendResult result = m_tcp->Send(std::u16string_view(text));
+    if (result == wits::WitsTcpClient::SendResult::Queued)
+        return;
+    if (m_automaticSocketSend) {
+        if (result == wits::WitsTcpClient::SendResult::QueueFull)
+            ++m_outputCounts.tcpDropped;
+        else
+            ++m_outputCounts.tcpSkipped;
+        UpdateStatusLine();
+        return;
+    }
+    ShowSendFailureBox();
+}
+
+void CRavonelDlg::ShowSendFailureBox()
+{
+    if (m_failureBoxOpen) {
+        ++m_outputCounts.unboxedSendFailures;
+        UpdateStatusLine();
+        return;
+    }
+    m_failureBoxOpen = true;
+    m_failureTicks = 0;
+    m_failureBoxIndex = platform::OpenMessageBoxCount();
+    m_failureTimer->start();
+    platform::MessageBox(kSendFailedText, kSendFailedCaption, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    m_failureTimer->stop();
+    m_failureTicks = 0;
+    m_failureBoxIndex = -1;
+    m_failureBoxOpen = false;
+}
+
+void CRavonelDlg::OnSocketEvent()
+{
+    // The client reads and drops what the server sends; nothing is left for the dialog but
+    // the status line.
+    UpdateStatusLine();
+}
+
+void CRavonelDlg::OnTimer(int id)
+{
+    if (id != kFailureTimerId || !m_failureBoxOpen)
+        return;
+    if (++m_failureTicks < 2)
+        return;
+    m_failureTicks = 0;
+    m_failureTimer->stop();
+    platform::EndOpenMessageBox(m_failureBoxIndex, platform::BoxResult::No);
+}
+
+void CRavonelDlg::OnSocketAutoSendCheck()
+{
+    // Qt has toggled the box; the conversion reads it.
+}
+
+void CRavonelDlg::OnSocketAutoSendSurveyCheck()
+{
+    // Qt has toggled the box; the conversion reads it.
 }
 
 void CRavonelDlg::OnClearReceive()

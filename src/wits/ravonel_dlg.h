@@ -7,10 +7,13 @@
 #include "platform/message_target.h"
 #include "platform/window_link_qt.h"
 #include "wits/value_hand_off.h"
+#include "wits/wits_tcp_client.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +30,8 @@ class QPushButton;
 class QTimer;
 
 namespace wits {
+
+class WitsSerialPort;
 
 // The string table: Chinese, or English when the system's language is not Chinese.
 inline constexpr int IDP_OLE_INIT_FAILED = 100;
@@ -98,6 +103,24 @@ public:
     // OnSocketSend.
     using OutputHook = std::function<void()>;
     void SetOutputHooks(OutputHook send, OutputHook socketSend);
+    // The send-failure box's timer (1 s); it ends the box on its second tick.
+    void SetFailureBoxTimerInterval(std::chrono::milliseconds interval);
+
+    // ---- the outputs ----
+    wits::WitsSerialPort& SerialPort() { return *m_serial; }
+    wits::WitsTcpClient& TcpClient() { return *m_tcp; }
+    // Automatic sends that did not go out: skipped (port closed or failed, no connection) or
+    // dropped whole (the output's queue was full). The status line shows them.
+    struct OutputCounts {
+        uint64_t serialSkipped = 0;
+        uint64_t serialDropped = 0;
+        uint64_t tcpSkipped = 0;
+        uint64_t tcpDropped = 0;
+        uint64_t unboxedSendFailures = 0;  // failed manual sends while the failure box was open
+    };
+    OutputCounts GetOutputCounts() const { return m_outputCounts; }
+    // The receive text keeps at most this many characters, cut at a whole "%02X " group.
+    static constexpr std::size_t kMaxReceiveText = 64 * 1024;
 
     // ---- the dialog ----
     bool OnInitDialog();
@@ -113,8 +136,23 @@ public:
     intptr_t OnCopyData(uint32_t code, std::span<const uint8_t> block);
     // Button 1015 "转换": converts what the receive box shows.
     void OnConvert();
+    void OnOpenPort();
+    void OnClosePort();
+    void OnSerialAutoSendCheck();
     void OnSend();
+    // Bytes the serial peer sent (the port's receive event).
+    void OnCommEvent(const QByteArray& bytes);
+    void OnConnectSocket();
+    bool ConnectSocket(const QString& addressText, const QString& portText);
     void OnSocketSend();
+    // Everything the server sends is read and dropped by the client; a receive error ends the
+    // connection and is noted in the status line.
+    void OnSocketEvent();
+    // Timer 1: the send-failure box's ticks.
+    void OnTimer(int id);
+    void OnSocketAutoSendCheck();
+    void OnSocketAutoSendSurveyCheck();
+    bool FailureBoxOpen() const { return m_failureBoxOpen; }
     void OnClearReceive();
     void OnClearSend();
     void OnNaturalGammaCheck();
@@ -146,6 +184,10 @@ private:
     void RunConversion(const std::u16string& receive, bool fromBox);
     void ShowFormatErrorBox();
     void CallHook(const OutputHook& hook, void (CRavonelDlg::*own)());
+    void ShowSendFailureBox();
+    void OnTcpStateChanged();
+    void ShowConnectFailedBox();
+    void RefreshReceiveBox(std::size_t appendedFrom, std::size_t cutFront, bool cutHadBreaks);
 
     // Controls, by template id.
     QLabel* m_label1024 = nullptr;
@@ -202,6 +244,22 @@ private:
     uint64_t m_refusedOversize = 0;
     uint64_t m_unboxedFormatErrors = 0;
     bool m_formatBoxOpen = false;
+
+    wits::WitsSerialPort* m_serial = nullptr;
+    wits::WitsTcpClient* m_tcp = nullptr;
+    OutputCounts m_outputCounts;
+    bool m_automaticSocketSend = false;
+    QString m_tcpNote;  // "接收数据失败!" after a receive error
+    // Whether the receive box still shows what the last receive event set (the receive text of
+    // m_receiveShownSize characters and a line break): new bytes are then appended, not reset.
+    enum class ReceiveBoxState { Changed, Updating, Holds };
+    ReceiveBoxState m_receiveBoxState = ReceiveBoxState::Changed;
+    std::size_t m_receiveShownSize = 0;
+
+    QTimer* m_failureTimer = nullptr;  // timer 1
+    int m_failureTicks = 0;
+    bool m_failureBoxOpen = false;
+    int m_failureBoxIndex = -1;
 };
 
 // The program's start-up, once the QApplication exists: registration switches end at once;

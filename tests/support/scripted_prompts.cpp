@@ -30,7 +30,7 @@ void ScriptedPrompts::ExpectFile(FileAnswer answer)
 
 platform::BoxResult ScriptedPrompts::ShowMessageBox(const platform::MessageBoxRequest& request)
 {
-    m_boxes.push_back(RecordedBox{request});
+    m_boxes.push_back(RecordedBox{request, std::nullopt});
     if (m_answers.empty() || !m_answers.front().box) {
         ++m_unexpected;
         ADD_FAILURE() << "unexpected message box: caption \"" << request.caption << "\", text \""
@@ -40,7 +40,21 @@ platform::BoxResult ScriptedPrompts::ShowMessageBox(const platform::MessageBoxRe
     // Taken off the queue first: the answer may ask further prompts.
     BoxAnswer answer = std::move(m_answers.front().box);
     m_answers.pop_front();
-    return answer(request);
+    const std::size_t index = m_boxes.size() - 1;
+    m_open.push_back(index);
+    const platform::BoxResult result = answer(request);
+    m_open.pop_back();
+    return m_boxes[index].endedWith.value_or(result);
+}
+
+bool ScriptedPrompts::EndOpenBox(int index, platform::BoxResult result)
+{
+    if (index < 0 || index >= OpenBoxCount())
+        return false;
+    RecordedBox& box = m_boxes[m_open[static_cast<std::size_t>(index)]];
+    if (!box.endedWith)
+        box.endedWith = result;
+    return true;
 }
 
 std::optional<std::string> ScriptedPrompts::ShowFileDialog(const platform::FileDialogRequest& request)

@@ -4,6 +4,7 @@
 // answers Cancel / no file at once. Nothing ever blocks.
 
 #include "platform/prompts.h"
+#include "platform/prompts_qt.h"
 
 #include <deque>
 #include <functional>
@@ -16,6 +17,8 @@ namespace testenv {
 
 struct RecordedBox {
     platform::MessageBoxRequest request;  // as the handler received it (caption filled in)
+    // Set when the program ended the box itself (BoxEnder); the box then answered this.
+    std::optional<platform::BoxResult> endedWith;
 };
 
 struct RecordedFileDialog {
@@ -23,7 +26,7 @@ struct RecordedFileDialog {
     std::string qtFilter;  // the filter as the Qt dialog would get it
 };
 
-class ScriptedPrompts : public platform::PromptHandler {
+class ScriptedPrompts : public platform::PromptHandler, public platform::BoxEnder {
 public:
     using BoxAnswer = std::function<platform::BoxResult(const platform::MessageBoxRequest&)>;
     using FileAnswer = std::function<std::optional<std::string>(const platform::FileDialogRequest&)>;
@@ -45,6 +48,13 @@ public:
     platform::BoxResult ShowMessageBox(const platform::MessageBoxRequest& request) override;
     std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override;
 
+    // Boxes "open" are those whose answer is running. Ending one records the result, and the
+    // box answers it once its answer returns (an answer may wait for that, e.g. with qWaitFor
+    // on InnermostBoxEnded()).
+    int OpenBoxCount() const override { return static_cast<int>(m_open.size()); }
+    bool EndOpenBox(int index, platform::BoxResult result) override;
+    bool InnermostBoxEnded() const { return !m_open.empty() && m_boxes[m_open.back()].endedWith.has_value(); }
+
 private:
     struct Answer {
         BoxAnswer box;
@@ -53,6 +63,7 @@ private:
     std::deque<Answer> m_answers;
     std::vector<RecordedBox> m_boxes;
     std::vector<RecordedFileDialog> m_files;
+    std::vector<std::size_t> m_open;  // indexes into m_boxes, outermost first
     int m_unexpected = 0;
 };
 
