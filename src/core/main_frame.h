@@ -7,8 +7,16 @@
 //
 // Reply handlers never block: their boxes are shown once the current dispatch has returned, so
 // the scanner is never re-entered by a box's message loop and no frame waits on a box.
+//
+// The shell: a menu bar and one toolbar built from the command table (core/command_table.h),
+// the ten status panes, and two splitters that hold the four upper panes and the waveform view.
+// Panes and windows of the displays and of the depth and probe services are handed over by the
+// program (SetDisplayPanes, SetDepthDialogFactory, RegisterCommand, RegisterModelessWindow);
+// until then a pane is an empty widget and a command without a handler is not offered.
 
+#include "core/command_table.h"
 #include "core/connect_sequence.h"
+#include "core/correction_settings.h"
 #include "core/device_frame.h"
 #include "core/device_payloads.h"
 #include "core/device_replies.h"
@@ -21,19 +29,40 @@
 #include "core/survey_computation.h"
 #include "platform/message_target.h"
 #include "platform/ole_datetime.h"
+#include "shared/drill_state.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <any>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class CAboutDlg;
+class CBiasSetDlg;
+class CCodeSetDlg;
+class CQorSplitterWnd;
+class CWaveReplayDlg;
+class CWaveSetDlg;
+class CWaveView;
+class QAction;
+class QLabel;
+class QMenu;
 class QTimer;
+class QToolBar;
+class TarvelDlg;
+namespace platform {
+class WindowLink;
+}
 
 class CMainFrame : public QMainWindow, private PressureSink {
     Q_OBJECT
@@ -67,8 +96,148 @@ public:
         platform::MessageTarget* depthDialog = nullptr;    // WM_DATA_UPDATE (2)
     };
 
+    static constexpr int kCommandUpdateMs = 200;
+    static constexpr int kReplayPeriodMs = 200;
+    static constexpr int kMenuFontPixels = 18;
+    static constexpr const char* kTitle = "TarvelMWD";
+    static constexpr const char* kJobFilter = "mwd配置文件(*.ini)|*.ini||";
+    static constexpr const char* kWaveFilter = "波形文件 (*.wfm)|*.wfm||";
+    // The replay bar's top below the client area's top.
+    static constexpr int kReplayBarTop = 40;
+    // Screen positions of the modeless windows.
+    static constexpr int kWaveSetX = 80, kWaveSetY = 180;
+    static constexpr int kDepthDialogX = 100, kDepthDialogY = 100;
+    // Save/depth.ini: the seven gamma coefficients from this byte on.
+    static constexpr std::size_t kGammaCoefficientOffset = 53;
+    static constexpr const char* kDepthIniPath = "Save/depth.ini";
+    static constexpr const char* kDatabasePath = "Data/GammaDecodeData.db";
+    static constexpr const char* kDisplayClockDone = "司显校时成功";
+    static constexpr const char* kDisplayClockPortClosed = "串口未打开，司显校时失败";
+
+    // The depth dialog as the frame uses it (its window comes with the depth services). It is
+    // created on the first gamma or resistivity layout, shown again on every resize in those
+    // layouts and destroyed first at shutdown, when it saves its settings.
+    class DepthDialog {
+    public:
+        virtual ~DepthDialog() = default;
+        virtual QWidget* Window() = 0;
+        // Receives WM_DATA_UPDATE item 2 during pulse acquisition.
+        virtual platform::MessageTarget* Target() = 0;
+        // Reloads Save/depth.ini (its defaults when the file is gone).
+        virtual void LoadDepthSettings() = 0;
+        virtual float BitDepth() const = 0;
+        virtual DrillState GetDrillState() const = 0;
+    };
+    using DepthDialogFactory = std::function<std::unique_ptr<DepthDialog>(CMainFrame&)>;
+
+    // The panes of the displays, with the few calls the frame makes into them. A null widget
+    // leaves the frame's empty pane in place; an empty call is skipped.
+    struct DisplayPanes {
+        QWidget* dialView = nullptr;
+        QWidget* gammaView = nullptr;
+        QWidget* resView = nullptr;
+        QWidget* dataListView = nullptr;
+        platform::MessageTarget* dialTarget = nullptr;
+        platform::MessageTarget* dataListTarget = nullptr;
+        std::function<void(int)> setDisplayMode;  // the list: 0 decoded values, 1 survey list
+        std::function<void()> clearGamma;         // the gamma view empties its records
+        std::function<void()> clearResistivity;   // the resistivity view empties its list
+        std::function<void()> resetDial;          // the dashboard after a decoder reset
+    };
+
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
+
+    // ---- Shell
+
+    QAction* Action(int commandId) const;
+    QMenu* Menu(const std::string& caption) const;
+    QToolBar* StandardToolBar() const { return m_toolBar; }
+    // A status pane's label by indicator id (objectName "pane<id>") and the text it shows.
+    QLabel* Pane(int paneId) const;
+    QString PaneText(int paneId) const;
+    CQorSplitterWnd* OuterSplitter() const { return m_outer; }
+    CQorSplitterWnd* InnerSplitter() const { return m_inner; }
+    CWaveView* WaveView() const { return m_waveView; }
+    CWaveSetDlg* WaveSetDialog() const;
+    CWaveReplayDlg* ReplayBar() const;
+    CBiasSetDlg& BiasDialog() { return *m_biasDlg; }
+    const CorrectionSettings& JobSettings() const;
+    void SetJobSettings(const CorrectionSettings& settings);
+    // Client area below the menu bar.
+    QSize ClientSize() const;
+
+    // What the command rules look at, and one pass over every command and status pane.
+    CommandContext CommandStateContext() const;
+    void UpdateCommandStates();
+    // Runs a command as its menu item would: refused (false) when it has no handler or its
+    // rule disables it.
+    bool RunCommand(int commandId);
+
+    // ---- Registration of later windows
+
+    // A command's handler; the command then appears in the menu and on the toolbar.
+    void RegisterCommand(int commandId, std::function<void()> handler);
+    bool HasCommandHandler(int commandId) const;
+    // A modeless window destroyed before the job is saved at shutdown.
+    void RegisterModelessWindow(QWidget* window);
+    void SetDisplayPanes(const DisplayPanes& panes);
+    const DisplayPanes& Panes() const { return m_panes; }
+    void SetDepthDialogFactory(DepthDialogFactory factory) { m_depthFactory = std::move(factory); }
+    DepthDialog* GetDepthDialog() const { return m_depthDlg.get(); }
+    // The depth dialog's bit depth and drilling state; 0 until it exists.
+    float BitDepth() const;
+    DrillState GetDrillState() const;
+    // Companion programs start from this folder (the program's own unless set).
+    void SetCompanionFolder(std::string folder);
+
+    // ---- Layouts
+
+    void OnShowDial();
+    void OnShowGamma();
+    void OnShowResistivity();
+
+    // ---- Start-up and jobs
+
+    void OnStartup();
+    void OnNewJobAtStartup();
+    void OnFileNew();
+    void OnFileOpen();
+    void SaveJob();
+    void OpenDatabaseAndClearGamma();
+    // m_jobPath and the title.
+    void SetJobPath(const std::string& path);
+    // The start-up step ran, or the program was told to end.
+    bool StartupDone() const { return m_startupDone; }
+    bool EndRequested() const { return m_endRequested; }
+    // Everything the window does when it closes (modeless windows, the job), once.
+    void Shutdown();
+
+    // Gamma coefficients: defaults, then Save/depth.ini when it can be read.
+    void ResetGammaCoefficients();
+    void ReadGammaCoefficients(const std::filesystem::path& file = kDepthIniPath);
+
+    // ---- Commands
+
+    void OnRealtimeTest();
+    void OnProbePulseTest();
+    void OnPulseAcquisition();
+    void OnConnectDevices();
+    void OnForceConnect();
+    void OnDisplaySettings();
+    void OnWaveSettings();
+    void OnSystemSettings();
+    void OnCodeSettings();
+    void OnPressSensor();
+    void OnImagingGammaTest();
+    void OnAbout();
+    void OnRecordWave();
+    void OnSaveLast20Minutes();
+    void OnWaveReplay();
+    void OnGammaDataEdit();
+    void OnWitsTransfer();
+    // Block counter 0, status cleared, the dashboard and the waveform view reset.
+    void ResetDecoder();
 
     // Message map and timers of the frame's window.
     platform::MessageTarget& Target() { return m_target; }
@@ -200,13 +369,47 @@ public:
     std::string m_jobPath;
     ProbeCalibration m_probeCalibration{};
     CalibrationCoefficients m_calibrationCoefficients{};
+    int32_t m_layout = 1;
+    // Gamma coefficients (Save/depth.ini, from byte 53 in the order env, mud, gamma, dir,
+    // near-bit, LWD gamma, LWD resistivity).
+    float m_dirZeroLength = 0.f;
+    float m_gammaZeroLength = 0.f;
+    float m_nearBitZeroLength = 1.f;
+    float m_envCoefficient = 1.f;
+    float m_mudExtraCounts = 0.f;
+    float m_lwdGammaZeroLength = 0.f;
+    float m_lwdResZeroLength = 0.f;
+    // Switches of the menu.
+    uint8_t m_rssEnabled = 0;
+    uint8_t m_nearBitEnabled = 0;
+    uint8_t m_databaseEnabled = 0;
+    int32_t m_depthTestEnabled = 0;
     // Wave settings (kPa) as the wave settings dialog holds them.
     int32_t m_waveUpperKPa = 400;
     int32_t m_waveLowerKPa = -20;
     int32_t m_waveThresholdKPa = 200;
     bool m_waveAutomatic = true;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void CreateShell();
+    void CreateMenusAndToolBar();
+    void CreateStatusBar();
+    void CreateClient();
+    void RegisterFrameCommands();
+    void UpdatePanes();
+    void SetPane(int paneId, const PaneState& state);
+    void ApplyLayoutSizes(int layout);
+    void ShowDepthDialog();
+    void PlaceReplayBar();
+    void StopReplayCommand();
+    void EndProgram();
+    void ApplyJobSettings();
+    void SetDisplayMode(int mode);
     void RegisterFrameRoutes();
     void AddFrameRoute(DeviceKind kind, uint8_t code, ReplyRouter::Handler handler);
     // A reply handler's box (OK, program caption), shown after the dispatch.
@@ -250,6 +453,32 @@ private:
     CPortSelDlg m_portDlg;
     QTimer* m_probeInfoTimer = nullptr;
     std::size_t m_pendingBoxes = 0;
+
+    // Shell.
+    std::map<int, QAction*> m_actions;
+    std::map<int, std::function<void()>> m_handlers;
+    std::map<std::string, QMenu*> m_menus;
+    std::map<int, QLabel*> m_paneLabels;
+    QToolBar* m_toolBar = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    CQorSplitterWnd* m_outer = nullptr;
+    CQorSplitterWnd* m_inner = nullptr;
+    CWaveView* m_waveView = nullptr;
+    DisplayPanes m_panes;
+    std::unique_ptr<CBiasSetDlg> m_biasDlg;
+    std::unique_ptr<CCodeSetDlg> m_codeSetDlg;
+    std::unique_ptr<TarvelDlg> m_tarvelDlg;
+    // Windows that may be gone (QPointer needs a complete type where it is used).
+    QPointer<QWidget> m_waveSetWindow;
+    QPointer<QWidget> m_replayWindow;
+    std::vector<QPointer<QWidget>> m_modeless;
+    DepthDialogFactory m_depthFactory;
+    std::unique_ptr<DepthDialog> m_depthDlg;
+    std::unique_ptr<platform::WindowLink> m_link;
+    bool m_startupPosted = false;
+    bool m_startupDone = false;
+    bool m_endRequested = false;
+    bool m_shutdownDone = false;
 
 public:
     // Status texts (the panes come with the frame's shell).
