@@ -1,3 +1,164 @@
+// Speed of one box packet along the main frame's whole receive road in pulse acquisition (run
+// mode 3): the reply frame's bytes into the receive buffer, the scanner, the route table, the
+// counts into the ring, the decoder step, the append to Save/LastReplay.wfm and the messages to
+// the panes (stand-in windows that take them off the queue). A packet arrives once a second and
+// a replay feeds five, so the target is under 50 us a packet.
+//
+//   BM_PacketRoad   one iteration is one packet (Time is a packet's time) of a synthesised W 10
+//                   stream of survey and toolface sequences; the posted messages are delivered
+//                   every 16 packets inside the timed loop (the event loop's share belongs to
+//                   the road)
+//
+// The wave file grows 76 bytes a packet; it lives in a temporary folder removed at the end.
+// PELORIN_BENCH_SMOKE=1 shortens the stream for a quick run under the sanitizers.
+
+#include "core/device_frame.h"
+#include "core/frame_scanner.h"
+#include "core/main_frame.h"
+#include "core/pressure_pipeline.h"
+#include "core/pulse_mode_record.h"
+#include "core/wave_file.h"
+#include "platform/message_target.h"
+#include "platform/window_messages.h"
+#include "sim/pulse_train_synth.h"
+#include "sim/rig_sim.h"
+
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPulseWidth = 10;
+
+bool Smoke()
+{
+    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
+    return smoke && std::string(smoke) == "1";
+}
+
+PulseModeRecord Table()
+{
+    PulseModeRecord table = DefaultPulseModeRecord();
+    table.pulseWidth = kPulseWidth;
+    return table;
+}
+
+// Box reply 3 frames of a stream of sequences 6, 4 and 5 in turn, `seconds` packets long.
+std::vector<std::vector<uint8_t>> MakeFrames(std::size_t seconds)
+{
+    sim::SynthOptions options;
+    options.pulseWidth = kPulseWidth;
+    options.seed = 11;
+    options.startTick = 500;
+    options.tailTicks = 0.0;
+    sim::PulseTrainSynth synth(Table(), options);
+    const double samples = static_cast<double>(seconds * SamplePacket::kSamples);
+    constexpr int kSequences[] = {6, 4, 5};
+    for (int i = 0; synth.Cursor() < samples - 3000.0; ++i) synth.AddRandomTransmission(kSequences[i % 3]);
+    synth.AddPause(samples - synth.Cursor());
+
+    std::vector<std::vector<uint8_t>> frames;
+    for (const SamplePacket& p : synth.Packets()) {
+        std::vector<uint8_t> payload(BoxSampleBlock::kPayloadSize, 0);
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            const auto u = static_cast<uint32_t>(sim::PressureToCounts(static_cast<double>(p.pressure[i])));
+            uint8_t* at = payload.data() + 4 + 6 * i;
+            for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(u >> (8 * b));
+            at[4] = static_cast<uint8_t>(p.ticks[i]);
+            at[5] = static_cast<uint8_t>(p.ticks[i] >> 8);
+        }
+        frames.push_back(BuildReplyFrame(DeviceKind::Box, boxreply::kSamples, payload));
+    }
+    return frames;
+}
+
+// A working folder with Save/LastReplay.wfm, current while it lives.
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pelorin-road-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the benchmark folder");
+        m_dir = pattern;
+        m_previous = fs::current_path();
+        fs::create_directory(m_dir / "Save");
+        fs::current_path(m_dir);
+    }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        fs::current_path(m_previous, ec);
+        fs::remove_all(m_dir, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+private:
+    fs::path m_dir;
+    fs::path m_previous;
+};
+
+void BM_PacketRoad(benchmark::State& state)
+{
+    const std::vector<std::vector<uint8_t>> frames = MakeFrames(Smoke() ? 300 : 3600);
+    BenchFolder folder;
+    if (!CreateWaveFile("Save/LastReplay.wfm", Table())) {
+        state.SkipWithError("cannot create Save/LastReplay.wfm");
+        return;
+    }
+
+    // Stand-ins for the panes: they take every message and count it.
+    uint64_t delivered = 0;
+    platform::MessageTarget dial, wave, list, depth;
+    for (platform::MessageTarget* target : {&dial, &wave, &list, &depth})
+        for (uint32_t id = platform::WM_USER; id < platform::WM_USER + 1024; ++id)
+            target->MapMessage(id, [&delivered](const platform::Message&) {
+                ++delivered;
+                return intptr_t{0};
+            });
+
+    CMainFrame frame;
+    frame.SetJobRecord(Table());
+    frame.SetWindowTargets({&dial, &wave, &list, &depth});
+    frame.m_runMode = runmode::kPulseAcquisition;
+
+    FrameScanner scanner;  // the receive buffer as the port's reads fill it
+    std::size_t next = 0;
+    uint64_t packets = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& bytes = frames[next];
+        next = next + 1 == frames.size() ? 0 : next + 1;
+        scanner.Append(bytes);
+        scanner.Scan([&frame](const DeviceFrame& f) { frame.ProcessDeviceFrame(f); });
+        if (++packets % 16 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    state.SetItemsProcessed(static_cast<int64_t>(packets));
+    state.counters["messages_per_packet"] = packets ? static_cast<double>(delivered) / static_cast<double>(packets) : 0.0;
+    state.counters["blocks"] = static_cast<double>(frame.Pipeline().BlockCounter());
+}
+BENCHMARK(BM_PacketRoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

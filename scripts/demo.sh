@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The demo: Pelorin against the simulated rig (pelorin-sim) on a pseudo-terminal, in a working
+# folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
+# coding table is the rig's own with 1.0 s pulses (the decoder's filter does not resolve 0.5 and
+# 0.7 s), Save/path.dat naming it, and settings of its own (XDG_CONFIG_HOME=<folder>/.config)
+# with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
+# and the demo settings are written afresh on every start. The rig stops when Pelorin ends.
+#
+#   demo.sh [--hold] [folder]      folder default: $HOME/pelorin-demo
+#     --hold   set up and start the rig but not Pelorin; say "demo: ready" and keep the rig up
+#              until stdin closes or a signal comes (for a test that runs the frame itself)
+#
+# Programs: $PELORIN_BIN and $PELORIN_SIM, else build/bin/Pelorin and build/tests/pelorin-sim.
+# $PELORIN_DEMO_SPEED: the rig's sim seconds per wall second (default 1; tests run it faster).
+# Standard output: "demo: folder <path>", "demo: line <pty>", "demo: sim pid <pid>", then
+# "demo: ready" (--hold) or "demo: Pelorin pid <pid>".
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+hold=0
+if [[ "${1:-}" == --hold ]]; then
+  hold=1
+  shift
+fi
+workdir=${1:-$HOME/pelorin-demo}
+pelorin=${PELORIN_BIN:-$repo/build/bin/Pelorin}
+simbin=${PELORIN_SIM:-$repo/build/tests/pelorin-sim}
+
+die() { echo "demo.sh: $*" >&2; exit 1; }
+[[ -x "$simbin" ]] || die "no simulated rig at $simbin (build it: bash scripts/build.sh release pelorin-sim)"
+if (( ! hold )); then
+  [[ -x "$pelorin" ]] || die "no Pelorin at $pelorin (build it: bash scripts/build.sh release Pelorin)"
+fi
+
+bash "$repo/scripts/setup-workdir.sh" "$workdir"
+workdir=$(cd "$workdir" && pwd)
+
+# Writes a file through a temporary one in the same folder, so a failure leaves the old one whole.
+# The content comes from the function named by $2.
+write_file() {
+  local target=$1 tmp="$1.new.$$"
+  "$2" > "$tmp" || { rm -f "$tmp"; die "cannot write $target"; }
+  mv -f "$tmp" "$target"
+}
+
+# Bytes from a hex string (bash's own printf: no xxd needed).
+hex_bytes() {
+  local hex=$1 out="" i
+  for (( i = 0; i < ${#hex}; i += 2 )); do out+="\\x${hex:i:2}"; done
+  printf '%b' "$out"
+}
+
+# The job (235 bytes): the new-job coding table, which the rig's probe holds from the start, with
+# byte 200 (pulse width) set to 10, then the default correction settings. Rows of 32 bytes:
+# sequences 1..3 empty; 4 and 5 toolface (18) 2 symbols x 6; 6 the survey (inclination 16,
+# azimuth 17, toolface, dip, temperature, battery, total gravity, total field); then roles A..E
+# 4 5 6 3 0, counts 1:1, pulse 10, waits 40/40, toolface 8 +- 1, IMO/DAO/EMV 0, pump threshold
+# 2000 kPa, settle 5, both switches on.
+demo_job_hex() {
+  printf '%s' \
+    0000000000000000000000000000000000000000000000000000000000000000 \
+    0000000000000000000000000000000000000000000000000000000000000000 \
+    0000000000000000000000000000000000000000000000000000000000000000 \
+    12c2000000000000000000000000000000000000000000000000000000000000 \
+    12c2000000000000000000000000000000000000000000000000000000000000 \
+    1023112312221523162217221f22202200000000000000000000000000000000 \
+    04050603000001010a282808010000000000000000000000000000d007000005 \
+    0000000100000001000000
+}
+write_job() { hex_bytes "$(demo_job_hex)"; }
+
+# path.dat: int32 count of UTF-16 code units, then the path as UTF-16LE.
+write_path_dat() {
+  local units
+  units=$(printf '%s' "$workdir/demo.ini" | iconv -f UTF-8 -t UTF-16LE | wc -c)
+  units=$(( units / 2 ))
+  hex_bytes "$(printf '%02x%02x%02x%02x' $(( units & 255 )) $(( (units >> 8) & 255 )) \
+    $(( (units >> 16) & 255 )) $(( (units >> 24) & 255 )))"
+  printf '%s' "$workdir/demo.ini" | iconv -f UTF-8 -t UTF-16LE
+}
+
+write_file "$workdir/demo.ini" write_job
+write_file "$workdir/Save/path.dat" write_path_dat
+
+sim_pid=""
+pelorin_pid=""
+simout=$(mktemp "${TMPDIR:-/tmp}/pelorin-demo-sim.XXXXXX")
+stop_all() {
+  trap - EXIT INT TERM
+  if [[ -n "$pelorin_pid" ]] && kill -0 "$pelorin_pid" 2>/dev/null; then
+    kill -TERM "$pelorin_pid" 2>/dev/null || true
+    wait "$pelorin_pid" 2>/dev/null || true
+  fi
+  if [[ -n "$sim_pid" ]] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill -TERM "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -f "$simout"
+}
+trap stop_all EXIT
+trap 'stop_all; exit 143' TERM
+trap 'stop_all; exit 130' INT
+
+# What the probe sends: a toolface sequence first, which decodes within a minute (the survey
+# alone takes minutes at 1.0 s pulses), then the survey and the other toolface sequence.
+write_scenario() {
+  printf '%s\n' '# The demo rig: pump base 10 MPa, 1 MPa pulses.' 'base 10' 'pause 10' 'seq 4 *' \
+    'seq 6 *' 'seq 5 *' 'pause 10'
+}
+write_file "$workdir/demo-scenario.txt" write_scenario
+
+# The rig: pulse width 10 as in the job; its first line is the slave's path.
+"$simbin" --pulse-width 10 --speed "${PELORIN_DEMO_SPEED:-1}" --scenario "$workdir/demo-scenario.txt" \
+  < /dev/null > "$simout" &
+sim_pid=$!
+line=""
+for (( i = 0; i < 100; ++i )); do
+  line=$(head -n 1 "$simout" 2>/dev/null || true)
+  [[ -n "$line" && -e "$line" ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || die "the simulated rig ended at start"
+  sleep 0.1
+done
+[[ -n "$line" && -e "$line" ]] || die "the simulated rig named no line"
+
+confdir="$workdir/.config/pelorin"
+mkdir -p "$confdir"
+chmod 700 "$workdir/.config" "$confdir"
+write_conf() { printf '[SerialPorts]\nCOM1=%s\n' "$line"; }
+(umask 077; write_file "$confdir/pelorin.conf" write_conf)
+
+echo "demo: folder $workdir"
+echo "demo: line $line"
+echo "demo: sim pid $sim_pid"
+
+if (( hold )); then
+  echo "demo: ready"
+  # Until stdin closes (or a signal); the rig must stay up meanwhile.
+  while read -r _; do :; done || true
+  exit 0
+fi
+
+cd "$workdir"
+XDG_CONFIG_HOME="$workdir/.config" "$pelorin" &
+pelorin_pid=$!
+echo "demo: Pelorin pid $pelorin_pid"
+status=0
+wait "$pelorin_pid" || status=$?
+pelorin_pid=""
+exit "$status"

@@ -218,11 +218,15 @@ TEST_F(SerialPortTest, CloseOfANeverOpenedPortReturnsAtOnceAndReopenWorks)
     ASSERT_TRUE(m_port.Open(&m_owner, 1, 38400, 'o', 8, 1));
     EXPECT_EQ(m_port.GetPortNumber(), 1);
 
-    // Still watched after the reopen.
+    // Still watched after the reopen. The handler here reads nothing, so the notice repeats
+    // while the bytes wait: what counts is that one came and the bytes are there.
     m_pty.Send({0x01, 0x02});
     for (int i = 0; i < 100 && m_notices.empty(); ++i)
         QTest::qWait(10);
-    EXPECT_EQ(m_notices.size(), 1u);
+    ASSERT_FALSE(m_notices.empty());
+    EXPECT_EQ(m_notices.front(), 0);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(m_port.Read(bytes, sizeof bytes), 2u);
 }
 
 TEST_F(SerialPortTest, AHungUpLineLeavesTheWatchIdle)
