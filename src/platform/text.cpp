@@ -269,19 +269,19 @@ private:
 
 // Formats one conversion whose '*' fields have been replaced by numbers.
 template <typename T>
-void AppendOne(std::string& out, const std::string& spec, T value)
+void AppendOne(std::string& out, const std::string& directive, T value)
 {
     char small[128];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int n = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (n < 0) return;
     if (static_cast<std::size_t>(n) < sizeof small) {
         out.append(small, static_cast<std::size_t>(n));
         return;
     }
     std::vector<char> big(static_cast<std::size_t>(n) + 1);
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
 #pragma GCC diagnostic pop
     out.append(big.data(), static_cast<std::size_t>(n));
 }
@@ -320,27 +320,27 @@ std::string FormatV(const char* fmt, va_list ap)
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         bool leftAlign = false;
         while (*p && std::string_view("-+ #0'").find(*p) != std::string_view::npos) {
             if (*p == '-') leftAlign = true;
-            spec.push_back(*p++);
+            directive.push_back(*p++);
         }
         int width = -1;
         if (*p == '*') {
             width = va_arg(ap, int);
             if (width < 0) {
                 leftAlign = true;
-                spec.push_back('-');
+                directive.push_back('-');
                 width = width == INT_MIN ? INT_MAX : -width;
             }
-            spec += std::to_string(width);
+            directive += std::to_string(width);
             ++p;
         } else {
             const char* digits = p;
             while (*p >= '0' && *p <= '9') ++p;
             if (p != digits) {
-                spec.append(digits, static_cast<std::size_t>(p - digits));
+                directive.append(digits, static_cast<std::size_t>(p - digits));
                 std::from_chars(digits, p, width);
             }
         }
@@ -356,7 +356,7 @@ std::string FormatV(const char* fmt, va_list ap)
                 while (*p >= '0' && *p <= '9') ++p;
                 if (p != digits) std::from_chars(digits, p, precision);
             }
-            if (precision >= 0) spec += "." + std::to_string(precision);  // negative: as if none
+            if (precision >= 0) directive += "." + std::to_string(precision);  // negative: as if none
         }
         Length length = Length::None;
         switch (*p) {
@@ -384,14 +384,14 @@ std::string FormatV(const char* fmt, va_list ap)
         case 'd':
         case 'i':
             switch (length) {
-            case Length::hh: AppendOne(out, spec + conv, static_cast<int>(static_cast<signed char>(va_arg(ap, int)))); break;
-            case Length::h: AppendOne(out, spec + conv, static_cast<int>(static_cast<short>(va_arg(ap, int)))); break;
-            case Length::l: AppendOne(out, spec + 'l' + conv, va_arg(ap, long)); break;
-            case Length::ll: AppendOne(out, spec + "ll" + conv, va_arg(ap, long long)); break;
-            case Length::z: AppendOne(out, spec + 'z' + conv, va_arg(ap, std::make_signed_t<std::size_t>)); break;
-            case Length::j: AppendOne(out, spec + 'j' + conv, va_arg(ap, intmax_t)); break;
-            case Length::t: AppendOne(out, spec + 't' + conv, va_arg(ap, ptrdiff_t)); break;
-            default: AppendOne(out, spec + conv, va_arg(ap, int)); break;
+            case Length::hh: AppendOne(out, directive + conv, static_cast<int>(static_cast<signed char>(va_arg(ap, int)))); break;
+            case Length::h: AppendOne(out, directive + conv, static_cast<int>(static_cast<short>(va_arg(ap, int)))); break;
+            case Length::l: AppendOne(out, directive + 'l' + conv, va_arg(ap, long)); break;
+            case Length::ll: AppendOne(out, directive + "ll" + conv, va_arg(ap, long long)); break;
+            case Length::z: AppendOne(out, directive + 'z' + conv, va_arg(ap, std::make_signed_t<std::size_t>)); break;
+            case Length::j: AppendOne(out, directive + 'j' + conv, va_arg(ap, intmax_t)); break;
+            case Length::t: AppendOne(out, directive + 't' + conv, va_arg(ap, ptrdiff_t)); break;
+            default: AppendOne(out, directive + conv, va_arg(ap, int)); break;
             }
             break;
         case 'u':
@@ -399,14 +399,14 @@ std::string FormatV(const char* fmt, va_list ap)
         case 'x':
         case 'X':
             switch (length) {
-            case Length::hh: AppendOne(out, spec + conv, static_cast<unsigned>(static_cast<unsigned char>(va_arg(ap, unsigned)))); break;
-            case Length::h: AppendOne(out, spec + conv, static_cast<unsigned>(static_cast<unsigned short>(va_arg(ap, unsigned)))); break;
-            case Length::l: AppendOne(out, spec + 'l' + conv, va_arg(ap, unsigned long)); break;
-            case Length::ll: AppendOne(out, spec + "ll" + conv, va_arg(ap, unsigned long long)); break;
-            case Length::z: AppendOne(out, spec + 'z' + conv, va_arg(ap, std::size_t)); break;
-            case Length::j: AppendOne(out, spec + 'j' + conv, va_arg(ap, uintmax_t)); break;
-            case Length::t: AppendOne(out, spec + 't' + conv, static_cast<std::make_unsigned_t<ptrdiff_t>>(va_arg(ap, ptrdiff_t))); break;
-            default: AppendOne(out, spec + conv, va_arg(ap, unsigned)); break;
+            case Length::hh: AppendOne(out, directive + conv, static_cast<unsigned>(static_cast<unsigned char>(va_arg(ap, unsigned)))); break;
+            case Length::h: AppendOne(out, directive + conv, static_cast<unsigned>(static_cast<unsigned short>(va_arg(ap, unsigned)))); break;
+            case Length::l: AppendOne(out, directive + 'l' + conv, va_arg(ap, unsigned long)); break;
+            case Length::ll: AppendOne(out, directive + "ll" + conv, va_arg(ap, unsigned long long)); break;
+            case Length::z: AppendOne(out, directive + 'z' + conv, va_arg(ap, std::size_t)); break;
+            case Length::j: AppendOne(out, directive + 'j' + conv, va_arg(ap, uintmax_t)); break;
+            case Length::t: AppendOne(out, directive + 't' + conv, static_cast<std::make_unsigned_t<ptrdiff_t>>(va_arg(ap, ptrdiff_t))); break;
+            default: AppendOne(out, directive + conv, va_arg(ap, unsigned)); break;
             }
             break;
         case 'f':
@@ -418,16 +418,16 @@ std::string FormatV(const char* fmt, va_list ap)
         case 'a':
         case 'A':
             if (length == Length::L)
-                AppendOne(out, spec + "L" + conv, va_arg(ap, long double));
+                AppendOne(out, directive + "L" + conv, va_arg(ap, long double));
             else
-                AppendOne(out, spec + conv, va_arg(ap, double));
+                AppendOne(out, directive + conv, va_arg(ap, double));
             break;
         case 'c':
             if (length == Length::l) {  // a UTF-16 code unit
                 const char16_t unit = static_cast<char16_t>(va_arg(ap, unsigned));
                 AppendUtf16Arg(out, std::u16string(1, unit).c_str(), leftAlign, width, -1);
             } else {
-                AppendOne(out, spec + 'c', va_arg(ap, int));
+                AppendOne(out, directive + 'c', va_arg(ap, int));
             }
             break;
         case 's':
@@ -436,14 +436,14 @@ std::string FormatV(const char* fmt, va_list ap)
                 AppendUtf16Arg(out, va_arg(ap, const char16_t*), leftAlign, width, precision);
             } else {
                 const char* text = va_arg(ap, const char*);
-                AppendOne(out, spec + 's', text ? text : "(null)");
+                AppendOne(out, directive + 's', text ? text : "(null)");
             }
             break;
         case 'S':
             AppendUtf16Arg(out, va_arg(ap, const char16_t*), leftAlign, width, precision);
             break;
         case 'p':
-            AppendOne(out, spec + 'p', va_arg(ap, void*));
+            AppendOne(out, directive + 'p', va_arg(ap, void*));
             break;
         case 'n':
             (void)va_arg(ap, void*);
