@@ -2,6 +2,7 @@
 // driven through the frame's commands as the menu and the toolbar run them; then the replay, the
 // recording copies and the 20-minute save over waveform files.
 
+#include "qt_wait.h"
 #include "core/command_table.h"
 #include "core/correction_settings.h"
 #include "core/job_file.h"
@@ -35,17 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 using Bytes = std::vector<uint8_t>;
 const Bytes kAcquisitionStart{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0, 0x00, 0x02, 0x00, 0xE2};

@@ -1,6 +1,7 @@
 // The main frame's shell as a user meets it: start-up and jobs, the gamma coefficients, the
 // layouts, the command states in the menu and the panes, the companions and the shutdown.
 
+#include "qt_wait.h"
 #include "core/main_frame.h"
 
 #include "core/job_file.h"
@@ -38,17 +39,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using platform::BoxResult;
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 PulseModeRecord OtherRecord()
 {

@@ -1,6 +1,7 @@
 // The frame's device traffic against the simulated rig on a pseudo-terminal: what goes out, when,
 // and what the frame does with the replies.
 
+#include "qt_wait.h"
 #include "core/main_frame.h"
 
 #include "core/job_file.h"
@@ -33,17 +34,7 @@ Bytes ReadBytes(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(5);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 Bytes Hex(const char* text)
 {
