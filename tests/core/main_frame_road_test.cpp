@@ -7,6 +7,7 @@
 #include "core/correction_settings.h"
 #include "core/job_file.h"
 #include "core/main_frame.h"
+#include "core/wave_set_dlg.h"
 #include "core/pulse_code.h"
 #include "core/pulse_mode_record.h"
 #include "core/wave_file.h"
@@ -351,9 +352,9 @@ std::size_t DisplayFrames(sim::PtyRig& rig, uint8_t code, std::optional<uint8_t>
     return n;
 }
 
-// Disabled while it fails: the frame synchronises on the rig's survey transmission but the pulse
-// count stops at 4 and no value is decoded within 480 packets; the replayed synthesised files of
-// the same sequences decode exactly, so the live road (rig timing or wiring) is still to be found.
+// Disabled while it fails: the survey values now arrive in order with their flag and the wave
+// file grows a block a packet, but the wave view's ring index stays at 0 (its feed through the
+// frame is still to be found), so the display checks after it have not run yet.
 TEST_F(RoadTest, DISABLED_SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
 {
     SetUpFolder("road-survey");
@@ -368,6 +369,12 @@ TEST_F(RoadTest, DISABLED_SurveyFromTheRigReachesTheListTheWaveFileTheViewAndThe
     ASSERT_EQ(testenv::ReadFileBytes("Save/LastReplay.wfm").size(), wavefile::kHeaderSize);
     Connect();
 
+    // "应用" in the wave settings, as a user does before acquiring: until then the decoder keeps
+    // its start-up minimum amplitude of 0.05 MPa, at which the filter's ringing between 1 MPa
+    // pulses passes for pulses and keeps forming false syncs.
+    ASSERT_TRUE(Run(cmd::kWaveSettings));
+    ASSERT_NE(m_frame->WaveSetDialog(), nullptr);
+    ASSERT_TRUE(m_frame->WaveSetDialog()->OnOK());
     PacketCounter packets(*m_frame);
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     ASSERT_TRUE(WaitFor([&] { return m_decoded.size() >= 2; }, 60000))
