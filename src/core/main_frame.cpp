@@ -1497,17 +1497,22 @@ void CMainFrame::ResetDecoder()
     m_pipeline.ResetDecoder();
 }
 
+void CMainFrame::ToggleRunMode(int mode, void (CMainFrame::*start)(), void (CMainFrame::*stop)())
+{
+    if (m_runMode == mode) {
+        (this->*stop)();
+        m_runMode = runmode::kIdle;
+    } else {
+        (this->*start)();
+        m_runMode = static_cast<decltype(m_runMode)>(mode);
+    }
+}
+
 void CMainFrame::OnRealtimeTest()
 {
     SetDisplayMode(1);
     ResetDecoder();
-    if (m_runMode == runmode::kRealtimeTest) {
-        StopRealtimePoll();
-        m_runMode = runmode::kIdle;
-    } else {
-        StartRealtimePoll();
-        m_runMode = runmode::kRealtimeTest;
-    }
+    ToggleRunMode(runmode::kRealtimeTest, &CMainFrame::StartRealtimePoll, &CMainFrame::StopRealtimePoll);
 }
 
 void CMainFrame::OnProbePulseTest()
@@ -1515,13 +1520,7 @@ void CMainFrame::OnProbePulseTest()
     m_displayFrameNumber = 0;
     SetDisplayMode(0);
     ResetDecoder();
-    if (m_runMode == runmode::kProbePulseTest) {
-        StopPulseTest();
-        m_runMode = runmode::kIdle;
-    } else {
-        StartPulseTest();
-        m_runMode = runmode::kProbePulseTest;
-    }
+    ToggleRunMode(runmode::kProbePulseTest, &CMainFrame::StartPulseTest, &CMainFrame::StopPulseTest);
 }
 
 void CMainFrame::OnPulseAcquisition()
@@ -1529,13 +1528,7 @@ void CMainFrame::OnPulseAcquisition()
     m_displayFrameNumber = 0;
     SetDisplayMode(0);
     ResetDecoder();
-    if (m_runMode == runmode::kPulseAcquisition) {
-        StopAcquisition();
-        m_runMode = runmode::kIdle;
-    } else {
-        StartAcquisition();
-        m_runMode = runmode::kPulseAcquisition;
-    }
+    ToggleRunMode(runmode::kPulseAcquisition, &CMainFrame::StartAcquisition, &CMainFrame::StopAcquisition);
 }
 
 void CMainFrame::OnConnectDevices()

@@ -396,6 +396,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A mode command: stops its mode when it runs, else starts it.
+    void ToggleRunMode(int mode, void (CMainFrame::*start)(), void (CMainFrame::*stop)());
     void CreateShell();
     void CreateMenusAndToolBar();
     void CreateStatusBar();

@@ -167,46 +167,38 @@ bool RecordLog::WriteHeader(std::span<const uint8_t> header, std::string* error)
     return true;
 }
 
-bool RecordLog::ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error) const
+bool RecordLog::TransferRecordAt(std::size_t index, uint8_t* data, std::size_t size, bool write,
+                                 std::string* error) const
 {
-    if (out.size() != m_recordSize) {
+    if (size != m_recordSize) {
         SetError(error, "wrong record size for " + m_path.string());
         return false;
     }
     Opened opened;
-    if (!OpenLocked(opened, false, false, error))
+    if (!OpenLocked(opened, write, false, error))
         return false;
     if (index >= WholeRecords(opened.size)) {
         SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
         return false;
     }
     const uint64_t offset = m_headerSize + index * m_recordSize;
-    if (!ReadFullyAt(opened.fd, out.data(), out.size(), offset)) {
-        SetError(error, FileErrorText("cannot read", m_path, errno));
+    const bool done = write ? WriteFullyAt(opened.fd, data, size, offset) : ReadFullyAt(opened.fd, data, size, offset);
+    if (!done) {
+        SetError(error, FileErrorText(write ? "cannot write" : "cannot read", m_path, errno));
         return false;
     }
     return true;
 }
 
+bool RecordLog::ReadRecord(std::size_t index, std::span<uint8_t> out, std::string* error) const
+{
+    return TransferRecordAt(index, out.data(), out.size(), false, error);
+}
+
 bool RecordLog::WriteRecordAt(std::size_t index, std::span<const uint8_t> record, std::string* error)
 {
-    if (record.size() != m_recordSize) {
-        SetError(error, "wrong record size for " + m_path.string());
-        return false;
-    }
-    Opened opened;
-    if (!OpenLocked(opened, true, false, error))
-        return false;
-    if (index >= WholeRecords(opened.size)) {
-        SetError(error, "record " + std::to_string(index) + " is not in " + m_path.string());
-        return false;
-    }
-    const uint64_t offset = m_headerSize + index * m_recordSize;
-    if (!WriteFullyAt(opened.fd, record.data(), record.size(), offset)) {
-        SetError(error, FileErrorText("cannot write", m_path, errno));
-        return false;
-    }
-    return true;
+    // Only written through when write is true.
+    return TransferRecordAt(index, const_cast<uint8_t*>(record.data()), record.size(), true, error);
 }
 
 bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header, std::string* error) const

@@ -78,6 +78,9 @@ public:
 private:
     struct Opened;
     bool OpenLocked(Opened& opened, bool write, bool create, std::string* error) const;
+    // Reads or writes record index in place under the lock.
+    bool TransferRecordAt(std::size_t index, uint8_t* data, std::size_t size, bool write,
+                          std::string* error) const;
     bool ReadAllFrom(int fd, std::size_t count, std::vector<uint8_t>* header,
                      std::vector<uint8_t>* records, std::string* error) const;
     bool ReplaceLocked(std::span<const uint8_t> header, std::span<const uint8_t> records,
