@@ -1,5 +1,8 @@
 #include "displays/depth_record_log.h"
 
+#include "platform/byte_io.h"
+#include "shared/drill_state.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -152,6 +155,30 @@ DepthRecordLog::DropResult DepthRecordLog::DropRecords(std::span<const std::size
     }
     result.status = DropStatus::Dropped;
     return result;
+}
+
+bool PrepareOffer(DepthRecordLog& main, DepthRecordLog& copy, float depth, uint8_t drillState,
+                  std::size_t depthOffset, float& lastDepth, std::string* error,
+                  const DepthRecordLog** failed)
+{
+    const float headerDepth = HeaderDepth(depth);
+    for (DepthRecordLog* log : {&main, &copy}) {
+        if (!log->CreateWithHeader(headerDepth, error)) {
+            *failed = log;
+            return false;
+        }
+    }
+    lastDepth = 0.0f;
+    if (drillState == DrillStateDrilling || drillState == DrillStateRemeasure) {
+        std::vector<uint8_t> last;
+        if (!main.ReadLastRecord(last, error)) {
+            *failed = &main;
+            return false;
+        }
+        if (!last.empty())
+            lastDepth = platform::LoadF32(last.data() + depthOffset);
+    }
+    return true;
 }
 
 std::vector<uint8_t> MakeLogHeaderBytes(float depth)

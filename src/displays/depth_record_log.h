@@ -107,6 +107,14 @@ private:
 // The 8 header bytes (counter 0, the depth).
 std::vector<uint8_t> MakeLogHeaderBytes(float depth);
 
+// The first steps of offering a record to a main log and its copy: both logs are created with
+// the record's depth as header when missing (also for a record that is dropped later), and while
+// drilling or re-measuring lastDepth is the depth of the main log's last whole record (0 when it
+// has none). On failure *failed names the log that failed.
+bool PrepareOffer(DepthRecordLog& main, DepthRecordLog& copy, float depth, uint8_t drillState,
+                  std::size_t depthOffset, float& lastDepth, std::string* error,
+                  const DepthRecordLog** failed);
+
 // The depth a new log's header gets from the record that creates it (0 for inf or NaN, which no
 // file may hold).
 float HeaderDepth(float depth);

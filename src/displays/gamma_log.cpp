@@ -170,23 +170,12 @@ GammaLogs::GammaLogs(std::filesystem::path mainPath, std::filesystem::path copyP
 GammaLogs::OfferResult GammaLogs::Offer(const GammaDepthRecord& record, int code, GammaChannelFlags& flags)
 {
     OfferResult result;
-    // Both logs exist once a record has been offered, even one that is dropped below.
-    const float headerDepth = HeaderDepth(record.depth);
-    if (!m_main.CreateWithHeader(headerDepth, &result.error) ||
-        !m_copy.CreateWithHeader(headerDepth, &result.error)) {
+    float lastDepth = 0.0f;
+    const DepthRecordLog* failedLog = nullptr;
+    if (!PrepareOffer(m_main, m_copy, record.depth, record.drillState, GammaDepthRecord::kDepthOffset, lastDepth,
+                      &result.error, &failedLog)) {
         result.failed = true;
         return result;
-    }
-    float lastDepth = 0.0f;
-    const bool drilling = record.drillState == DrillStateDrilling || record.drillState == DrillStateRemeasure;
-    if (drilling) {
-        std::vector<uint8_t> last;
-        if (!m_main.ReadLastRecord(last, &result.error)) {
-            result.failed = true;
-            return result;
-        }
-        if (!last.empty())
-            lastDepth = GammaDepthRecord::Read(last.data()).depth;
     }
     const GammaKeepDecision decision = DecideGammaKeep(record, code, lastDepth, flags);
     result.verdict = decision.verdict;

@@ -140,20 +140,11 @@ ResLogs::OfferResult ResLogs::Offer(const ResDepthRecord& record, int code, ResC
         result.boxText = "电阻率记录无法写入 \"" + log.path().string() + "\"：" + result.error;
         return result;
     };
-    // Both logs exist once a record has been offered, even one that is dropped below.
-    const float headerDepth = HeaderDepth(record.depth);
-    if (!m_main.CreateWithHeader(headerDepth, &result.error))
-        return fail(m_main);
-    if (!m_copy.CreateWithHeader(headerDepth, &result.error))
-        return fail(m_copy);
     float lastDepth = 0.0f;
-    if (record.drillState == DrillStateDrilling || record.drillState == DrillStateRemeasure) {
-        std::vector<uint8_t> last;
-        if (!m_main.ReadLastRecord(last, &result.error))
-            return fail(m_main);
-        if (!last.empty())
-            lastDepth = ResDepthRecord::Read(last.data()).depth;
-    }
+    const DepthRecordLog* failedLog = nullptr;
+    if (!PrepareOffer(m_main, m_copy, record.depth, record.drillState, ResDepthRecord::kDepthOffset, lastDepth,
+                      &result.error, &failedLog))
+        return fail(*failedLog);
     const ResKeepDecision decision = DecideResKeep(record, code, lastDepth, flags);
     result.verdict = decision.verdict;
     flags = decision.flags;
