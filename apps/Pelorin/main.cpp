@@ -1,4 +1,5 @@
 #include "core/main_frame.h"
+#include "displays/display_panes.h"
 #include "platform/application.h"
 
 #include <QApplication>
@@ -9,9 +10,8 @@ int main(int argc, char** argv)
     platform::SetupApplication(app, "Pelorin");
     app.setProperty("applicationId", QStringLiteral("TarvelMWD.AppID.NoVersion"));
 
-    // The panes of the displays come with their own windows; until then the frame shows empty
-    // panes and offers none of their commands.
     CMainFrame frame;
+    InstallDisplays(frame);
     frame.resize(1024, 768);
     frame.show();
     const int status = app.exec();

@@ -1,0 +1,1 @@
+#include "displays/code_log_dlg.h"

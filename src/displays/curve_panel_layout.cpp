@@ -1,0 +1,1 @@
+#include "displays/curve_panel_layout.h"

@@ -1,0 +1,1 @@
+#include "displays/dashboard_geometry.h"

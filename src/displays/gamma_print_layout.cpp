@@ -1,0 +1,1 @@
+#include "displays/gamma_print_layout.h"

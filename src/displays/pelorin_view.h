@@ -1,0 +1,110 @@
+#pragma once
+// The dial pane: the directional dashboard (layout 1), the gamma curve panel (layout 2) and the
+// resistivity curve panel (layout 3), drawn into an off-screen image and copied to the window in
+// one piece. It also prints the gamma log.
+//
+// Values arrive as WM_DATA_UPDATE copies; the two record views announce their point vectors by
+// address (WM_GM_DATA_READY, WM_RES_PLOT_READY) and own them for their whole life, so the view
+// reads them on every paint and never writes them.
+
+#include "platform/message_target.h"
+#include "shared/res_depth_record.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CMainFrame;
+class QImage;
+class QPainter;
+class QScrollBar;
+struct GammaPlotPoint;
+class CGammaLogPrint;
+
+class CPelorinView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kScrollBarId = 59394;
+
+    explicit CPelorinView(CMainFrame& frame, QWidget* parent = nullptr);
+    ~CPelorinView() override;
+
+    platform::MessageTarget& Target() { return m_target; }
+    CMainFrame& Frame() const { return m_frame; }
+
+    // ---- Dashboard (layout 1)
+    intptr_t OnDataUpdate(const platform::Message& message);
+    void ResetDashboard();
+    void OnInitialUpdate();
+    void OnDestroy();
+    void OnContextMenu(const QPoint& globalPos);
+    // The whole view as it would be painted now, at the widget's size.
+    QImage Render() const;
+    void OnDraw(QPainter& painter, const QRectF& client) const;
+    void DrawDashboard(QPainter& painter, const QRectF& client) const;
+    void DrawToolfaceDial(QPainter& painter, const QRectF& rect) const;
+    void DrawInclinationDial(QPainter& painter, const QRectF& rect) const;
+    void DrawAzimuthDial(QPainter& painter, const QRectF& rect) const;
+    void DrawPumpGauge(QPainter& painter, const QRectF& rect) const;
+    void DrawInfoBox(QPainter& painter, const QRectF& rect) const;
+
+    // ---- Curve panels (layouts 2 and 3)
+    intptr_t OnGammaRecords(const std::vector<GammaPlotPoint>* curve);
+    intptr_t OnResistivityRecords(const std::vector<ResDepthRecord>* plot);
+    // Scroll codes 0 line up .. 7 bottom, as the scroll bar's actions map to them.
+    void OnVScroll(int code, int thumbPosition = 0);
+    void DrawGammaPanel(QPainter& painter, const QRectF& client) const;
+    void DrawResPanel(QPainter& painter, const QRectF& client) const;
+    void DrawGammaHeader(QPainter& painter, const QRectF& rect) const;
+    void DrawGammaCurves(QPainter& painter, const QRectF& rect) const;
+    void DrawResHeader(QPainter& painter, const QRectF& rect) const;
+    void DrawResCurves(QPainter& painter, const QRectF& rect) const;
+    // Places (and shows when the panel's vector has more than 25 points) the scroll bar.
+    void PlaceScrollBar(const QRectF& client) const;
+    QScrollBar* ScrollBar() const { return m_scrollBar; }
+
+    // ---- Printing of the gamma log
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    intptr_t OnPrintPreviewRequest(QWidget* owner);
+    CGammaLogPrint& Printing();
+
+    // Members other windows read and write in place.
+    const std::vector<GammaPlotPoint>* m_pGammaCurve = nullptr;
+    const std::vector<ResDepthRecord>* m_pResPlot = nullptr;
+    QWidget* m_previewOwner = nullptr;
+    int m_scrollBarCreated = 0;
+    int m_scrollPos = 0;
+    std::array<float, 5> m_toolface{};
+    std::array<int, 5> m_toolfaceGravity{};
+    int m_toolfaceIndex = -1;
+    int m_printMinDepth = 0;
+    int m_printMaxDepth = 0;
+    float m_inclination = -1.0f;
+    float m_azimuth = -1.0f;
+    float m_pumpPressure = -1.0f;
+    mutable QRectF m_toolfaceRect, m_azimuthRect, m_inclinationRect, m_pumpRect, m_infoRect;
+    mutable QRectF m_gammaHeaderRect, m_gammaPlotRect, m_resHeaderRect, m_resPlotRect;
+    mutable int m_gammaFullScale = 300;
+    mutable int m_resFullScale = 100;
+    int32_t m_plotTotal = 1;
+    int32_t m_plotUpDown = 1;
+    int32_t m_plotLeftRight = 0;
+    int32_t m_plotAll = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CMainFrame& m_frame;
+    platform::MessageTarget m_target;
+    QScrollBar* m_scrollBar = nullptr;
+    std::unique_ptr<CGammaLogPrint> m_print;
+};

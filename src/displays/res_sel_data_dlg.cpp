@@ -1,0 +1,1 @@
+#include "displays/res_sel_data_dlg.h"

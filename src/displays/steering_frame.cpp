@@ -1,0 +1,1 @@
+#include "displays/steering_frame.h"

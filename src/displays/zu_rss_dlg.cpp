@@ -1,0 +1,1 @@
+#include "displays/zu_rss_dlg.h"
