@@ -1,1 +1,3 @@
 #include "displays/code_log_dlg.h"
+
+void InstallCodeLogDialog(CMainFrame&) {}

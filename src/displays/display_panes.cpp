@@ -1,10 +1,13 @@
 #include "displays/display_panes.h"
 
 #include "core/main_frame.h"
+#include "displays/code_log_dlg.h"
 #include "displays/data_list_view.h"
+#include "displays/gamma_print.h"
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
 #include "displays/res_view.h"
+#include "displays/zu_rss_dlg.h"
 
 PelorinDisplays InstallDisplays(CMainFrame& frame)
 {
@@ -32,5 +35,9 @@ PelorinDisplays InstallDisplays(CMainFrame& frame)
     panes.clearResistivity = [res] { res->ClearList(); };
     panes.resetDial = [dial] { dial->ResetDashboard(); };
     frame.SetDisplayPanes(panes);
+
+    InstallPrintCommands(frame, *displays.dial);
+    InstallRssDialog(frame);
+    InstallCodeLogDialog(frame);
     return displays;
 }

@@ -1,1 +1,3 @@
 #include "displays/gamma_print.h"
+
+void InstallPrintCommands(CMainFrame&, CPelorinView&) {}

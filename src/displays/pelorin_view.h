@@ -59,6 +59,8 @@ public:
     intptr_t OnResistivityRecords(const std::vector<ResDepthRecord>* plot);
     // Scroll codes 0 line up .. 7 bottom, as the scroll bar's actions map to them.
     void OnVScroll(int code, int thumbPosition = 0);
+    // The scroll bar's QAbstractSlider actions, mapped to OnVScroll's codes.
+    void OnScrollBarAction(int action);
     void DrawGammaPanel(QPainter& painter, const QRectF& client) const;
     void DrawResPanel(QPainter& painter, const QRectF& client) const;
     void DrawGammaHeader(QPainter& painter, const QRectF& rect) const;

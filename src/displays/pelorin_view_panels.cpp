@@ -19,6 +19,7 @@ intptr_t CPelorinView::OnResistivityRecords(const std::vector<ResDepthRecord>* p
 }
 
 void CPelorinView::OnVScroll(int, int) {}
+void CPelorinView::OnScrollBarAction(int) {}
 void CPelorinView::DrawGammaPanel(QPainter&, const QRectF&) const {}
 void CPelorinView::DrawResPanel(QPainter&, const QRectF&) const {}
 void CPelorinView::DrawGammaHeader(QPainter&, const QRectF&) const {}

@@ -1,1 +1,3 @@
 #include "displays/zu_rss_dlg.h"
+
+void InstallRssDialog(CMainFrame&) {}
