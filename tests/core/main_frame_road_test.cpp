@@ -355,7 +355,7 @@ std::size_t DisplayFrames(sim::PtyRig& rig, uint8_t code, std::optional<uint8_t>
 // Disabled while it fails: the survey values now arrive in order with their flag and the wave
 // file grows a block a packet, but the wave view's ring index stays at 0 (its feed through the
 // frame is still to be found), so the display checks after it have not run yet.
-TEST_F(RoadTest, DISABLED_SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
+TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
 {
     SetUpFolder("road-survey");
     sim::RigOptions options;
@@ -380,7 +380,11 @@ TEST_F(RoadTest, DISABLED_SurveyFromTheRigReachesTheListTheWaveFileTheViewAndThe
     ASSERT_TRUE(WaitFor([&] { return m_decoded.size() >= 2; }, 60000))
         << packets.Count() << " packets, " << m_decoded.size() << " values, sync pane "
         << m_frame->PaneText(pane::kSync).toStdString() << ", count pane " << m_frame->PaneText(pane::kCount).toStdString();
+    // Ten floats a packet into the view's ring of 256 blocks. Read now: the stop command resets
+    // the decoder, and with it the view.
+    EXPECT_EQ(static_cast<std::size_t>(m_frame->WaveView()->BlockIndex()), packets.Count() % 256);
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
+    EXPECT_EQ(m_frame->WaveView()->BlockIndex(), 0);
     ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 5000));
     QTest::qWait(500);  // the line drains
 
@@ -394,8 +398,6 @@ TEST_F(RoadTest, DISABLED_SurveyFromTheRigReachesTheListTheWaveFileTheViewAndThe
     const std::size_t n = packets.Count();
     ASSERT_GT(n, 20u);
     EXPECT_EQ(testenv::ReadFileBytes("Save/LastReplay.wfm").size(), wavefile::kHeaderSize + wavefile::kBlockSize * n);
-    // Ten floats a packet into the view's ring of 256 blocks.
-    EXPECT_EQ(static_cast<std::size_t>(m_frame->WaveView()->BlockIndex()), n % 256);
     // The display: a value (id 2) and a pressure frame per packet, pump-on once.
     EXPECT_EQ(DisplayFrames(*m_rig, 12, uint8_t{2}, 1), n);
     EXPECT_EQ(DisplayFrames(*m_rig, 8), n);
