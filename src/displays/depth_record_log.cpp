@@ -231,4 +231,18 @@ std::string_view DrillStateText(uint8_t state)
     return state < kTexts.size() ? kTexts[state] : kTexts[0];
 }
 
+std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::string_view text, float& value)
+{
+    if (column < 1 || column > lastColumn)
+        return std::string("该列不能编辑");
+    value = 0.0f;
+    if (text.empty())
+        return column == 1 ? std::optional<std::string>("测深不能为空") : std::nullopt;
+    const std::optional<float> number = LeadingNumber(text);
+    if (!number)
+        return "\"" + std::string(text) + "\" 不是有效的数值，未作修改";
+    value = *number;
+    return std::nullopt;
+}
+
 }  // namespace displays

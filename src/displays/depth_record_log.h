@@ -124,6 +124,10 @@ float HeaderDepth(float depth);
 // found there, when it is "inf" or "nan", or when it does not fit a float, so an edit can be
 // refused instead of writing 0 or a non-finite value.
 std::optional<float> LeadingNumber(std::string_view text);
+// The value typed into cell `column` of a record view whose editable columns are 1 (the depth)
+// to lastColumn: the refusal's text when the column takes no edit, the depth is empty or no
+// number is found; an empty value cell reads 0 (absent).
+std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::string_view text, float& value);
 
 // A record's depth moved on from the last logged depth by more than 0.005 m (0.005 or less is the
 // same depth).

@@ -213,25 +213,11 @@ DepthRecordLog::DropResult GammaLogs::DeleteRows(std::span<const std::size_t> ro
 GammaLogs::EditResult GammaLogs::EditCell(std::size_t row, int column, std::string_view text)
 {
     EditResult result;
-    if (column < 1 || column > 6) {
-        result.status = EditStatus::Refused;
-        result.message = "该列不能编辑";
-        return result;
-    }
     float value = 0.0f;
-    if (text.empty() && column == 1) {
+    if (std::optional<std::string> refused = ReadEditedCell(column, 6, text, value)) {
         result.status = EditStatus::Refused;
-        result.message = "测深不能为空";
+        result.message = std::move(*refused);
         return result;
-    }
-    if (!text.empty()) {
-        const std::optional<float> number = LeadingNumber(text);
-        if (!number) {
-            result.status = EditStatus::Refused;
-            result.message = "\"" + std::string(text) + "\" 不是有效的数值，未作修改";
-            return result;
-        }
-        value = *number;
     }
     if (!m_main.Exists()) {
         result.status = EditStatus::NoLog;

@@ -175,25 +175,11 @@ DepthRecordLog::DropResult ResLogs::DeleteRows(std::span<const std::size_t> rows
 ResLogs::EditResult ResLogs::EditCell(std::size_t row, int column, std::string_view text)
 {
     EditResult result;
-    if (column < 1 || column > 51) {
-        result.status = EditStatus::Refused;
-        result.message = "该列不能编辑";
-        return result;
-    }
-    if (text.empty() && column == 1) {
-        result.status = EditStatus::Refused;
-        result.message = "测深不能为空";
-        return result;
-    }
     float value = 0.0f;
-    if (!text.empty()) {
-        const std::optional<float> number = LeadingNumber(text);
-        if (!number) {
-            result.status = EditStatus::Refused;
-            result.message = "\"" + std::string(text) + "\" 不是有效的数值，未作修改";
-            return result;
-        }
-        value = *number;
+    if (std::optional<std::string> refused = ReadEditedCell(column, 51, text, value)) {
+        result.status = EditStatus::Refused;
+        result.message = std::move(*refused);
+        return result;
     }
     if (!m_main.Exists()) {
         result.status = EditStatus::NoLog;
