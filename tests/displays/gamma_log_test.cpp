@@ -1,6 +1,7 @@
 #include "displays/gamma_log.h"
 
 #include "platform/byte_io.h"
+#include "depth_log_bytes.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -32,34 +33,17 @@ GammaDepthRecord Gamma(Slot slot, float value, float depth, DrillState state = D
     return r;
 }
 
-Bytes RecordBytes(const GammaDepthRecord& r)
-{
-    Bytes b(GammaDepthRecord::kSize);
-    r.Write(b.data());
-    return b;
-}
-
-Bytes HeaderBytes(int32_t counter, float depth)
-{
-    Bytes b(8);
-    platform::StoreI32(b.data(), counter);
-    platform::StoreF32(b.data() + 4, depth);
-    return b;
-}
+using testenv::HeaderBytes;
+using testenv::RecordBytes;
 
 Bytes LogBytes(const Bytes& header, const std::vector<GammaDepthRecord>& records)
 {
-    Bytes out = header;
-    for (const auto& r : records) {
-        const Bytes b = RecordBytes(r);
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return testenv::DepthLogBytes(header, records);
 }
 
 GammaDepthRecord RecordAt(const Bytes& log, std::size_t i)
 {
-    return GammaDepthRecord::Read(log.data() + 8 + i * GammaDepthRecord::kSize);
+    return testenv::RecordAt<GammaDepthRecord>(log, i);
 }
 
 // A working folder with an empty Save/, made current for the test.

@@ -1,6 +1,7 @@
 #include "displays/res_log.h"
 
 #include "platform/byte_io.h"
+#include "depth_log_bytes.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -33,29 +34,12 @@ ResDepthRecord Res(std::initializer_list<std::pair<std::size_t, float>> channels
     return r;
 }
 
-Bytes RecordBytes(const ResDepthRecord& r)
-{
-    Bytes b(ResDepthRecord::kSize);
-    r.Write(b.data());
-    return b;
-}
-
-Bytes HeaderBytes(int32_t counter, float depth)
-{
-    Bytes b(8);
-    platform::StoreI32(b.data(), counter);
-    platform::StoreF32(b.data() + 4, depth);
-    return b;
-}
+using testenv::HeaderBytes;
+using testenv::RecordBytes;
 
 Bytes LogBytes(const Bytes& header, const std::vector<ResDepthRecord>& records)
 {
-    Bytes out = header;
-    for (const auto& r : records) {
-        const Bytes b = RecordBytes(r);
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return testenv::DepthLogBytes(header, records);
 }
 
 class ResLogTest : public ::testing::Test {
