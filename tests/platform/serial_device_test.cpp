@@ -3,6 +3,8 @@
 
 #include "test_environment.h"
 
+#include "pty_pair.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,64 +30,15 @@ using platform::SerialError;
 using platform::WatchEvent;
 
 // A pseudo-terminal: the slave path plays the serial device, the master plays the rig.
-class Pty {
+class Pty : public testenv::PtyPair {
 public:
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        ::close(slave);
-        m_slavePath = name;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() { CloseMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    bool ok() const { return m_master >= 0; }
-    const std::string& SlavePath() const { return m_slavePath; }
-
-    void Send(const std::vector<uint8_t>& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                ASSERT_TRUE(n < 0 && errno == EAGAIN) << "master write failed";
-        }
-    }
+    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::SleepingIdle(5000ms))) << "master write failed"; }
 
     // Reads until count bytes came or the bounded wait ran out.
     std::vector<uint8_t> Receive(std::size_t count, std::chrono::milliseconds wait = 5000ms)
     {
-        std::vector<uint8_t> got;
-        const auto end = std::chrono::steady_clock::now() + wait;
-        while (got.size() < count && std::chrono::steady_clock::now() < end) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            uint8_t buf[512];
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n > 0)
-                got.insert(got.end(), buf, buf + n);
-        }
-        return got;
+        return ReadUntil(count, testenv::SleepingIdle(wait));
     }
-
-    void CloseMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-    std::string m_slavePath;
 };
 
 // Reads from the device until count bytes came or the bounded wait ran out.

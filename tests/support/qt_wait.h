@@ -3,7 +3,10 @@
 
 #include <QTest>
 
+#include <QCoreApplication>
+
 #include <chrono>
+#include <functional>
 
 namespace testenv {
 
@@ -18,6 +21,19 @@ bool WaitFor(Pred pred, int timeoutMs = 5000)
         QTest::qWait(5);
     }
     return pred();
+}
+
+// An idle step for waits that poll something outside Qt: lets the event loop run for a few
+// milliseconds at a time until totalMs has passed.
+inline std::function<bool()> EventLoopIdle(int totalMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    return [end] {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return true;
+    };
 }
 
 }  // namespace testenv

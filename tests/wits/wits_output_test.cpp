@@ -34,6 +34,9 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include "pty_pair.h"
+#include "qt_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,71 +77,16 @@ std::vector<uint8_t> GammaBlock(float depth, float gamma)
 }
 
 // The slave plays COM1, the master the rig's WITS receiver.
-class Pty {
+class Pty : public testenv::PtyPair {
 public:
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        ::close(slave);
-        m_slavePath = name;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    bool ok() const { return m_master >= 0; }
-    const std::string& SlavePath() const { return m_slavePath; }
+    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::EventLoopIdle(20000))); }
 
-    void Send(const std::vector<uint8_t>& bytes)
-    {
-        std::size_t done = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (done < bytes.size() && timer.elapsed() < 20000) {
-            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        ASSERT_EQ(done, bytes.size());
-    }
-    std::string ReadNow()
-    {
-        std::string got;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                return got;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-    }
     // Reads until count bytes came or the bounded wait ran out; the UI thread keeps running.
     std::string Receive(std::size_t count, int waitMs = 5000)
     {
-        std::string got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < waitMs) {
-            const std::string more = ReadNow();
-            got += more;
-            if (more.empty())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return got;
+        const std::vector<uint8_t> got = ReadUntil(count, testenv::EventLoopIdle(waitMs));
+        return {got.begin(), got.end()};
     }
-
-private:
-    int m_master = -1;
-    std::string m_slavePath;
 };
 
 // The network receiver: one accepted connection, read on demand.

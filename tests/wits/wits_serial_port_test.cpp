@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "pty_pair.h"
+#include "qt_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,79 +33,13 @@ using OpenResult = WitsSerialPort::OpenResult;
 using WriteStatus = WitsSerialPort::WriteStatus;
 
 // A pseudo-terminal: the slave plays COM1, the master plays the WITS receiver on the rig.
-class Pty {
+class Pty : public testenv::PtyPair {
 public:
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        ::close(slave);
-        m_slavePath = name;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() { CloseMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    bool ok() const { return m_master >= 0; }
-    const std::string& SlavePath() const { return m_slavePath; }
-
     // Writes everything, letting the UI thread run while the line is full.
-    void Send(const std::vector<uint8_t>& bytes)
-    {
-        std::size_t done = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (done < bytes.size() && timer.elapsed() < 10000) {
-            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        ASSERT_EQ(done, bytes.size());
-    }
-
-    // Reads whatever is there, without waiting.
-    std::vector<uint8_t> ReadNow()
-    {
-        std::vector<uint8_t> got;
-        uint8_t buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                return got;
-            got.insert(got.end(), buf, buf + n);
-        }
-    }
+    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::EventLoopIdle(10000))); }
 
     // Reads until count bytes came or the bounded wait ran out; the UI thread keeps running.
-    std::vector<uint8_t> Receive(std::size_t count, int waitMs = 5000)
-    {
-        std::vector<uint8_t> got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < waitMs) {
-            const std::vector<uint8_t> more = ReadNow();
-            got.insert(got.end(), more.begin(), more.end());
-            if (more.empty())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return got;
-    }
-
-    void CloseMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-    std::string m_slavePath;
+    std::vector<uint8_t> Receive(std::size_t count, int waitMs = 5000) { return ReadUntil(count, testenv::EventLoopIdle(waitMs)); }
 };
 
 std::vector<uint8_t> Bytes(std::string_view text)
