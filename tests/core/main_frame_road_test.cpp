@@ -527,4 +527,52 @@ TEST_F(ReplayTest, LastTwentyMinutesKeepTheLastTwelveHundredBlocks)
     EXPECT_FALSE(fs::exists(m_dir / "no-such-folder"));
 }
 
+TEST_F(ReplayTest, ARecordingIsSavedAsSucceededOnlyWhenTheCopyWasWritten)
+{
+    // Start: the recording file begins with the job's header; stop: the copy and its box.
+    m_frame->OnRecordWave();
+    ASSERT_TRUE(m_frame->Pipeline().Recording());
+    m_prompts->ExpectFile((m_dir / "rec.wfm").string());
+    m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "保存成功！");
+        return platform::BoxResult::Ok;
+    });
+    m_frame->OnRecordWave();
+    EXPECT_FALSE(m_frame->Pipeline().Recording());
+    const auto copy = testenv::ReadFileBytes(m_dir / "rec.wfm");
+    ASSERT_EQ(copy.size(), wavefile::kHeaderSize);
+    EXPECT_EQ(copy, testenv::ReadFileBytes("Save/autoRecord.wfm"));
+
+    // A copy to a place that cannot be written is reported as failed and leaves nothing there.
+    m_frame->OnRecordWave();
+    ASSERT_TRUE(m_frame->Pipeline().Recording());
+    m_prompts->ExpectFile((m_dir / "no-such-folder" / "rec.wfm").string());
+    m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "保存失败！");
+        return platform::BoxResult::Ok;
+    });
+    m_frame->OnRecordWave();
+    EXPECT_FALSE(m_frame->Pipeline().Recording());
+    EXPECT_FALSE(fs::exists(m_dir / "no-such-folder"));
+}
+
+TEST_F(ReplayTest, AJobFileThatCannotBeWrittenIsReportedAndTheJobStays)
+{
+    // The job's folder taken away: shutdown shows the writer's error, naming the file.
+    const fs::path job = m_jobPath;
+    m_frame->SetJobPath((m_dir / "jobs-gone" / "job.ini").string());
+    std::vector<std::string> boxes;
+    m_prompts->ExpectBox([&](const platform::MessageBoxRequest& box) {
+        boxes.push_back(box.text);
+        return platform::BoxResult::Ok;
+    });
+    m_frame->SaveJob();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("job.ini"), std::string::npos) << boxes[0];
+    EXPECT_EQ(m_frame->JobRecord(), JobTable(15));
+    EXPECT_FALSE(fs::exists(m_dir / "jobs-gone"));
+    // Back to a writable job, which shutdown then saves.
+    m_frame->SetJobPath(job.string());
+}
+
 }  // namespace
