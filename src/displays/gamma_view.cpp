@@ -1,23 +1,524 @@
 #include "displays/gamma_view.h"
 
 #include "core/main_frame.h"
+#include "displays/database_writer.h"
+#include "displays/edit_list_ctrl.h"
+#include "displays/list_cell.h"
+#include "displays/pelorin_view.h"
+#include "platform/prompts.h"
 #include "shared/message_ids.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaObject>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+namespace {
+
+struct ColumnSpec {
+    const char* heading;
+    Qt::Alignment alignment;
+    int width;
+};
+
+constexpr std::array<ColumnSpec, displays::kGammaColumnCount> kColumns{{
+    {"序号", Qt::AlignLeft, 40},
+    {"测深", Qt::AlignHCenter, 60},
+    {"伽马", Qt::AlignHCenter, 50},
+    {"上伽马", Qt::AlignHCenter, 50},
+    {"下伽马", Qt::AlignHCenter, 50},
+    {"左伽马", Qt::AlignHCenter, 50},
+    {"右伽马", Qt::AlignHCenter, 50},
+    {"状态", Qt::AlignHCenter, 45},
+    {"时间", Qt::AlignHCenter, 135},
+}};
+
+constexpr char kDeletePrompt[] = "操作将会删除原始记录，是否继续？";
+constexpr char kDeleteCaption[] = "警告！";
+
+bool IsEditableColumn(int column)
+{
+    return column >= 1 && column <= 6;
+}
+
+}  // namespace
+
+// Texts are formatted when shown, so a list of tens of thousands of rows costs one record and one
+// curve point per row; only cells typed into keep a text of their own.
+class CGammaListModel : public QAbstractTableModel {
+public:
+    struct Row {
+        GammaDepthRecord record;
+        GammaPlotPoint point;
+        std::vector<std::pair<int, QString>> edited;  // column, text as typed
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : displays::kGammaColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return Text(index.row(), index.column());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(kColumns[static_cast<std::size_t>(index.column())].alignment | Qt::AlignVCenter);
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= displays::kGammaColumnCount)
+            return {};
+        const ColumnSpec& spec = kColumns[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(spec.heading);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(spec.alignment | Qt::AlignVCenter);
+        return {};
+    }
+
+    QString Text(int row, int column) const
+    {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= displays::kGammaColumnCount)
+            return {};
+        const Row& r = m_rows[static_cast<std::size_t>(row)];
+        for (const auto& [c, text] : r.edited) {
+            if (c == column)
+                return text;
+        }
+        return QString::fromStdString(displays::FormatGammaCell(static_cast<std::size_t>(row), r.record, column));
+    }
+
+    void Reset(const std::vector<GammaDepthRecord>& records)
+    {
+        beginResetModel();
+        m_rows.clear();
+        m_rows.reserve(records.size());
+        for (const GammaDepthRecord& record : records) {
+            m_rows.push_back(Row{record, {}, {}});
+            m_rows.back().point = PointOf(m_rows.back());
+        }
+        endResetModel();
+    }
+
+    void Append(const GammaDepthRecord& record)
+    {
+        const int row = rowCount();
+        beginInsertRows(QModelIndex(), row, row);
+        m_rows.push_back(Row{record, {}, {}});
+        m_rows.back().point = PointOf(m_rows.back());
+        endInsertRows();
+    }
+
+    // rows: ascending, without repeats.
+    void Remove(const std::vector<int>& rows)
+    {
+        if (rows.empty())
+            return;
+        // Bottom up, one contiguous run at a time, so the views keep what is left in place.
+        std::size_t end = rows.size();
+        while (end > 0) {
+            std::size_t begin = end - 1;
+            while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
+                --begin;
+            const int first = rows[begin];
+            const int last = rows[end - 1];
+            beginRemoveRows(QModelIndex(), first, last);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+            endRemoveRows();
+            end = begin;
+        }
+        // Column 0 shows the index, which moved for every row below the first removed one.
+        if (rows.front() < rowCount())
+            emit dataChanged(index(rows.front(), 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
+    }
+
+    void SetText(int row, int column, const QString& text)
+    {
+        Row& r = m_rows[static_cast<std::size_t>(row)];
+        auto it = std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
+        if (it == r.edited.end())
+            r.edited.emplace_back(column, text);
+        else
+            it->second = text;
+        r.point = PointOf(r);
+        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    }
+
+    void Curve(std::vector<GammaPlotPoint>& out) const
+    {
+        out.clear();
+        out.reserve(m_rows.size());
+        for (const Row& r : m_rows)
+            out.push_back(r.point);
+    }
+
+private:
+    // The point of the texts the row shows (rounded as shown, or as typed).
+    static GammaPlotPoint PointOf(const Row& r)
+    {
+        std::array<std::string, 6> texts;
+        for (int column = 1; column <= 6; ++column) {
+            std::string& text = texts[static_cast<std::size_t>(column - 1)];
+            const auto it =
+                std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
+            text = it != r.edited.end() ? it->second.toStdString() : displays::FormatGammaCell(0, r.record, column);
+        }
+        displays::GammaCurveCells cells;
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            cells[k] = texts[k];
+        return displays::GammaPlotPointFromCells(cells);
+    }
+
+    std::vector<Row> m_rows;
+};
 
 CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame), m_target(this)
 {
     setObjectName(QStringLiteral("CGammaView"));
+
+    m_model = new CGammaListModel(this);
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("gammaList"));
+    m_list->setModel(m_model);
+    m_list->setShowGrid(true);
+    m_list->setWordWrap(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    m_list->horizontalHeader()->setSectionsClickable(false);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < displays::kGammaColumnCount; ++column)
+        m_list->setColumnWidth(column, kColumns[static_cast<std::size_t>(column)].width);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+
+    connect(m_list, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { OnItemActivate(index.row(), index.column()); });
+    connect(m_list, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { OnListClick(index.row(), index.column()); });
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OnListRClick(m_list->viewport()->mapToGlobal(pos)); });
+
+    m_rowMenu = row_menu::Create(this);
+    row_menu::Find(m_rowMenu, row_menu::kInsertRow)->setEnabled(false);
+    connect(row_menu::Find(m_rowMenu, row_menu::kDeleteRows), &QAction::triggered, this, &CGammaView::OnDeleteRows);
+    for (const int id : {row_menu::kPlotAll, row_menu::kPlotUpDown, row_menu::kPlotLeftRight, row_menu::kPlotTotal,
+                         row_menu::kRangeAuto, row_menu::kRange100, row_menu::kRange200, row_menu::kRange300,
+                         row_menu::kRange500, row_menu::kRange800, row_menu::kRange1000}) {
+        connect(row_menu::Find(m_rowMenu, id), &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+
+    m_target.MapMessage(messages::WM_GAMMA_RECORD, [this](const platform::Message& m) -> intptr_t {
+        const auto* record = m.Payload<GammaDepthRecord>();
+        return record ? OnGammaRecord(*record, static_cast<int>(m.lParam)) : 0;
+    });
+    m_target.MapMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED,
+                        [this](const platform::Message&) { return OnGammaDepthCorrected(); });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE, [this](const platform::Message& m) -> intptr_t {
+        if (const auto* done = m.Payload<CellEditDone>())
+            return OnCellEditDone(*done);
+        return 1;
+    });
+    // A paste into the editor is the editor's own business here: the list takes no tables.
+    m_target.MapMessage(messages::WM_CELL_PASTE, [](const platform::Message&) { return intptr_t{0}; });
+
+    OnInitialUpdate();
 }
 
-CGammaView::~CGammaView() = default;
+CGammaView::~CGammaView()
+{
+    // The editor goes first and commits nothing: the logs are not written while closing.
+    if (m_editor) {
+        m_editor->SetOwner(nullptr);
+        delete m_editor;
+        m_editor = nullptr;
+    }
+}
+
+void CGammaView::OnInitialUpdate()
+{
+    if (!m_editor)
+        m_editor = new CListCell(m_list->viewport(), &m_target);
+    LoadGammaLog();
+    QMetaObject::invokeMethod(this, &CGammaView::PostCurve, Qt::QueuedConnection);
+}
+
+int CGammaView::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+QString CGammaView::CellText(int row, int column) const
+{
+    return m_model->Text(row, column);
+}
+
+void CGammaView::ReportStatus(const std::string& text)
+{
+    m_frame.statusBar()->showMessage(QString::fromStdString(text));
+}
+
+void CGammaView::LoadGammaLog()
+{
+    std::vector<GammaDepthRecord> records;
+    std::string error;
+    if (!m_logs.Load(records, &error))
+        ReportStatus("伽马记录 " + m_logs.Main().path().string() + " 读取失败：" + error);
+    m_model->Reset(records);
+}
 
 void CGammaView::ClearAll()
 {
-    m_gammaCurve.clear();
+    // An edit still open belongs to a row that is about to go: commit it while the row is there.
+    if (m_editor && m_editor->isVisible())
+        m_editor->OnKillFocus();
+    m_model->Reset({});
     PostCurve();
 }
 
 void CGammaView::PostCurve()
 {
+    m_model->Curve(m_gammaCurve);
     if (platform::MessageTarget* dial = m_frame.Panes().dialTarget)
         dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, static_cast<const std::vector<GammaPlotPoint>*>(&m_gammaCurve));
+}
+
+intptr_t CGammaView::OnGammaRecord(const GammaDepthRecord& record, int code)
+{
+    const displays::GammaLogs::OfferResult result = m_logs.Offer(record, code, m_channelFlags);
+    if (result.failed) {
+        platform::MessageBoxRequest box;
+        box.text = displays::kGammaErrorBoxText;
+        box.buttons = platform::BoxButtons::Ok;
+        box.icon = platform::BoxIcon::Warning;
+        platform::MessageBox(box);
+        // Whatever reached the main log gets its row, so row i stays record i.
+        LoadGammaLog();
+        PostCurve();
+        if (!result.error.empty())
+            ReportStatus("伽马记录未能写入：" + result.error);
+        return 0;
+    }
+    if (!result.written)
+        return 0;
+    m_model->Append(record);
+    PostCurve();
+    AddToDatabase(record.time, record.depth, record.gamma);
+    return 0;
+}
+
+void CGammaView::AddToDatabase(const platform::OleDateTime& time, float depth, float api)
+{
+    const displays::DatabaseResult result = displays::AddGammaViewRow(time, depth, api);
+    if (result.Ok())
+        return;
+    platform::MessageBoxRequest box;
+    box.text = result.BoxText();
+    box.caption = displays::kDatabaseWriteCaption;
+    box.buttons = platform::BoxButtons::Ok;
+    box.icon = platform::BoxIcon::Warning;
+    box.singleKey = displays::kDatabaseWriterBoxKey;
+    platform::MessageBox(box);
+}
+
+void CGammaView::OnDeleteRows()
+{
+    // An edit still open (the menu does not take its focus) is committed before rows move.
+    if (m_editor && m_editor->isVisible())
+        m_editor->OnKillFocus();
+    platform::MessageBoxRequest ask;
+    ask.text = kDeletePrompt;
+    ask.caption = kDeleteCaption;
+    ask.buttons = platform::BoxButtons::YesNo;
+    ask.icon = platform::BoxIcon::Warning;
+    ask.defaultButton = platform::BoxResult::No;
+    if (platform::MessageBox(ask) != platform::BoxResult::Yes)
+        return;
+
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::vector<std::size_t> indexes(rows.begin(), rows.end());
+
+    const auto shown = static_cast<std::size_t>(m_model->rowCount());
+    const displays::DepthRecordLog::DropResult result = m_logs.DeleteRows(indexes, shown);
+    using Status = displays::DepthRecordLog::DropStatus;
+    switch (result.status) {
+    case Status::Dropped:
+        m_model->Remove(rows);
+        PostCurve();
+        break;
+    case Status::NothingChosen:
+        break;
+    case Status::NoLog:
+        // Nothing to write: the rows only leave the list.
+        m_model->Remove(rows);
+        break;
+    case Status::CountMismatch:
+        platform::MessageBox(result.error + "。列表已按记录文件重新载入，请重新选择要删除的行。", kDeleteCaption,
+                             platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        LoadGammaLog();
+        PostCurve();
+        break;
+    case Status::BadIndex:
+    case Status::Failed:
+        platform::MessageBox("删除失败，记录文件未改动：" + result.error, kDeleteCaption, platform::BoxButtons::Ok,
+                             platform::BoxIcon::Warning);
+        break;
+    }
+}
+
+intptr_t CGammaView::OnCellEditDone(const CellEditDone& done)
+{
+    // One commit per opening: a hidden editor that still holds the focus reports again when the
+    // focus finally moves, with a text already handled.
+    if (!m_editorOpen)
+        return 1;
+    m_editorOpen = false;
+    const int row = done.item >= 0 ? done.item : m_editRow;
+    const int column = done.item >= 0 ? done.subItem : m_editColumn;
+    // The row may have gone meanwhile (the list emptied for a new job).
+    if (row < 0 || row >= m_model->rowCount() || !IsEditableColumn(column))
+        return 1;
+    const QString text = QString::fromStdString(done.text);
+    // Leaving the editor without a change writes nothing: the shown text is rounded.
+    if (text == m_model->Text(row, column))
+        return 1;
+
+    const displays::GammaLogs::EditResult result =
+        m_logs.EditCell(static_cast<std::size_t>(row), column, done.text);
+    using Status = displays::GammaLogs::EditStatus;
+    switch (result.status) {
+    case Status::Refused:
+        platform::MessageBox(result.message, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        return 1;
+    case Status::Failed:
+        platform::MessageBox("修改未能写入记录文件，未作修改：" + result.message, {}, platform::BoxButtons::Ok,
+                             platform::BoxIcon::Warning);
+        return 1;
+    case Status::Written:
+        if (!result.copyChanged && !result.message.empty())
+            ReportStatus(result.message);
+        break;
+    case Status::NoLog:
+        break;
+    }
+    m_model->SetText(row, column, text);
+    PostCurve();
+    return 1;
+}
+
+intptr_t CGammaView::OnGammaDepthCorrected()
+{
+    LoadGammaLog();
+    PostCurve();
+    return 1;
+}
+
+void CGammaView::OnItemActivate(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount() || !IsEditableColumn(column)) {
+        m_editor->hide();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, column);
+    m_list->scrollTo(index);
+    m_editRow = row;
+    m_editColumn = column;
+    m_editorOpen = true;
+    m_editor->Open(m_list->visualRect(index), row, column, m_model->Text(row, column));
+}
+
+void CGammaView::OnListClick(int row, int column)
+{
+    m_editRow = row;
+    m_editColumn = column;
+}
+
+void CGammaView::OnListRClick(const QPoint& globalPos)
+{
+    row_menu::Find(m_rowMenu, row_menu::kInsertRow)->setEnabled(false);
+    m_rowMenu->popup(globalPos);
+}
+
+void CGammaView::OnCommand(int commandId)
+{
+    auto* dial = qobject_cast<CPelorinView*>(m_frame.Panes().dialView);
+    const auto setSwitches = [dial](int32_t all, int32_t upDown, int32_t leftRight) {
+        if (!dial)
+            return;
+        dial->m_plotAll = all;
+        dial->m_plotUpDown = upDown;
+        dial->m_plotLeftRight = leftRight;
+    };
+    switch (commandId) {
+    case row_menu::kPlotAll:
+        setSwitches(1, 0, 0);
+        break;
+    case row_menu::kPlotUpDown:
+        setSwitches(0, 1, 0);
+        break;
+    case row_menu::kPlotLeftRight:
+        setSwitches(0, 0, 1);
+        break;
+    case row_menu::kPlotTotal:
+        if (dial)
+            dial->m_plotTotal = dial->m_plotTotal ? 0 : 1;
+        break;
+    case row_menu::kRangeAuto:
+        m_gammaRange = -1;
+        break;
+    case row_menu::kRange100: m_gammaRange = 100; break;
+    case row_menu::kRange200: m_gammaRange = 200; break;
+    case row_menu::kRange300: m_gammaRange = 300; break;
+    case row_menu::kRange500: m_gammaRange = 500; break;
+    case row_menu::kRange800: m_gammaRange = 800; break;
+    case row_menu::kRange1000: m_gammaRange = 1000; break;
+    default:
+        return;
+    }
+    PostCurve();
+}
+
+bool CGammaView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete) {
+            OnDeleteRows();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,17 +1,30 @@
 #pragma once
 // The gamma record view: the list pane of the logged gamma records ("Save/gmdepth.log"), the
 // keep rules for records offered by the decoded-value list, and the point vector the dashboard
-// draws.
+// draws. Row i of the list is record i of the main log; the list is a table view over a model of
+// our own, since a drilled well's log holds tens of thousands of records.
 
 #include "displays/gamma_log.h"
 #include "platform/message_target.h"
+#include "platform/ole_datetime.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMainFrame;
+class CListCell;
+class QMenu;
+class QTableView;
+struct CellEditDone;
+struct GammaDepthRecord;
+
+// The list's rows: the records as loaded or kept, the texts typed into edited cells, and each
+// row's curve point taken from the texts the row shows.
+class CGammaListModel;
 
 class CGammaView : public QWidget {
     Q_OBJECT
@@ -22,17 +35,66 @@ public:
 
     platform::MessageTarget& Target() { return m_target; }
 
-    // Empties the list and posts an empty curve; the logs stay.
+    // Fills the list from the main log; the first curve is posted once the event loop runs, so
+    // it reaches the dial pane the frame is given after this view was created.
+    void OnInitialUpdate();
+    // Refills the list from the main log (an empty list when there is none); posts nothing.
+    void LoadGammaLog();
+    // Empties the list and posts an empty curve; the logs and the channel flags stay.
     void ClearAll();
     // Rebuilds m_gammaCurve from the list and posts WM_GM_DATA_READY to the dial pane.
     void PostCurve();
+
+    // A record offered by the decoded-value list with its parameter code (WM_GAMMA_RECORD).
+    intptr_t OnGammaRecord(const GammaDepthRecord& record, int code);
+    // The gamma view's database row: Gamma(Time, Depth, API, Validate 1) when the file exists.
+    void AddToDatabase(const platform::OleDateTime& time, float depth, float api);
+    // Asks, then drops the selected rows' records from the main log and the rows from the list.
+    void OnDeleteRows();
+    // The editor's commit (WM_CELL_EDIT_DONE): the cell it was opened over gets the text.
+    intptr_t OnCellEditDone(const CellEditDone& done);
+    // The depth dialog rewrote the log's depths (WM_GAMMA_DEPTH_CORRECTED): reload and post.
+    intptr_t OnGammaDepthCorrected();
+
+    // List notifications, as the window system drives them; public so tests can reach them.
+    void OnItemActivate(int row, int column);
+    void OnListClick(int row, int column);
+    void OnListRClick(const QPoint& globalPos);
+    // The drawing and range commands of menu 349 (ids of row_menu).
+    void OnCommand(int commandId);
+
+    QTableView* List() const { return m_list; }
+    CListCell* Editor() const { return m_editor; }
+    QMenu* RowMenu() const { return m_rowMenu; }
+    int RowCount() const;
+    // The text a cell shows (column 0 the row index).
+    QString CellText(int row, int column) const;
+    const displays::GammaChannelFlags& ChannelFlags() const { return m_channelFlags; }
+    int EditRow() const { return m_editRow; }
+    int EditColumn() const { return m_editColumn; }
 
     // The dashboard's full scale: -1 AUTO, else API.
     int32_t m_gammaRange = 300;
     // Owned for the view's whole life: the dashboard keeps its address.
     std::vector<GammaPlotPoint> m_gammaCurve;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ReportStatus(const std::string& text);
+
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
+    displays::GammaLogs m_logs;
+    // Which channels are logged at the current depth. There is one view for the program's whole
+    // life, so these live as long as the program; only OnGammaRecord touches them.
+    displays::GammaChannelFlags m_channelFlags{};
+    CGammaListModel* m_model = nullptr;
+    QTableView* m_list = nullptr;
+    CListCell* m_editor = nullptr;
+    QMenu* m_rowMenu = nullptr;
+    int m_editRow = -1;
+    int m_editColumn = -1;
+    bool m_editorOpen = false;  // opened over a cell and not yet committed
 };
