@@ -8,14 +8,28 @@
 
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 class CMainFrame;
+class CListCell;
+class CResSelDataDlg;
+class QMenu;
+class QTableView;
+class ResListModel;
 
 class CResView : public QWidget {
     Q_OBJECT
 
 public:
+    // Menu 394, popup "电阻率编辑".
+    static constexpr int kMenuId = 394;
+    static constexpr int kIdSelectChannels = 33015;  // "选择显示数据"
+    static constexpr int kIdDeleteRows = 33016;      // "删除"
+    static constexpr int kChannelShownWidth = 62;
+
+    // Builds the list and runs OnInitialUpdate; the first curve is posted once the event loop
+    // runs, after the frame knows its panes.
     explicit CResView(CMainFrame& frame, QWidget* parent = nullptr);
     ~CResView() override;
 
@@ -26,10 +40,49 @@ public:
     // Rebuilds m_resPlot from the list and posts WM_RES_PLOT_READY to the dial pane.
     void PostCurve();
 
+    // Loads the channel selection, sizes the columns, fills the list from the main log and
+    // posts the curve (queued, see the constructor).
+    void OnInitialUpdate();
+    // Channel column widths from the selection dialog's flags: 62 shown, 0 hidden.
+    void ApplyColumnSelection();
+    // Refills the list from the main log (row i = record i); posts nothing.
+    void LoadResLog();
+
+    // Handlers, as the window system drives them; public so the frame and tests can reach them.
+    intptr_t OnResRecord(const platform::Message& message);     // WM_RES_RECORD
+    intptr_t OnCellEditDone(const platform::Message& message);  // WM_CELL_EDIT_DONE from the editor
+    void OnDeleteRows();                                        // 33016 and the Delete key
+    void OnSelectChannels();                                    // 33015
+    void OnItemActivate(int row, int column);
+    void OnListClick(int row, int column);
+
     // Owned for the view's whole life: the dashboard keeps its address.
     std::vector<ResDepthRecord> m_resPlot;
 
+    // What the window shows.
+    QTableView* List() const { return m_list; }
+    int RowCount() const;
+    QString CellText(int row, int column) const;
+    QMenu* ContextMenu() const { return m_menu; }
+    CListCell* Editor() const { return m_editor; }
+    CResSelDataDlg& SelectionDialog() const { return *m_selDlg; }
+    const displays::ResChannelFlags& Flags() const { return m_flags; }
+
 private:
+    void AddRow(const ResDepthRecord& record);
+    void SetCellText(int row, int column, const std::string& text);
+    void ReportError(const std::string& text);
+
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
+    displays::ResLogs m_logs;
+    displays::ResChannelFlags m_flags{};
+    QTableView* m_list = nullptr;
+    ResListModel* m_model = nullptr;
+    CListCell* m_editor = nullptr;
+    QMenu* m_menu = nullptr;
+    CResSelDataDlg* m_selDlg = nullptr;
+    int m_editRow = -1;
+    int m_editColumn = -1;
+    std::vector<displays::ResPlotCells> m_plotScratch;
 };
