@@ -10,6 +10,9 @@
 #include "platform/message_target.h"
 #include "shared/res_depth_record.h"
 
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -20,7 +23,6 @@
 #include <vector>
 
 class CMainFrame;
-class QImage;
 class QPainter;
 class QScrollBar;
 struct GammaPlotPoint;
@@ -44,6 +46,8 @@ public:
     void OnInitialUpdate();
     void OnDestroy();
     void OnContextMenu(const QPoint& globalPos);
+    // The edit menu (119) while it is open.
+    QMenu* ContextMenu() const { return m_contextMenu; }
     // The whole view as it would be painted now, at the widget's size.
     QImage Render() const;
     void OnDraw(QPainter& painter, const QRectF& client) const;
@@ -109,4 +113,6 @@ private:
     platform::MessageTarget m_target;
     QScrollBar* m_scrollBar = nullptr;
     std::unique_ptr<CGammaLogPrint> m_print;
+    QImage m_logo;  // resource 353 at 0.8 times its size
+    QPointer<QMenu> m_contextMenu;
 };
