@@ -1,3 +1,4 @@
+#include "platform/fonts.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -16,7 +17,10 @@ int main(int argc, char** argv)
             listing = true;
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> app;
-    if (!listing)
+    if (!listing) {
         app = std::make_unique<QApplication>(argc, argv);
+        // The font names the windows ask for map to installed fonts, as in the programs.
+        platform::InstallFontSubstitutions();
+    }
     return RUN_ALL_TESTS();
 }
