@@ -1,9 +1,134 @@
+// One paint of the dial pane's gamma panel into its off-screen image at 1000 x 600, AUTO scale,
+// all five curves, over a vector of 50 000 points (a long well at 5 cm spacing): the whole
+// vector is walked for the base depth and the scale on every paint. The window shows the
+// deepest 25 m, as after a new point arrives (second argument 1), or the shallowest 25 m, where
+// every later point is drawn and falls outside the image (0). The smoke run paints 2 000 points.
+
+#include "core/main_frame.h"
+#include "displays/curve_panel_layout.h"
+#include "displays/gamma_log.h"
+#include "displays/gamma_view.h"
+#include "displays/pelorin_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
-static void Placeholder(benchmark::State& state)
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Smoke()
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(state.iterations());
+    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
+    return smoke && *smoke && *smoke != '0';
 }
-BENCHMARK(Placeholder);
-BENCHMARK_MAIN();
+
+// A working folder for the main frame, current while it lives and removed at the end.
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pelorin-panel-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create the benchmark folder");
+        m_dir = pattern;
+        m_previous = fs::current_path();
+        fs::create_directory(m_dir / "Save");
+        fs::create_directory(m_dir / "Data");
+        fs::current_path(m_dir);
+    }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        fs::current_path(m_previous, ec);
+        fs::remove_all(m_dir, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+private:
+    fs::path m_dir;
+    fs::path m_previous;
+};
+
+std::vector<GammaPlotPoint> Curve(int count)
+{
+    std::vector<GammaPlotPoint> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        GammaPlotPoint& p = points[static_cast<std::size_t>(i)];
+        const float wave = static_cast<float>(std::sin(i * 0.01));
+        p.depth = 500.0f + 0.05f * static_cast<float>(i);
+        p.total = 90.0f + 60.0f * wave + (i % 997 == 0 ? 400.0f : 0.0f);
+        p.up = p.total + 10.0f;
+        p.down = p.total - 10.0f;
+        p.left = i % 40 == 0 ? -1.0f : p.total + 20.0f;
+        p.right = p.total - 20.0f;
+    }
+    return points;
+}
+
+void BM_GammaPanelPaint(benchmark::State& state)
+{
+    BenchFolder folder;
+    CMainFrame frame;
+    auto* gammaView = new CGammaView(frame);
+    CMainFrame::DisplayPanes panes;
+    panes.gammaView = gammaView;
+    frame.SetDisplayPanes(panes);
+    frame.m_layout = 2;
+    QCoreApplication::processEvents();
+
+    CPelorinView view(frame);
+    view.resize(1000, 600);
+    gammaView->m_gammaRange = displays::panel::kGammaRangeAuto;
+    const std::vector<GammaPlotPoint> points = Curve(static_cast<int>(state.range(0)));
+    view.m_pGammaCurve = &points;
+    const displays::panel::DepthBounds bounds = *displays::panel::ReceivedDepthBounds(points);
+    view.m_scrollPos = state.range(1) ? std::max(0, bounds.Span() - displays::panel::kWindowMetres) : 0;
+    view.m_plotAll = 1;
+
+    QImage image(1000, 600, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        view.DrawGammaPanel(painter, QRectF(0, 0, 1000, 600));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    view.m_pGammaCurve = nullptr;
+    state.counters["full_scale"] = view.m_gammaFullScale;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_GammaPanelPaint)
+    ->ArgNames({"points", "deepest"})
+    ->Args({Smoke() ? 2000 : 50000, 1})
+    ->Args({Smoke() ? 2000 : 50000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
