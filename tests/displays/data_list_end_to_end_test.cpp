@@ -1,1 +1,381 @@
+// The decoded-value list in the whole program road: the simulated rig on a pseudo-terminal
+// transmits a survey and a gamma/resistivity sequence, the frame decodes them, and the list
+// shows, records and hands them on to a fake Wits, the database and stand-in record views.
+
+#include "displays/data_list_view.h"
+
+#include "core/command_table.h"
+#include "core/job_file.h"
+#include "core/main_frame.h"
+#include "core/pulse_mode_record.h"
+#include "core/wave_set_dlg.h"
+#include "platform/byte_io.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "platform/window_link.h"
+#include "qt_wait.h"
+#include "scripted_prompts.h"
+#include "shared/message_ids.h"
+#include "sim/rig_sim.h"
+#include "test_environment.h"
+
+#include <QCoreApplication>
+#include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <chrono>
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using testenv::WaitFor;
+
+constexpr uint32_t kSurveyValueMsg = messages::WM_WITS_SURVEY_VALUE;
+
+// The fake Wits: its own process with the real listener, writing every frame raw to a file.
+class FakeWits {
+public:
+    ~FakeWits() { Stop(); }
+    bool Start()
+    {
+        m_frames = testenv::FreshDir("list-wits") / "frames.bin";
+        const std::string file = m_frames.string();
+        char* argv[] = {const_cast<char*>(FAKE_WITS_RECEIVER_PATH), const_cast<char*>(file.c_str()), nullptr};
+        if (::posix_spawn(&m_pid, FAKE_WITS_RECEIVER_PATH, nullptr, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+            return false;
+        }
+        return WaitFor([&] { return fs::exists(file + ".ready"); }, 10000);
+    }
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    std::vector<platform::LinkFrame> Frames() const
+    {
+        std::ifstream in(m_frames, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<platform::LinkFrame> out;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto r = platform::DecodeFrame(std::span(bytes).subspan(at));
+            if (r.status != platform::DecodeStatus::Frame) {
+                ADD_FAILURE() << "bad frame at " << at;
+                break;
+            }
+            out.push_back(r.frame);
+            at += r.consumed;
+        }
+        return out;
+    }
+
+private:
+    pid_t m_pid = -1;
+    fs::path m_frames;
+};
+
+// A stand-in record view: every message with its payload copy.
+struct Endpoint {
+    explicit Endpoint(uint32_t id)
+    {
+        target.MapMessage(id, [this](const platform::Message& m) {
+            received.push_back(m);
+            return intptr_t{0};
+        });
+    }
+    platform::MessageTarget target;
+    std::vector<platform::Message> received;
+};
+
+double StandInLwd(int raw, const char* channel)
+{
+    // The test library's answer.
+    return raw * 0.5 + static_cast<double>(std::strlen(channel));
+}
+
+PulseModeRecord JobTable()
+{
+    PulseModeRecord table = DefaultPulseModeRecord();
+    table.pulseWidth = 10;
+    for (auto& seq : table.sequences)
+        seq.fill(CodingEntry{});
+    table.Sequence(3)[0].code = 16;
+    table.Sequence(3)[0].SetCounts(4, 1);
+    table.Sequence(3)[1].code = 17;
+    table.Sequence(3)[1].SetCounts(4, 1);
+    table.Sequence(2)[0].code = 50;
+    table.Sequence(2)[0].SetCounts(3, 1);
+    table.Sequence(2)[1].code = 213;
+    table.Sequence(2)[1].SetCounts(2, 1);
+    table.roleA = 3;
+    table.roleB = 2;
+    table.roleC = 3;
+    return table;
+}
+
+std::vector<uint8_t> Golden(const GammaDepthRecord& record)
+{
+    std::vector<uint8_t> out(GammaDepthRecord::kSize);
+    record.Write(out.data());
+    return out;
+}
+std::vector<uint8_t> Golden(const ResDepthRecord& record)
+{
+    std::vector<uint8_t> out(ResDepthRecord::kSize);
+    record.Write(out.data());
+    return out;
+}
+
+// "%Y-%m-%d %H:%M:%S"
+bool IsListTime(const std::string& text)
+{
+    const std::string pattern = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+            return false;
+    return true;
+}
+
+float NextDepth(float depth)
+{
+    return static_cast<float>(static_cast<double>(depth) + 0.1);
+}
+
+TEST(DataListEndToEndTest, ValuesFromTheRigAreListedRecordedAndHandedOn)
+{
+    const fs::path dir = testenv::FreshDir("data_list_end_to_end");
+    fs::create_directory(dir / "Save");
+    fs::create_directory(dir / "Data");
+    testenv::ScopedCurrentDir cwd(dir);
+    testenv::ScopedScriptedPrompts prompts;
+
+    // The database from the repository's schema.
+    {
+        std::ifstream in(DATABASE_SCHEMA_SQL);
+        std::stringstream schema;
+        schema << in.rdbuf();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open("Data/GammaDecodeData.db", &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, schema.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    const PulseModeRecord table = JobTable();
+    const fs::path jobPath = dir / "job.ini";
+    ASSERT_TRUE(WriteJobFile(jobPath, table, CorrectionSettings{}));
+    ASSERT_TRUE(WritePathDat(jobPath.string()));
+
+    sim::RigOptions options;
+    options.speed = 8.0;
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenario("base 10\npause 10\nseq 3 90 90\npause 10\nseq 2 125 raw:3,10\npause 600\n",
+                                   options.scenario, &error))
+        << error;
+    sim::PtyRig rig(options);
+    rig.With([&](sim::RigSim& s) {
+        s.SetProbeTable(table);
+        return 0;
+    });
+    rig.Start();
+    platform::Settings().SetValue("SerialPorts/COM1", rig.SlavePath());
+
+    FakeWits wits;
+    ASSERT_TRUE(wits.Start());
+
+    Endpoint gamma(messages::WM_GAMMA_RECORD);
+    Endpoint res(messages::WM_RES_RECORD);
+    {
+        prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
+        CMainFrame frame;
+        auto* view = new CDataListView(frame);
+        view->SetLwdConverter(StandInLwd);
+        CMainFrame::DisplayPanes panes;
+        panes.dataListView = view;
+        panes.dataListTarget = &view->Target();
+        panes.gammaTarget = &gamma.target;
+        panes.resTarget = &res.target;
+        panes.setDisplayMode = [view](int mode) { view->SetDisplayMode(mode); };
+        frame.SetDisplayPanes(panes);
+        frame.resize(1024, 768);
+        frame.show();
+        ASSERT_TRUE(WaitFor([&] { return frame.StartupDone(); }, 5000));
+        ASSERT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+
+        auto run = [&](int id) {
+            frame.UpdateCommandStates();
+            return frame.RunCommand(id);
+        };
+        ASSERT_TRUE(run(cmd::kConnect));
+        ASSERT_TRUE(WaitFor([&] { return frame.m_linkFlags == 7; }, 8000));
+        ASSERT_TRUE(run(cmd::kDepthTest));
+        ASSERT_TRUE(run(cmd::kDatabase));
+        ASSERT_EQ(frame.m_depthTestEnabled, 1);
+        ASSERT_EQ(frame.m_databaseEnabled, 1);
+        ASSERT_TRUE(run(cmd::kWaveSettings));
+        ASSERT_NE(frame.WaveSetDialog(), nullptr);
+        ASSERT_TRUE(frame.WaveSetDialog()->OnOK());
+        ASSERT_EQ(view->TabStrip()->currentIndex(), 0);
+
+        ASSERT_TRUE(run(cmd::kPulseAcquisition));
+        const bool decoded = WaitFor([&] { return view->History().size() >= 4; }, 60000);
+        std::string codes;
+        for (const auto& r : view->History())
+            codes += " " + std::to_string(r.code);
+        ASSERT_TRUE(decoded) << "decoded codes:" << codes;
+        QTest::qWait(300);
+        // The rows as listed (stopping the acquisition sets display mode 0, which empties them).
+        const std::vector<displays::ListRowTexts> rows = view->DecodedModel().Rows();
+        ASSERT_TRUE(run(cmd::kPulseAcquisition));
+        QTest::qWait(300);
+        ASSERT_EQ(view->History().size(), 4u);
+        EXPECT_TRUE(view->DecodedModel().Rows().empty());
+
+        // ---- The rows
+        ASSERT_EQ(rows.size(), 4u);
+        const std::string rs = platform::FormatC("%.2f", StandInLwd(0x3A, "RS_RT"));
+        const std::vector<std::array<std::string, 3>> want = {
+            {"井斜", "90.00", "5780.00m"}, {"方位", "90.0", "±0.00"}, {"Gamma", "125.0", "±0.12"}, {"RS_RT", rs, "0x3A"}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].name, want[i][0]);
+            EXPECT_EQ(rows[i].value, want[i][1]);
+            EXPECT_EQ(rows[i].precision, want[i][2]);
+            EXPECT_TRUE(IsListTime(rows[i].time)) << rows[i].time;
+        }
+
+        // ---- Save/decode.log
+        const Bytes log = testenv::ReadFileBytes("Save/decode.log");
+        ASSERT_EQ(log.size(), 176u);
+        EXPECT_EQ(log[8], 0x10);
+        EXPECT_EQ(Bytes(log.begin(), log.begin() + 4), (Bytes{0x00, 0x00, 0xB4, 0x42}));
+        EXPECT_EQ(Bytes(log.begin() + 4, log.begin() + 8), (Bytes{0x00, 0xA0, 0xB4, 0x45}));
+        EXPECT_EQ(_uPulseCode::Read(log.data()).flags, 0x01);
+        EXPECT_EQ(log[88 + 8], 0x32);
+        EXPECT_EQ(Bytes(log.begin() + 88, log.begin() + 92), (Bytes{0x00, 0x00, 0xFA, 0x42}));
+        const _uPulseCode rsRecord = _uPulseCode::Read(log.data() + 132);
+        EXPECT_EQ(rsRecord.raw[0], 3);
+        EXPECT_EQ(rsRecord.raw[1], 10);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(_uPulseCode::Read(log.data() + 44 * i), view->History()[i]) << i;
+
+        // ---- Golden records
+        const float d0 = 5780.0f;
+        const float gammaDepth = NextDepth(NextDepth(d0));
+        const float resDepth = NextDepth(gammaDepth);
+        GammaDepthRecord g;
+        g.gamma = 125.0f;
+        g.depth = gammaDepth;
+        g.drillState = DrillStateNone;
+        g.time = view->History()[2].time;
+        ResDepthRecord r50;
+        r50.channels.fill(-1.0f);
+        platform::StoreF32(r50.spare224.data(), -1.0f);
+        r50.channels[50] = 125.0f;
+        r50.depth = gammaDepth;
+        r50.time = g.time;
+        ResDepthRecord r213;
+        r213.channels.fill(-1.0f);
+        platform::StoreF32(r213.spare224.data(), -1.0f);
+        r213.channels[0] = static_cast<float>(StandInLwd(0x3A, "RS_RT"));
+        r213.depth = resDepth;
+        r213.time = view->History()[3].time;
+
+        ASSERT_EQ(gamma.received.size(), 1u);
+        ASSERT_NE(gamma.received[0].Payload<GammaDepthRecord>(), nullptr);
+        EXPECT_EQ(gamma.received[0].lParam, 50);
+        EXPECT_EQ(Golden(*gamma.received[0].Payload<GammaDepthRecord>()), Golden(g));
+        ASSERT_EQ(res.received.size(), 2u);
+        ASSERT_NE(res.received[0].Payload<ResDepthRecord>(), nullptr);
+        ASSERT_NE(res.received[1].Payload<ResDepthRecord>(), nullptr);
+        EXPECT_EQ(res.received[0].lParam, 50);
+        EXPECT_EQ(Golden(*res.received[0].Payload<ResDepthRecord>()), Golden(r50));
+        EXPECT_EQ(res.received[1].lParam, 213);
+        EXPECT_EQ(Golden(*res.received[1].Payload<ResDepthRecord>()), Golden(r213));
+
+        // ---- Wits
+        ASSERT_TRUE(WaitFor([&] { return wits.Frames().size() >= 6; }, 5000));
+        QTest::qWait(200);
+        const auto frames = wits.Frames();
+        ASSERT_EQ(frames.size(), 6u);
+        const std::pair<float, int32_t> posts[] = {{d0, 15}, {90.0f, 16}, {NextDepth(d0), 15}, {90.0f, 17}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frames[i].kind, platform::link_wire::kKindPost);
+            EXPECT_EQ(frames[i].msg, kSurveyValueMsg);
+            EXPECT_EQ(std::bit_cast<float>(frames[i].wParam), posts[i].first);
+            EXPECT_EQ(frames[i].lParam, posts[i].second);
+        }
+        EXPECT_EQ(frames[4].kind, platform::link_wire::kKindCopyData);
+        EXPECT_EQ(frames[4].dwData, 50u);
+        EXPECT_EQ(frames[4].wParam, 0u);
+        EXPECT_EQ(frames[4].data, Golden(g));
+        EXPECT_EQ(frames[5].dwData, 213u);
+        EXPECT_EQ(frames[5].wParam, 2u);
+        EXPECT_EQ(frames[5].data, Golden(r213));
+
+        // ---- The database
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open("Data/GammaDecodeData.db", &db), SQLITE_OK);
+        auto rowsOf = [&](const char* sql) {
+            std::vector<std::vector<std::string>> out;
+            sqlite3_exec(
+                db, sql,
+                [](void* p, int n, char** values, char**) {
+                    auto* rows = static_cast<std::vector<std::vector<std::string>>*>(p);
+                    rows->emplace_back();
+                    for (int i = 0; i < n; ++i)
+                        rows->back().push_back(values[i] ? values[i] : "NULL");
+                    return 0;
+                },
+                &out, nullptr);
+            return out;
+        };
+        const std::string stamp = platform::FormatDateTime(g.time, "%Y-%m-%d %H:%M:%S");
+        const auto gammaRows = rowsOf("SELECT Time, Depth, API, Validate FROM Gamma");
+        ASSERT_EQ(gammaRows.size(), 1u);
+        EXPECT_EQ(gammaRows[0][0], stamp);
+        EXPECT_NEAR(std::stod(gammaRows[0][1]), gammaDepth, 1e-3);
+        EXPECT_EQ(std::stod(gammaRows[0][2]), 125.0);
+        EXPECT_EQ(gammaRows[0][3], "0");
+        const auto tarvelRows = rowsOf("SELECT Time, MD, GR FROM TarvelData");
+        ASSERT_EQ(tarvelRows.size(), 1u);
+        EXPECT_EQ(tarvelRows[0][0], stamp);
+        EXPECT_NEAR(std::stod(tarvelRows[0][1]), gammaDepth, 1e-3);
+        EXPECT_EQ(std::stod(tarvelRows[0][2]), 125.0);
+        sqlite3_close(db);
+
+        frame.close();
+    }
+    rig.Stop();
+    platform::Settings().Remove("SerialPorts/COM1");
+}
+
+}  // namespace
