@@ -76,6 +76,53 @@ std::string FirstDifference(const std::vector<_uPulseCode>& got, const std::vect
     return std::string();
 }
 
+// The survey table placed in each sequence in turn. Sequence 1 is not heard: its number's pulse
+// lies 2.5 W behind the last sync pulse, so the last two sync pulses and it pass for a newer sync
+// (the newest sync wins) and the transmission is read from the wrong reference.
+class DecodeEachSequence : public ::testing::TestWithParam<int> {};
+
+TEST_P(DecodeEachSequence, TheSurveyTableDecodesUnderItsNumber)
+{
+    const int n = GetParam();
+    PulseModeRecord table = DefaultPulseModeRecord();
+    table.pulseWidth = 10;
+    for (auto& seq : table.sequences)
+        seq.fill(CodingEntry{});
+    table.Sequence(n)[0].code = 16;
+    table.Sequence(n)[0].SetCounts(4, 1);
+    table.Sequence(n)[1].code = 17;
+    table.Sequence(n)[1].SetCounts(4, 1);
+    table.roleC = static_cast<uint8_t>(n);
+
+    sim::SynthOptions options;
+    options.pulseWidth = 10;
+    options.pulseHeight = 1.0;
+    options.basePressure = 10.0;
+    sim::PulseTrainSynth synth(table, options);
+    synth.AddPause(100);
+    const sim::FieldValue values[] = {sim::FieldValue::Value(90.0), sim::FieldValue::Value(90.0)};
+    synth.AddTransmission(n, values);
+    synth.AddPause(600);
+
+    const std::filesystem::path dir = testenv::FreshDir("decode_sequence_" + std::to_string(n));
+    std::string error;
+    ASSERT_TRUE(synth.WriteWfm(dir / "synth.wfm", &error)) << error;
+    RecordingSink sink;
+    PressurePipeline pipeline(sink, dir);
+    pipeline.SetJobTable(table);
+    pipeline.Decoder().SetMinAmplitude(kMinAmplitude);
+    ASSERT_TRUE(pipeline.StartReplay(dir / "synth.wfm").ok());
+    while (pipeline.ReplayStep().status == ReplayStepResult::Status::Stepped) {
+    }
+    EXPECT_EQ(synth.Transmissions()[0].symbols.front(), n);
+    if (n == 1)
+        EXPECT_TRUE(sink.records.empty());
+    else
+        EXPECT_EQ(FirstDifference(sink.records, synth.Expected()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, DecodeEachSequence, ::testing::Range(1, 7));
+
 }  // namespace
 
 // The transmitter's rules as the synthesiser must follow them; the end-to-end cases below rely
