@@ -1,3 +1,219 @@
 #include "displays/gamma_print.h"
 
-void InstallPrintCommands(CMainFrame&, CPelorinView&) {}
+#include "core/main_frame.h"
+#include "displays/pelorin_view.h"
+#include "platform/prompts.h"
+#include "platform/prompts_qt.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace {
+
+QPen PenOf(displays::PrintPen pen)
+{
+    const QColor grey(displays::kPrintGrey[0], displays::kPrintGrey[1], displays::kPrintGrey[2]);
+    switch (pen) {
+    case displays::PrintPen::Solid: return QPen(Qt::black, 1, Qt::SolidLine);
+    case displays::PrintPen::GreyDot: return QPen(grey, 1, Qt::DotLine, Qt::FlatCap);
+    case displays::PrintPen::GreyDashDotDot: return QPen(grey, 1, Qt::DashDotDotLine, Qt::FlatCap);
+    }
+    return QPen(Qt::black);
+}
+
+QFont FontOf(displays::PrintFont font)
+{
+    QFont f(QString::fromUtf8(displays::PrintFontFace(font)));
+    f.setPointSizeF(displays::PrintFontTenthsOfPoint(font) / 10.0);
+    return f;
+}
+
+QPoint ToQt(displays::PrintPoint p)
+{
+    return QPoint(p.x, p.y);
+}
+
+}  // namespace
+
+CGammaLogPrint::CGammaLogPrint(CPelorinView& view) : m_view(view)
+{
+    displays::SetPrintHeaderDefaults(PrintHeaderSettings);
+}
+
+CGammaLogPrint::~CGammaLogPrint() = default;
+
+QPrinter& CGammaLogPrint::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+displays::PrintMeasures CGammaLogPrint::Measures(const QPrinter& printer)
+{
+    displays::PrintMeasures m;
+    m.dpiX = printer.logicalDpiX();
+    m.dpiY = printer.logicalDpiY();
+    const QRect full = printer.pageLayout().fullRectPixels(printer.resolution());
+    m.physW = full.width();
+    m.physH = full.height();
+    return m;
+}
+
+bool CGammaLogPrint::OnPreparePrinting(bool preview)
+{
+    if (preview)
+        return true;
+    platform::PrintDialogRequest request;
+    request.kind = platform::PrintDialogKind::Print;
+    request.minPage = 1;
+    request.maxPage = 0xFFFF;
+    platform::PrintDevice device(Printer());
+    return platform::PrintDialog(request, device);
+}
+
+int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
+{
+    const displays::PrintScales scales = displays::ComputePrintScales(Measures(printer), PrintHeaderSettings);
+    m_range = displays::ComputePrintJobRange(g_printPoints, scales);
+    if (!g_printPoints.empty()) {
+        m_view.m_printMinDepth = m_range.minDepth;
+        m_view.m_printMaxDepth = m_range.maxDepth;
+    }
+    m_range.minDepth = m_view.m_printMinDepth;
+    m_range.maxDepth = m_view.m_printMaxDepth;
+    m_pages = m_range.pages;
+    return m_pages;
+}
+
+void CGammaLogPrint::OnPrint(QPainter& painter, const QPrinter& printer, int page)
+{
+    PaintPage(painter, displays::LayoutPrintPage(page, g_printPoints, PrintHeaderSettings, Measures(printer), m_range));
+}
+
+void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayout& page)
+{
+    if (page.blank)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+
+    if (page.logo) {
+        const QImage logo(QString::fromLatin1(kLogoResource));
+        if (!logo.isNull())
+            painter.drawImage(QRect(ToQt(page.logoAt), logo.size() * 4), logo);
+    }
+    for (const displays::PrintLine& line : page.lines) {
+        painter.setPen(PenOf(line.pen));
+        painter.drawLine(ToQt(line.from), ToQt(line.to));
+    }
+    painter.setPen(QPen(Qt::black));
+    for (const displays::PrintText& text : page.texts) {
+        painter.setFont(FontOf(text.font));
+        const QFontMetrics metrics = painter.fontMetrics();
+        const QString s = QString::fromStdString(text.text);
+        const displays::PrintPoint at = displays::PlaceText(text, metrics.horizontalAdvance(s), metrics.height());
+        painter.drawText(QPoint(at.x, at.y + metrics.ascent()), s);
+    }
+    for (int c = 0; c < static_cast<int>(page.curves.size()); ++c) {
+        const auto& segments = page.curves[static_cast<std::size_t>(c)];
+        if (segments.empty())
+            continue;
+        QPainterPath path;
+        for (const displays::CurveSegment& s : segments) {
+            if (path.elementCount() == 0 || path.currentPosition() != QPointF(ToQt(s.p[0])))
+                path.moveTo(ToQt(s.p[0]));
+            if (s.straight)
+                path.lineTo(ToQt(s.p[1]));
+            else
+                path.cubicTo(ToQt(s.p[1]), ToQt(s.p[2]), ToQt(s.p[3]));
+        }
+        painter.setPen(PenOf(page.CurvePen(c)));
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+bool CGammaLogPrint::PrintDocument(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const int pages = OnBeginPrinting(printer);
+    int from = 1;
+    int to = pages;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::clamp(printer.fromPage(), 1, pages);
+        to = std::clamp(printer.toPage() > 0 ? printer.toPage() : pages, from, pages);
+    }
+    for (int page = from; page <= to; ++page) {
+        if (page > from)
+            printer.newPage();
+        OnPrint(painter, printer, page);
+    }
+    painter.end();
+    OnEndPrinting();
+    return true;
+}
+
+void CGammaLogPrint::FilePrint(bool withDialog)
+{
+    if (withDialog && !OnPreparePrinting(false))
+        return;
+    if (!PrintDocument(Printer()))
+        platform::MessageBox(kStartFailed, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+}
+
+void CGammaLogPrint::FilePrintPreview()
+{
+    if (OnPreparePrinting(true)) {
+        platform::PrintDialogRequest request;
+        platform::PrintDevice device(Printer());
+        platform::PrintPreview(request, device, [this](platform::PrintDevice& target) { PrintDocument(target.Printer()); });
+    }
+    OnEndPrintPreview();
+}
+
+void CGammaLogPrint::FilePrintSetup()
+{
+    platform::PrintDialogRequest request;
+    request.kind = platform::PrintDialogKind::Setup;
+    platform::PrintDevice device(Printer());
+    platform::PrintDialog(request, device);
+}
+
+void CGammaLogPrint::OnEndPrintPreview()
+{
+    // The view's member is the window the request named; a dialog gone since is not shown.
+    if (m_view.m_previewOwner && m_previewOwner && m_previewOwner.data() == m_view.m_previewOwner)
+        m_previewOwner->show();
+}
+
+void InstallPrintCommands(CMainFrame& frame, CPelorinView& view)
+{
+    QPointer<CPelorinView> target(&view);
+    frame.RegisterCommand(CGammaLogPrint::kPrintCommand, [target] {
+        if (target)
+            target->OnFilePrint();
+    });
+    frame.RegisterCommand(CGammaLogPrint::kPrintDirectCommand, [target] {
+        if (target)
+            target->Printing().FilePrint(false);
+    });
+    frame.RegisterCommand(CGammaLogPrint::kPrintPreviewCommand, [target] {
+        if (target)
+            target->OnFilePrintPreview();
+    });
+    frame.RegisterCommand(CGammaLogPrint::kPrintSetupCommand, [target] {
+        if (target)
+            target->Printing().FilePrintSetup();
+    });
+}

@@ -172,6 +172,23 @@ std::optional<std::string> FileDialog(const FileDialogRequest& request)
     return Prompts().ShowFileDialog(request);
 }
 
+bool PromptHandler::ShowPrintDialog(const PrintDialogRequest&, PrintDevice&)
+{
+    return false;
+}
+
+void PromptHandler::ShowPrintPreview(const PrintDialogRequest&, PrintDevice&, const PrintPaint&) {}
+
+bool PrintDialog(const PrintDialogRequest& request, PrintDevice& printer)
+{
+    return Prompts().ShowPrintDialog(request, printer);
+}
+
+void PrintPreview(const PrintDialogRequest& request, PrintDevice& printer, const PrintPaint& paint)
+{
+    Prompts().ShowPrintPreview(request, printer, paint);
+}
+
 int SuppressedCount(const std::string& singleKey)
 {
     auto& state = State();

@@ -3,6 +3,7 @@
 // side installs the Qt implementation (prompts_qt.h); tests install a scripted responder that
 // records every prompt and never blocks.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,22 @@ struct FileDialogRequest {
     bool overwritePrompt = true;      // save dialogs: ask before replacing a file
 };
 
+// The print dialogs. The printer belongs to the window side (prompts_qt.h defines PrintDevice
+// around it) and passes through here opaquely, so asking needs no window header.
+class PrintDevice;
+
+enum class PrintDialogKind { Print, Setup };
+
+struct PrintDialogRequest {
+    PrintDialogKind kind = PrintDialogKind::Print;
+    std::string caption;
+    int minPage = 1;  // pages the job can print
+    int maxPage = 1;
+};
+
+// Renders the whole document on the device the preview gives it.
+using PrintPaint = std::function<void(PrintDevice&)>;
+
 class PromptHandler {
 public:
     virtual ~PromptHandler() = default;
@@ -40,6 +57,12 @@ public:
     // The chosen path (UTF-8, with the default extension added when the name has none),
     // or empty when cancelled. The current directory is left unchanged.
     virtual std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) = 0;
+    // The print (or printer set-up) dialog on printer: true when accepted, the printer then
+    // holding the choices. A handler that cannot print cancels.
+    virtual bool ShowPrintDialog(const PrintDialogRequest& request, PrintDevice& printer);
+    // A print preview of printer's pages: paint runs whenever the preview needs the pages.
+    // Returns when the preview has been closed. A handler that cannot preview shows nothing.
+    virtual void ShowPrintPreview(const PrintDialogRequest& request, PrintDevice& printer, const PrintPaint& paint);
 };
 
 // The installed handler. Until one is installed, boxes answer their default (or Ok / Cancel)
@@ -58,6 +81,8 @@ BoxResult MessageBox(const std::string& text, const std::string& caption = {},
                      BoxButtons buttons = BoxButtons::Ok, BoxIcon icon = BoxIcon::None);
 std::optional<std::string> FileDialog(const FileDialogRequest& request);
 int SuppressedCount(const std::string& singleKey);
+bool PrintDialog(const PrintDialogRequest& request, PrintDevice& printer);
+void PrintPreview(const PrintDialogRequest& request, PrintDevice& printer, const PrintPaint& paint);
 
 // "波形文件 (*.wfm)|*.wfm||" -> "波形文件 (*.wfm)"; several pairs are joined with ";;".
 std::string QtFilterFromMfc(const std::string& mfcFilter);

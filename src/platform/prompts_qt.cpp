@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -167,6 +172,33 @@ std::optional<std::string> QtPromptHandler::ShowFileDialog(const FileDialogReque
     if (!request.save && std::filesystem::exists(chosen))
         return chosen;
     return WithDefaultExtension(chosen, request.defaultExtension);
+}
+
+bool QtPromptHandler::ShowPrintDialog(const PrintDialogRequest& request, PrintDevice& printer)
+{
+    if (request.kind == PrintDialogKind::Setup) {
+        QPageSetupDialog dialog(&printer.Printer(), QApplication::activeWindow());
+        if (!request.caption.empty())
+            dialog.setWindowTitle(QString::fromStdString(request.caption));
+        return dialog.exec() == QDialog::Accepted;
+    }
+    QPrintDialog dialog(&printer.Printer(), QApplication::activeWindow());
+    if (!request.caption.empty())
+        dialog.setWindowTitle(QString::fromStdString(request.caption));
+    dialog.setMinMax(request.minPage, std::max(request.minPage, request.maxPage));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPromptHandler::ShowPrintPreview(const PrintDialogRequest& request, PrintDevice& printer, const PrintPaint& paint)
+{
+    QPrintPreviewDialog dialog(&printer.Printer(), QApplication::activeWindow());
+    if (!request.caption.empty())
+        dialog.setWindowTitle(QString::fromStdString(request.caption));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* target) {
+        PrintDevice device(*target);
+        paint(device);
+    });
+    dialog.exec();
 }
 
 void InstallQtPrompts()

@@ -1,5 +1,5 @@
 #pragma once
-// The window side of the prompt hook: QMessageBox and QFileDialog.
+// The window side of the prompt hook: QMessageBox, QFileDialog and the print dialogs.
 
 #include "platform/prompts.h"
 
@@ -7,9 +7,20 @@
 #include <optional>
 #include <string>
 
+class QPrinter;
 class QWidget;
 
 namespace platform {
+
+// The printer a print prompt works on.
+class PrintDevice {
+public:
+    explicit PrintDevice(QPrinter& printer) : m_printer(printer) {}
+    QPrinter& Printer() const { return m_printer; }
+
+private:
+    QPrinter& m_printer;
+};
 
 // A handler whose boxes the program can end itself, as a box that closes on its own timer
 // needs (the window system's search by title has no equal here). Boxes are indexed outermost
@@ -34,6 +45,9 @@ public:
     ~QtPromptHandler() override;
     BoxResult ShowMessageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
+    // QPrintDialog (QPageSetupDialog for the set-up) and QPrintPreviewDialog.
+    bool ShowPrintDialog(const PrintDialogRequest& request, PrintDevice& printer) override;
+    void ShowPrintPreview(const PrintDialogRequest& request, PrintDevice& printer, const PrintPaint& paint) override;
     int OpenBoxCount() const override;
     bool EndOpenBox(int index, BoxResult result) override;
 

@@ -1,1 +1,563 @@
+// Printing the gamma log as a user does it: the File commands through the print dialog and the
+// preview, onto a PDF printer (A4 portrait, 600 dpi, no margins, so the printable area is the
+// whole page), the PDF then read back with poppler's tools: page count, texts and their boxes,
+// and the pages rendered to PNG (kept with the test artefacts) and probed by pixel.
+
+#include "core/command_table.h"
+#include "core/main_frame.h"
+#include "displays/gamma_print.h"
+#include "displays/pelorin_view.h"
+#include "platform/fonts.h"
+#include "platform/prompts_qt.h"
+#include "qt_wait.h"
+#include "screenshot.h"
+#include "scripted_prompts.h"
+#include "shared/message_ids.h"
+#include "test_environment.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Word {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // points
+};
+
+QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return {};
+    }
+    if (exitCode)
+        *exitCode = process.exitCode();
+    else
+        EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int PdfPages(const fs::path& pdf)
+{
+    const QString info = Run("pdfinfo", {QString::fromStdString(pdf.string())});
+    const auto match = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString PdfText(const fs::path& pdf, int page)
+{
+    return Run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-enc", "UTF-8",
+                             QString::fromStdString(pdf.string()), "-"});
+}
+
+std::vector<Word> PdfWords(const fs::path& pdf, int page)
+{
+    const QString html = Run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), "-enc",
+                                           "UTF-8", QString::fromStdString(pdf.string()), "-"});
+    std::vector<Word> words;
+    const QRegularExpression re(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+// Page rendered at 600 dpi without anti-aliasing, so one pixel is one device pixel.
+QImage RenderPage(const fs::path& pdf, int page, const std::string& artefactName)
+{
+    const fs::path dir = testenv::ScreenshotDir();
+    fs::create_directories(dir);
+    const fs::path prefix = dir / artefactName;
+    Run("pdftoppm", {"-r", "600", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", "-f", QString::number(page),
+                     "-l", QString::number(page), QString::fromStdString(pdf.string()),
+                     QString::fromStdString(prefix.string())});
+    QImageReader::setAllocationLimit(512);  // an A4 page at 600 dpi
+    QImage image(QString::fromStdString(prefix.string() + ".png"));
+    EXPECT_FALSE(image.isNull()) << prefix;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsDark(QRgb c)
+{
+    return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+}
+
+bool IsWhite(QRgb c)
+{
+    return c == qRgb(255, 255, 255);
+}
+
+bool IsGrey(QRgb c)
+{
+    return std::abs(qRed(c) - 192) <= 3 && std::abs(qGreen(c) - 192) <= 3 && std::abs(qBlue(c) - 192) <= 3;
+}
+
+// Runs of grey pixels along a column (rows y0..y1), as lengths.
+std::vector<int> GreyRunsDown(const QImage& image, int x, int y0, int y1)
+{
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = y0; y <= y1; ++y) {
+        if (IsGrey(image.pixel(x, y))) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    return runs;
+}
+
+// The column in x-1..x+1 with the most pixels matching pred between y0 and y1.
+template <typename Pred>
+int BestColumn(const QImage& image, int x, int y0, int y1, Pred pred)
+{
+    int best = x;
+    int bestCount = -1;
+    for (int cx = x - 1; cx <= x + 1; ++cx) {
+        int count = 0;
+        for (int y = y0; y <= y1; ++y)
+            count += pred(image.pixel(cx, y)) ? 1 : 0;
+        if (count > bestCount) {
+            bestCount = count;
+            best = cx;
+        }
+    }
+    return best;
+}
+
+class GammaPrintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::InstallFontSubstitutions(); }
+
+    GammaPrintTest()
+    {
+        m_savedHeader = PrintHeaderSettings;
+        m_savedPoints = g_printPoints;
+        m_frame = std::make_unique<CMainFrame>();
+        m_view = new CPelorinView(*m_frame);
+        CMainFrame::DisplayPanes panes;
+        panes.dialTarget = &m_view->Target();
+        m_frame->SetDisplayPanes(panes);
+        InstallPrintCommands(*m_frame, *m_view);
+    }
+
+    ~GammaPrintTest() override
+    {
+        delete m_view;
+        m_frame.reset();
+        PrintHeaderSettings = m_savedHeader;
+        g_printPoints = m_savedPoints;
+    }
+
+    static void ToPdf(QPrinter& printer, const fs::path& pdf)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        printer.setResolution(600);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setFullPage(true);
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+
+    // The print command with the print dialog answered by choosing a PDF printer.
+    fs::path PrintWithDialog(const std::string& name)
+    {
+        const fs::path pdf = m_dir / (name + ".pdf");
+        m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest& request, platform::PrintDevice& device) {
+            EXPECT_EQ(request.kind, platform::PrintDialogKind::Print);
+            ToPdf(device.Printer(), pdf);
+            return true;
+        });
+        EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrint));
+        EXPECT_TRUE(fs::exists(pdf));
+        // Kept with the rendered pages for a person to look at.
+        std::error_code error;
+        fs::create_directories(testenv::ScreenshotDir(), error);
+        fs::copy_file(pdf, testenv::ScreenshotDir() / ("gamma_print_" + name + ".pdf"),
+                      fs::copy_options::overwrite_existing, error);
+        return pdf;
+    }
+
+    // Device measures of the last job and what its first page derives from them.
+    struct Geometry {
+        displays::PrintMeasures device;
+        displays::PrintScales scales;
+        int trackLeft = 0;
+        int trackRight = 0;
+        int gridTop = 1260;
+    };
+    Geometry LastGeometry()
+    {
+        Geometry g;
+        g.device = CGammaLogPrint::Measures(m_view->Printing().Printer());
+        g.scales = displays::ComputePrintScales(g.device, PrintHeaderSettings);
+        g.trackLeft = static_cast<int>(g.device.dpiX + 0.8 * g.device.dpiX);
+        g.trackRight = static_cast<int>((g.device.physW - g.device.dpiX) - 0.8 * g.device.dpiX);
+        g.gridTop = static_cast<int>(2.1 * g.device.dpiY);
+        return g;
+    }
+
+    static std::vector<GammaPlotPoint> Records(float from, float to, float step, float total)
+    {
+        std::vector<GammaPlotPoint> points;
+        for (int i = 0;; ++i) {
+            const float depth = from + step * static_cast<float>(i);
+            if (depth > to + 1e-3f)
+                break;
+            GammaPlotPoint p;
+            p.total = total;
+            p.depth = depth;
+            points.push_back(p);
+        }
+        return points;
+    }
+
+    void Header(float depthScale, float fullScale, int depthKind)
+    {
+        PrintHeaderSettings.wellNumber = "W-1";
+        PrintHeaderSettings.crewNumber = "C-2";
+        PrintHeaderSettings.probeNumber = "P-3";
+        PrintHeaderSettings.depthScale = depthScale;
+        PrintHeaderSettings.grFullScale = fullScale;
+        PrintHeaderSettings.depthKind = depthKind;
+    }
+
+    fs::path m_dir = testenv::FreshDir("gamma_print");
+    testenv::ScopedCurrentDir m_cwd{m_dir};
+    testenv::ScopedScriptedPrompts m_prompts;
+    PrintHeader m_savedHeader;
+    std::vector<GammaPlotPoint> m_savedPoints;
+    std::unique_ptr<CMainFrame> m_frame;
+    CPelorinView* m_view = nullptr;
+};
+
+TEST_F(GammaPrintTest, TheViewGivesThePrintHeaderItsStartValues)
+{
+    PrintHeaderSettings.grFullScale = 1;
+    PrintHeaderSettings.depthScale = 1;
+    PrintHeaderSettings.depthKind = 1;
+    CPelorinView another(*m_frame);
+    EXPECT_EQ(PrintHeaderSettings.grFullScale, 300.0f);
+    EXPECT_EQ(PrintHeaderSettings.depthScale, 500.0f);
+    EXPECT_EQ(PrintHeaderSettings.depthKind, 0);
+    EXPECT_EQ(PrintHeaderSettings.xAxisKind, 0);
+}
+
+TEST_F(GammaPrintTest, TwoPagesAtOneToHundredWithTitleBlockLabelsAndTheCurveInTheTracksMiddle)
+{
+    Header(100, 300, 0);
+    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    const fs::path pdf = PrintWithDialog("one_to_hundred");
+    ASSERT_EQ(m_prompts->PrintDialogs().size(), 1u);
+    EXPECT_EQ(PdfPages(pdf), 2);
+    EXPECT_EQ(m_view->m_printMinDepth, 100);
+    EXPECT_EQ(m_view->m_printMaxDepth, 141);
+
+    const QString text = PdfText(pdf, 1);
+    for (const char* want : {"井深-伽马曲线图", "井号:W-1", "井队:C-2", "探管编号:P-3", "井深 MD(m)", "1 : 100", "GR", "API", "300"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8("垂深")));
+
+    const Geometry g = LastGeometry();
+    const double pt = 72.0 / g.device.dpiX;  // points per device pixel
+    const std::vector<Word> words = PdfWords(pdf, 1);
+    bool zero = false;
+    for (const Word& w : words)
+        zero = zero || (w.text == "0" && std::abs(w.xMin - (600 + 0.85 * 600) * pt) < 1.0);
+    EXPECT_TRUE(zero) << "\"0\" at the track's left end";
+
+    // "105" left and right of the track, straddling its grid line.
+    QFont labelFont(QStringLiteral("Times New Roman"));
+    labelFont.setPointSizeF(10);
+    const QFontMetrics metrics(labelFont, &m_view->Printing().Printer());
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("105  "));
+    const double lineY = ((std::ceil(100.0f) - 100.0f + 5.0f) * g.scales.ky + static_cast<float>(g.gridTop)) * pt;
+    std::vector<Word> labels;
+    for (const Word& w : words)
+        if (w.text == "105")
+            labels.push_back(w);
+    ASSERT_EQ(labels.size(), 2u);
+    if (labels[0].xMin > labels[1].xMin)
+        std::swap(labels[0], labels[1]);
+    EXPECT_NEAR(labels[0].xMin, (g.trackLeft - 20 - labelWidth) * pt, 1.0);
+    EXPECT_NEAR(labels[1].xMin, (g.trackRight + 50) * pt, 1.0);
+    for (const Word& w : labels) {
+        EXPECT_LT(w.yMin, lineY);
+        EXPECT_GT(w.yMax, lineY);
+    }
+    const QString page2 = PdfText(pdf, 2);
+    EXPECT_TRUE(page2.contains("125")) << page2.toStdString();
+    EXPECT_FALSE(page2.contains(QString::fromUtf8("井深-伽马曲线图")));
+
+    // The page as pixels: every total is 150, so the curve is the track's middle.
+    const QImage image = RenderPage(pdf, 1, "gamma_print_one_to_hundred_page1");
+    ASSERT_FALSE(image.isNull());
+    ASSERT_NEAR(image.width(), g.device.physW, 2);
+    const int xc = static_cast<int>(static_cast<float>(g.trackLeft) + g.scales.kx * 150.0f);
+    const int y120 = static_cast<int>((120.0f - 100.0f) * g.scales.ky + static_cast<float>(g.gridTop));
+    const int y122 = y120 + static_cast<int>(2 * g.scales.ky) - 20;
+    const int curveX = BestColumn(image, xc, y120 - 40, y120 + 40, IsDark);
+    EXPECT_TRUE(IsDark(image.pixel(curveX, y120 + 30)));
+    EXPECT_TRUE(IsDark(image.pixel(curveX, y122)));
+    EXPECT_TRUE(IsWhite(image.pixel(xc - 5, y122)));
+    EXPECT_TRUE(IsWhite(image.pixel(xc + 5, y122)));
+
+    // A 1-m line between labels (101 m): grey and white alternate along it.
+    const int y101 = static_cast<int>(g.scales.ky + static_cast<float>(g.gridTop));
+    int bestRow = y101;
+    int bestGrey = -1;
+    for (int y = y101 - 1; y <= y101 + 1; ++y) {
+        int grey = 0;
+        for (int x = g.trackLeft + 20; x < g.trackLeft + 220; ++x)
+            grey += IsGrey(image.pixel(x, y)) ? 1 : 0;
+        if (grey > bestGrey) {
+            bestGrey = grey;
+            bestRow = y;
+        }
+    }
+    int grey = 0, white = 0, changes = 0;
+    bool wasGrey = false;
+    for (int x = g.trackLeft + 20; x < g.trackLeft + 220; ++x) {
+        const QRgb c = image.pixel(x, bestRow);
+        EXPECT_TRUE(IsGrey(c) || IsWhite(c)) << x;
+        grey += IsGrey(c) ? 1 : 0;
+        white += IsWhite(c) ? 1 : 0;
+        if (x > g.trackLeft + 20 && IsGrey(c) != wasGrey)
+            ++changes;
+        wasGrey = IsGrey(c);
+    }
+    EXPECT_GT(grey, 40);
+    EXPECT_GT(white, 40);
+    EXPECT_GT(changes, 60);
+
+    // The 5-m line (105 m) is black along the track.
+    const int y105 = static_cast<int>(5.0f * g.scales.ky + static_cast<float>(g.gridTop));
+    int black = 0;
+    for (int y = y105 - 1; y <= y105 + 1; ++y)
+        for (int x = g.trackLeft + 20; x < g.trackLeft + 220; ++x)
+            black += IsDark(image.pixel(x, y)) ? 1 : 0;
+    EXPECT_GE(black, 200);
+    RenderPage(pdf, 2, "gamma_print_one_to_hundred_page2");
+}
+
+TEST_F(GammaPrintTest, OnePageAtOneToFiveHundredAndTheVerticalDepthCaptions)
+{
+    Header(500, 300, 1);
+    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    const fs::path pdf = PrintWithDialog("tvd");
+    EXPECT_EQ(PdfPages(pdf), 1);
+    const QString text = PdfText(pdf, 1);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("垂深-伽马曲线图"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("垂深 TVD(m)")));
+    EXPECT_TRUE(text.contains("1 : 500"));
+    EXPECT_FALSE(text.contains(QString::fromUtf8("井深")));
+}
+
+TEST_F(GammaPrintTest, AnEmptyVectorPrintsOneWhitePageWithoutText)
+{
+    g_printPoints.clear();
+    const fs::path pdf = PrintWithDialog("empty");
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_TRUE(PdfText(pdf, 1).trimmed().isEmpty());
+    const QImage image = RenderPage(pdf, 1, "gamma_print_empty_page1");
+    ASSERT_FALSE(image.isNull());
+    bool allWhite = true;
+    for (int y = 0; y < image.height() && allWhite; y += 3) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            allWhite = allWhite && IsWhite(line[x]);
+    }
+    EXPECT_TRUE(allWhite);
+}
+
+TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
+{
+    g_printPoints = Records(10, 20, 1, 100);
+    const fs::path pdf = m_dir / "cancelled.pdf";
+    m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        ToPdf(device.Printer(), pdf);
+        return false;
+    });
+    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrint));
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(m_view->m_printMinDepth, 0);
+
+    // The set-up's choices stay with the printer: the direct print then writes there.
+    m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest& request, platform::PrintDevice& device) {
+        EXPECT_EQ(request.kind, platform::PrintDialogKind::Setup);
+        ToPdf(device.Printer(), pdf);
+        return true;
+    });
+    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintSetup));
+    EXPECT_TRUE(m_frame->RunCommand(CGammaLogPrint::kPrintDirectCommand));
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+TEST_F(GammaPrintTest, UpAndDownGammaAreGreyDottedAndDashDotDotted)
+{
+    Header(100, 300, 0);
+    g_printPoints = Records(100.0f, 120.5f, 0.5f, 150.0f);
+    for (GammaPlotPoint& p : g_printPoints) {
+        p.up = 100.0f;
+        p.down = 200.0f;
+    }
+    // Totals of 0 or less are not taken: the total curve runs on past them.
+    g_printPoints[10].total = 0.0f;
+    g_printPoints[11].total = -3.0f;
+    const fs::path pdf = PrintWithDialog("up_down");
+    const Geometry g = LastGeometry();
+    const QImage image = RenderPage(pdf, 1, "gamma_print_up_down_page1");
+    ASSERT_FALSE(image.isNull());
+    const int y0 = static_cast<int>(1.2f * g.scales.ky) + g.gridTop;  // between grid lines
+    const int y1 = y0 + static_cast<int>(0.6f * g.scales.ky);
+    const int upX = BestColumn(image, static_cast<int>(g.trackLeft + g.scales.kx * 100.0f), y0, y1, IsGrey);
+    const int downX = BestColumn(image, static_cast<int>(g.trackLeft + g.scales.kx * 200.0f), y0, y1, IsGrey);
+    const std::vector<int> up = GreyRunsDown(image, upX, y0, y1);
+    const std::vector<int> down = GreyRunsDown(image, downX, y0, y1);
+    ASSERT_GT(up.size(), 20u);
+    ASSERT_GT(down.size(), 10u);
+    // Dots: short runs only. Dash-dot-dot: long dashes between pairs of short dots.
+    EXPECT_LE(*std::max_element(up.begin(), up.end()), 2);
+    EXPECT_GE(*std::max_element(down.begin(), down.end()), 3);
+    int shortRuns = 0;
+    for (int run : down)
+        shortRuns += run <= 2 ? 1 : 0;
+    EXPECT_GE(shortRuns, static_cast<int>(down.size()) / 2);
+
+    // Around 105.0 m (records 10 and 11 skipped) the total curve is still drawn.
+    const int xc = static_cast<int>(g.trackLeft + g.scales.kx * 150.0f);
+    const int y105 = static_cast<int>(5.2f * g.scales.ky) + g.gridTop;
+    int dark = 0;
+    for (int x = xc - 3; x <= xc + 3; ++x)
+        dark += IsDark(image.pixel(x, y105)) ? 1 : 0;
+    EXPECT_GE(dark, 1);
+}
+
+TEST_F(GammaPrintTest, ALastPageBelowTheDeepestRecordGetsFrameAndGridOnly)
+{
+    // Records to 124.3 m: hi 125, and page 2 starts at 124.36 m, below every record.
+    Header(100, 300, 0);
+    g_printPoints = Records(100.3f, 124.3f, 0.4f, 150.0f);
+    const fs::path pdf = PrintWithDialog("below_deepest");
+    ASSERT_EQ(PdfPages(pdf), 2);
+    EXPECT_TRUE(PdfText(pdf, 2).contains("125"));
+    const Geometry g = LastGeometry();
+    const QImage image = RenderPage(pdf, 2, "gamma_print_below_deepest_page2");
+    ASSERT_FALSE(image.isNull());
+    // The frame's left line is there; the track's middle holds nothing off the grid lines.
+    const int xc = static_cast<int>(g.trackLeft + g.scales.kx * 150.0f);
+    const int frameBottom = static_cast<int>(0.64f * g.scales.ky);
+    int frame = 0;
+    for (int y = 10; y < frameBottom - 10; ++y)
+        frame += IsDark(image.pixel(g.device.dpiX, y)) || IsDark(image.pixel(g.device.dpiX - 1, y)) ? 1 : 0;
+    EXPECT_GT(frame, frameBottom / 2);
+    const int y125 = static_cast<int>((125.0f - displays::PageDepthRange(2, displays::PrintJobRange{100, 125, 2}, g.scales).start) * g.scales.ky);
+    int curve = 0;
+    for (int y = 0; y < frameBottom - 5; ++y)
+        if (std::abs(y - y125) > 3)
+            curve += IsDark(image.pixel(xc, y)) ? 1 : 0;
+    EXPECT_EQ(curve, 0);
+}
+
+TEST_F(GammaPrintTest, AWholeMetreDeepestRecordAfterTwoPointsEndsTheCurveThere)
+{
+    Header(100, 300, 0);
+    g_printPoints = Records(100.0f, 107.0f, 1.0f, 150.0f);  // 8 records: the last group holds two
+    const fs::path pdf = PrintWithDialog("two_point_end");
+    const Geometry g = LastGeometry();
+    const QImage image = RenderPage(pdf, 1, "gamma_print_two_point_end_page1");
+    ASSERT_FALSE(image.isNull());
+    const int xc = static_cast<int>(g.trackLeft + g.scales.kx * 150.0f);
+    const int y106 = static_cast<int>(6.5f * g.scales.ky) + g.gridTop;
+    const int y107 = static_cast<int>(7.0f * g.scales.ky) + g.gridTop;
+    const int x = BestColumn(image, xc, y106 - 20, y106 + 20, IsDark);
+    EXPECT_TRUE(IsDark(image.pixel(x, y106)));
+    for (int y = y107 + 5; y < y107 + 60; ++y)
+        EXPECT_FALSE(IsDark(image.pixel(x, y))) << y;
+}
+
+// ---- Preview
+
+class PreviewOwner : public QDialog {
+public:
+    // As the gamma history dialog asks: hides itself, then posts the request to the frame.
+    void AskForPreview(CMainFrame& frame)
+    {
+        hide();
+        frame.Target().PostMessage(messages::WM_PRINT_PREVIEW_REQUEST, 0, 0, QPointer<QWidget>(this));
+    }
+};
+
+TEST_F(GammaPrintTest, APreviewRequestRunsThePageLoopAndShowsTheAskingDialogAgain)
+{
+    Header(100, 300, 0);
+    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    PreviewOwner owner;
+    owner.show();
+    const fs::path pdf = m_dir / "preview.pdf";
+    bool hiddenDuringPreview = false;
+    m_prompts->ExpectPreview([&](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        hiddenDuringPreview = !owner.isVisible();
+        ToPdf(device.Printer(), pdf);
+        return true;
+    });
+    owner.AskForPreview(*m_frame);
+    EXPECT_FALSE(owner.isVisible());
+    ASSERT_TRUE(testenv::WaitFor([&] { return owner.isVisible(); }));
+    EXPECT_TRUE(hiddenDuringPreview);
+    EXPECT_EQ(m_view->m_previewOwner, &owner);
+    ASSERT_EQ(m_prompts->PrintDialogs().size(), 1u);
+    EXPECT_TRUE(m_prompts->PrintDialogs()[0].preview);
+    EXPECT_EQ(m_prompts->PrintDialogs()[0].paints, 1);
+    EXPECT_EQ(PdfPages(pdf), 2);
+    EXPECT_TRUE(PdfText(pdf, 1).contains(QString::fromUtf8("井深-伽马曲线图")));
+
+    // A later preview from the menu shows that dialog again too; cancelled or not.
+    owner.hide();
+    m_prompts->ExpectPreview(false);
+    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintPreview));
+    EXPECT_TRUE(owner.isVisible());
+    EXPECT_EQ(m_prompts->PrintDialogs().back().paints, 0);
+}
+
+TEST_F(GammaPrintTest, APreviewAfterTheAskingDialogIsGoneShowsNothingAndDoesNotCrash)
+{
+    auto owner = std::make_unique<PreviewOwner>();
+    m_prompts->ExpectPreview(false);
+    owner->AskForPreview(*m_frame);
+    ASSERT_TRUE(testenv::WaitFor([&] { return m_prompts->PrintDialogs().size() == 1; }));
+    owner.reset();
+    m_prompts->ExpectPreview(false);
+    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintPreview));
+    EXPECT_EQ(m_prompts->PrintDialogs().size(), 2u);
+}
+
+}  // namespace

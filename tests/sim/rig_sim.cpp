@@ -802,6 +802,8 @@ void RigSim::HandleProbe(const ReceivedFrame& f)
         SplitMix64 rng(Mix(m_options.seed, 0x24, m_deviceSerial[0]));
         std::vector<uint8_t> frame(8);
         for (uint8_t& b : frame) b = static_cast<uint8_t>(rng.Below(256));
+        if (m_options.steeringFrame)
+            frame.assign(m_options.steeringFrame->begin(), m_options.steeringFrame->end());
         Reply(Device::Probe, 0x18, frame, at);
         break;
     }

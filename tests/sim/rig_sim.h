@@ -98,6 +98,9 @@ struct RigOptions {
     int dropCalibrationChunk = -1;   // this calibration chunk (reply 49) is never sent
     std::array<bool, kDeviceCount> silent{};  // a silent device answers nothing (box: no stream)
 
+    // The 8 bytes the probe's reply 24 relays from a rotary-steerable tool; random when unset.
+    std::optional<std::array<uint8_t, 8>> steeringFrame;
+
     int storedProbeRecords = 3;      // records in the probe's memory
     int storedGammaRecords = 3;
     // The probe's and gamma probe's clocks at sim time 0 (they run with sim time).

@@ -15,7 +15,7 @@ void ScriptedPrompts::ExpectBox(platform::BoxResult answer)
 
 void ScriptedPrompts::ExpectBox(BoxAnswer answer)
 {
-    m_answers.push_back(Answer{std::move(answer), {}});
+    m_answers.push_back(Answer{std::move(answer), {}, {}, {}});
 }
 
 void ScriptedPrompts::ExpectFile(std::optional<std::string> answer)
@@ -25,7 +25,7 @@ void ScriptedPrompts::ExpectFile(std::optional<std::string> answer)
 
 void ScriptedPrompts::ExpectFile(FileAnswer answer)
 {
-    m_answers.push_back(Answer{{}, std::move(answer)});
+    m_answers.push_back(Answer{{}, std::move(answer), {}, {}});
 }
 
 platform::BoxResult ScriptedPrompts::ShowMessageBox(const platform::MessageBoxRequest& request)
@@ -69,6 +69,61 @@ std::optional<std::string> ScriptedPrompts::ShowFileDialog(const platform::FileD
     FileAnswer answer = std::move(m_answers.front().file);
     m_answers.pop_front();
     return answer(request);
+}
+
+void ScriptedPrompts::ExpectPrint(bool accept)
+{
+    ExpectPrint([accept](const platform::PrintDialogRequest&, platform::PrintDevice&) { return accept; });
+}
+
+void ScriptedPrompts::ExpectPrint(PrintAnswer answer)
+{
+    Answer a;
+    a.print = std::move(answer);
+    m_answers.push_back(std::move(a));
+}
+
+void ScriptedPrompts::ExpectPreview(bool paint)
+{
+    ExpectPreview([paint](const platform::PrintDialogRequest&, platform::PrintDevice&) { return paint; });
+}
+
+void ScriptedPrompts::ExpectPreview(PrintAnswer answer)
+{
+    Answer a;
+    a.preview = std::move(answer);
+    m_answers.push_back(std::move(a));
+}
+
+bool ScriptedPrompts::ShowPrintDialog(const platform::PrintDialogRequest& request, platform::PrintDevice& printer)
+{
+    m_prints.push_back(RecordedPrintDialog{request, false, 0});
+    if (m_answers.empty() || !m_answers.front().print) {
+        ++m_unexpected;
+        ADD_FAILURE() << "unexpected print dialog: caption \"" << request.caption << "\"";
+        return false;
+    }
+    PrintAnswer answer = std::move(m_answers.front().print);
+    m_answers.pop_front();
+    return answer(request, printer);
+}
+
+void ScriptedPrompts::ShowPrintPreview(const platform::PrintDialogRequest& request, platform::PrintDevice& printer,
+                                       const platform::PrintPaint& paint)
+{
+    m_prints.push_back(RecordedPrintDialog{request, true, 0});
+    const std::size_t index = m_prints.size() - 1;
+    if (m_answers.empty() || !m_answers.front().preview) {
+        ++m_unexpected;
+        ADD_FAILURE() << "unexpected print preview: caption \"" << request.caption << "\"";
+        return;
+    }
+    PrintAnswer answer = std::move(m_answers.front().preview);
+    m_answers.pop_front();
+    if (answer(request, printer)) {
+        ++m_prints[index].paints;
+        paint(printer);
+    }
 }
 
 ScopedScriptedPrompts::ScopedScriptedPrompts()

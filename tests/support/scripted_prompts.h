@@ -26,10 +26,19 @@ struct RecordedFileDialog {
     std::string qtFilter;  // the filter as the Qt dialog would get it
 };
 
+struct RecordedPrintDialog {
+    platform::PrintDialogRequest request;
+    bool preview = false;
+    int paints = 0;  // previews: how often the pages were painted
+};
+
 class ScriptedPrompts : public platform::PromptHandler, public platform::BoxEnder {
 public:
     using BoxAnswer = std::function<platform::BoxResult(const platform::MessageBoxRequest&)>;
     using FileAnswer = std::function<std::optional<std::string>(const platform::FileDialogRequest&)>;
+    // Gets the printer (platform::PrintDevice::Printer() in a Qt test) and may set it up, e.g.
+    // to write a PDF file; returns whether the dialog was accepted.
+    using PrintAnswer = std::function<bool(const platform::PrintDialogRequest&, platform::PrintDevice&)>;
 
     ~ScriptedPrompts() override;
 
@@ -39,14 +48,25 @@ public:
     void ExpectBox(BoxAnswer answer);
     void ExpectFile(std::optional<std::string> answer);
     void ExpectFile(FileAnswer answer);
+    // A print or printer set-up dialog.
+    void ExpectPrint(bool accept);
+    void ExpectPrint(PrintAnswer answer);
+    // A print preview: the answer runs first; when it returns true the pages are painted once on
+    // the printer, as the preview would show them, and the preview then closes.
+    void ExpectPreview(bool paint);
+    void ExpectPreview(PrintAnswer answer);
 
     const std::vector<RecordedBox>& Boxes() const { return m_boxes; }
     const std::vector<RecordedFileDialog>& FileDialogs() const { return m_files; }
+    const std::vector<RecordedPrintDialog>& PrintDialogs() const { return m_prints; }
     size_t PendingAnswers() const { return m_answers.size(); }
     int UnexpectedCount() const { return m_unexpected; }
 
     platform::BoxResult ShowMessageBox(const platform::MessageBoxRequest& request) override;
     std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest& request) override;
+    bool ShowPrintDialog(const platform::PrintDialogRequest& request, platform::PrintDevice& printer) override;
+    void ShowPrintPreview(const platform::PrintDialogRequest& request, platform::PrintDevice& printer,
+                          const platform::PrintPaint& paint) override;
 
     // Boxes "open" are those whose answer is running. Ending one records the result, and the
     // box answers it once its answer returns (an answer may wait for that, e.g. with qWaitFor
@@ -59,10 +79,13 @@ private:
     struct Answer {
         BoxAnswer box;
         FileAnswer file;
+        PrintAnswer print;
+        PrintAnswer preview;
     };
     std::deque<Answer> m_answers;
     std::vector<RecordedBox> m_boxes;
     std::vector<RecordedFileDialog> m_files;
+    std::vector<RecordedPrintDialog> m_prints;
     std::vector<std::size_t> m_open;  // indexes into m_boxes, outermost first
     int m_unexpected = 0;
 };
