@@ -62,6 +62,7 @@ std::size_t ReplyMinimumPayload(DeviceKind kind, uint8_t code)
         case probereply::kWorkingTime: return 4;
         case probereply::kAzimuthalGamma: return kAzimuthalGammaPayloadSize;
         case probereply::kResistivity: return kResistivityPayloadSize;
+        case probereply::kSteering: return 8;  // one steering frame
         default: return 0;
         }
     case DeviceKind::Box:

@@ -53,6 +53,7 @@ TEST(DeviceReplies, RouteMinimumsAreTheLastByteEachHandlingReads)
         {DeviceKind::Probe, probereply::kWorkingTime, 4},
         {DeviceKind::Probe, probereply::kAzimuthalGamma, 7},
         {DeviceKind::Probe, probereply::kResistivity, 58},
+        {DeviceKind::Probe, probereply::kSteering, 8},
         {DeviceKind::Box, 3, 64},
         {DeviceKind::Box, 4, 0},
         {DeviceKind::Display, displayreply::kTextShown, 0},
