@@ -1,4 +1,5 @@
-// The three programs start in a working folder, leave it as it was, and end cleanly.
+// The three programs start in a working folder, leave it as it was (Pelorin's resistivity view
+// makes its channel selection on a first start), and end cleanly.
 
 #include "platform/window_link_qt.h"
 #include "test_environment.h"
@@ -39,6 +40,7 @@ std::filesystem::path SetUpWorkDir(const std::string& name)
 struct ProgramCase {
     const char* name;
     const char* path;
+    const char* createdAtStart = nullptr;  // "<path>@<size>" of a file the first start writes
 };
 
 void PrintTo(const ProgramCase& program, std::ostream* out)
@@ -67,11 +69,15 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(Listing(dir), before);
+    std::set<std::string> expected = before;
+    if (GetParam().createdAtStart)
+        expected.insert(GetParam().createdAtStart);
+    EXPECT_EQ(Listing(dir), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
-                         ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN}, ProgramCase{"Wits", WITS_BIN},
+                         ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN, "Save/ResDataSel.ini@136"},
+                                           ProgramCase{"Wits", WITS_BIN},
                                            ProgramCase{"Tessaly", TESSALY_BIN}),
                          [](const auto& info) { return std::string(info.param.name); });
 
