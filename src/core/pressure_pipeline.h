@@ -180,7 +180,7 @@ public:
     // directory in the program; never created here).
     explicit PressurePipeline(PressureSink& sink, std::filesystem::path saveFolder = "Save");
 
-    // ---- Coding tables (D17)
+    // ---- Coding tables (the job's own, and the one a replay decodes with)
 
     // The job's table; W follows it unless a replay is in force.
     void SetJobTable(const PulseModeRecord& job);

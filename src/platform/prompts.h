@@ -74,7 +74,7 @@ std::unique_ptr<PromptHandler> InstallPromptHandler(std::unique_ptr<PromptHandle
 void SetProgramName(const std::string& name);
 const std::string& ProgramName();
 
-// Convenience: a box through the installed handler, honouring singleKey (D8): while a box with
+// Convenience: a box through the installed handler, honouring singleKey: while a box with
 // the key is open, further requests are counted (SuppressedCount) and return Ok at once.
 BoxResult MessageBox(const MessageBoxRequest& request);
 BoxResult MessageBox(const std::string& text, const std::string& caption = {},

@@ -48,7 +48,7 @@ bool IsSecretKey(const std::string& key);
 // "key=value" for logs and error texts, with a secret's value replaced by "***".
 std::string DescribeSetting(const std::string& key);
 
-// Built-in settings: the keys the programs know with their values in code (D9's keys are
+// Built-in settings: the keys the programs know with their values in code (the key settings are
 // secret from the start, whether or not the store holds them).
 inline constexpr const char* kProbeDesKey = "Probe/DesKey";
 inline constexpr const char* kProbeMemoryClearWord = "Probe/MemoryClearWord";
