@@ -157,15 +157,7 @@ void CCodeLogDlg::BuildControls()
     m_list->setObjectName(QStringLiteral("list%1").arg(IDC_LIST));
     m_list->setGeometry(MapDialogRect(3, 4, 341, 193));
     m_list->setModel(&m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    // Fixed row heights keep a list of hours of values as quick as a short one.
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    record_table::SetUp(*m_list);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_list->horizontalHeader()->setStretchLastSection(false);
     for (std::size_t c = 0; c < cl::kColumnCount; ++c)

@@ -44,7 +44,6 @@ constexpr std::array<ColumnSpec, displays::kGammaColumnCount> kColumns{{
     {"时间", Qt::AlignHCenter, 135},
 }};
 
-constexpr char kDeletePrompt[] = "操作将会删除原始记录，是否继续？";
 constexpr char kDeleteCaption[] = "警告！";
 
 bool IsEditableColumn(int column)
@@ -202,14 +201,7 @@ CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("gammaList"));
     m_list->setModel(m_model);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    record_table::SetUp(*m_list, 6);
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < displays::kGammaColumnCount; ++column)
@@ -355,20 +347,10 @@ void CGammaView::OnDeleteRows()
     // An edit still open (the menu does not take its focus) is committed before rows move.
     if (m_editor && m_editor->isVisible())
         m_editor->OnKillFocus();
-    platform::MessageBoxRequest ask;
-    ask.text = kDeletePrompt;
-    ask.caption = kDeleteCaption;
-    ask.buttons = platform::BoxButtons::YesNo;
-    ask.icon = platform::BoxIcon::Warning;
-    ask.defaultButton = platform::BoxResult::No;
-    if (platform::MessageBox(ask) != platform::BoxResult::Yes)
+    if (!record_table::ConfirmRecordDeletion())
         return;
 
-    std::vector<int> rows;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::vector<int> rows = record_table::SelectedRows(*m_list);
     const std::vector<std::size_t> indexes(rows.begin(), rows.end());
 
     const auto shown = static_cast<std::size_t>(m_model->rowCount());

@@ -1,16 +1,21 @@
 #include "displays/list_cell.h"
 
+#include "platform/prompts.h"
 #include "shared/message_ids.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,3 +145,48 @@ bool CListCell::FitsWidth(const QString& candidate) const
     const int room = inner.width() - margins.left() - margins.right() - 4;
     return fontMetrics().horizontalAdvance(candidate) <= room;
 }
+
+void CListCell::Discard()
+{
+    const QPointer<platform::MessageTarget> owner = m_owner;
+    m_owner = nullptr;
+    hide();
+    m_owner = owner;
+}
+
+namespace record_table {
+
+void SetUp(QTableView& table, int rowPadding)
+{
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setShowGrid(true);
+    table.setWordWrap(false);
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + rowPadding);
+}
+
+std::vector<int> SelectedRows(const QAbstractItemView& view)
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool ConfirmRecordDeletion()
+{
+    platform::MessageBoxRequest ask;
+    ask.text = "操作将会删除原始记录，是否继续？";
+    ask.caption = "警告！";
+    ask.buttons = platform::BoxButtons::YesNo;
+    ask.icon = platform::BoxIcon::Warning;
+    ask.defaultButton = platform::BoxResult::No;
+    return platform::MessageBox(ask) == platform::BoxResult::Yes;
+}
+
+}  // namespace record_table

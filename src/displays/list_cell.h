@@ -11,8 +11,11 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
+class QAbstractItemView;
 class QMenu;
+class QTableView;
 
 // Payload of WM_CELL_EDIT_DONE (a copy; wParam also carries the address of the editor's
 // committed QString, valid during the call).
@@ -36,6 +39,8 @@ public:
     ~CListCell() override;
 
     void SetOwner(platform::MessageTarget* owner) { m_owner = owner; }
+    // Hides the editor without committing what it holds: for when the rows under it change.
+    void Discard();
 
     // Lays the editor over a cell (rect in the parent's coordinates), shows it with the cell's
     // text and gives it the focus. The cell is reported back with the commit.
@@ -77,3 +82,19 @@ private:
     QAction* m_copy = nullptr;
     QAction* m_paste = nullptr;
 };
+
+// What the record tables whose cells a CListCell edits have in common.
+namespace record_table {
+
+// Whole rows selected, several at a time; no editing by the view itself; grid, no wrapping, no
+// row headers. Fixed row heights (the font's height plus rowPadding) keep a list of hours of
+// records as quick as a short one.
+void SetUp(QTableView& table, int rowPadding = 4);
+
+// The selected rows, ascending, each once.
+std::vector<int> SelectedRows(const QAbstractItemView& view);
+
+// "Deleting rows deletes the records: go on?" with No as the default; true on Yes.
+bool ConfirmRecordDeletion();
+
+}  // namespace record_table

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -69,6 +71,28 @@ void DrawCentred(QPainter& painter, const char* face, double points, const std::
     painter.setPen(QPen(Qt::black, 1));
     const QRectF box(x - 2000, y - 1000, 4000, 2000);
     painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, QString::fromStdString(text));
+}
+
+// One number of a dial's scale, at a screen angle on a circle round the dial, moved dx sideways.
+struct ScaleMark {
+    double angle;
+    int value;
+    double dx;
+};
+
+void DrawScaleMarks(QPainter& painter, double cx, double cy, double radius, std::initializer_list<ScaleMark> marks)
+{
+    for (const ScaleMark& mark : marks) {
+        const displays::DialPoint p = displays::PointAt(cx, cy, radius, mark.angle);
+        DrawCentred(painter, kSong, 12, displays::ScaleLabel(mark.value), p.x + mark.dx, p.y);
+    }
+}
+
+// The value's caption under a round dial, sized to it.
+void DrawDialCaption(QPainter& painter, const QRectF& rect, const std::string& caption)
+{
+    const double h = rect.height();
+    DrawCentred(painter, kSong, displays::DialCaptionPoints(h), caption, rect.center().x(), rect.y() + h + h / 6 + 15);
 }
 
 void DrawNeedle(QPainter& painter, const displays::Needle& needle, const QColor& fill)
@@ -385,18 +409,9 @@ void CPelorinView::DrawInclinationDial(QPainter& painter, const QRectF& rect) co
     for (int i = 0; i < 36; ++i)
         DrawLine(painter, displays::RadialLine(cx, cy, rho, rho - 3, 5.0 * i - 90));
 
-    const displays::DialPoint top = displays::PointAt(cx, cy, rho + 10, -90);
-    const displays::DialPoint right = displays::PointAt(cx, cy, rho + 10, 0);
-    const displays::DialPoint bottom = displays::PointAt(cx, cy, rho + 10, 90);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(180), top.x, top.y);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(90), right.x, right.y);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(0), bottom.x - 5, bottom.y);
-
+    DrawScaleMarks(painter, cx, cy, rho + 10, {{-90, 180, 0}, {0, 90, 0}, {90, 0, -5}});
     DrawNeedle(painter, displays::InclinationNeedle(cx, cy, rho, m_inclination), kOrange);
-
-    const double h = rect.height();
-    DrawCentred(painter, kSong, displays::DialCaptionPoints(h), displays::InclinationCaption(m_inclination), cx,
-                rect.y() + h + h / 6 + 15);
+    DrawDialCaption(painter, rect, displays::InclinationCaption(m_inclination));
 }
 
 void CPelorinView::DrawAzimuthDial(QPainter& painter, const QRectF& rect) const
@@ -414,20 +429,9 @@ void CPelorinView::DrawAzimuthDial(QPainter& painter, const QRectF& rect) const
     for (int i = 0; i < 72; ++i)
         DrawLine(painter, displays::RadialLine(cx, cy, rho, rho - 3, 5.0 * i - 90));
 
-    const displays::DialPoint top = displays::PointAt(cx, cy, rho + 10, 270);
-    const displays::DialPoint right = displays::PointAt(cx, cy, rho + 10, 0);
-    const displays::DialPoint bottom = displays::PointAt(cx, cy, rho + 10, 90);
-    const displays::DialPoint left = displays::PointAt(cx, cy, rho + 10, 180);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(0), top.x - 8, top.y);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(90), right.x, right.y);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(180), bottom.x, bottom.y);
-    DrawCentred(painter, kSong, 12, displays::ScaleLabel(270), left.x - 5, left.y);
-
+    DrawScaleMarks(painter, cx, cy, rho + 10, {{270, 0, -8}, {0, 90, 0}, {90, 180, 0}, {180, 270, -5}});
     DrawNeedle(painter, displays::AzimuthNeedle(cx, cy, rho, m_azimuth), kYellow);
-
-    const double h = rect.height();
-    DrawCentred(painter, kSong, displays::DialCaptionPoints(h), displays::AzimuthCaption(m_azimuth), cx,
-                rect.y() + h + h / 6 + 15);
+    DrawDialCaption(painter, rect, displays::AzimuthCaption(m_azimuth));
 }
 
 void CPelorinView::DrawPumpGauge(QPainter& painter, const QRectF& rect) const

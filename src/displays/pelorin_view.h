@@ -27,6 +27,9 @@ class QPainter;
 class QScrollBar;
 struct GammaPlotPoint;
 class CGammaLogPrint;
+namespace displays::panel {
+struct ReceivedScroll;
+}
 
 class CPelorinView : public QWidget {
     Q_OBJECT
@@ -109,6 +112,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Moves the scroll bar to a newly announced vector's end as the plan says; the handlers' result.
+    intptr_t FollowReceivedPoints(const displays::panel::ReceivedScroll& plan);
+
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
     QScrollBar* m_scrollBar = nullptr;

@@ -129,11 +129,40 @@ void DrawLegendSlot(QPainter& painter, const panel::PanelRect& header, int k, in
     painter.drawLine(QLineF(slot.lineX0, slot.lineY, slot.lineX1, slot.lineY));
 }
 
-void DrawScaleLabels(QPainter& painter, const std::vector<panel::HeaderLabel>& labels)
+// A panel's header: its frame, one legend slot per curve in the curves' order, the scale labels.
+template <typename Curves>
+void DrawCurveHeader(QPainter& painter, const QRectF& rect, const Curves& curves,
+                     const std::vector<panel::HeaderLabel>& scaleLabels)
 {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const panel::PanelRect header = FromQt(rect);
+    DrawHeaderFrame(painter, header);
+    const int count = static_cast<int>(curves.size());
+    for (int k = 0; k < count; ++k) {
+        const auto& curve = curves[static_cast<std::size_t>(k)];
+        DrawLegendSlot(painter, header, k, count, curve.label, ToQt(curve.colour));
+    }
     painter.setPen(Qt::black);
-    for (const panel::HeaderLabel& label : labels)
+    for (const panel::HeaderLabel& label : scaleLabels)
         CentredText(painter, label.x, label.y, QString::fromStdString(label.text));
+    painter.restore();
+}
+
+// A whole panel on white; its header and plot rectangles are stored in the given members.
+// The curves go first: the header's white ground then covers what reaches above the plot.
+template <typename DrawCurves, typename DrawHeader>
+void DrawPanel(QPainter& painter, const QRectF& client, QRectF& headerRect, QRectF& plotRect,
+               const DrawCurves& drawCurves, const DrawHeader& drawHeader)
+{
+    painter.save();
+    painter.fillRect(client, Qt::white);
+    const panel::PanelRect c = FromQt(client);
+    headerRect = ToQt(panel::HeaderRect(c));
+    plotRect = ToQt(panel::PlotRect(c));
+    drawCurves(plotRect);
+    drawHeader(headerRect);
+    painter.restore();
 }
 
 std::span<const GammaPlotPoint> PointsOf(const std::vector<GammaPlotPoint>* v)
@@ -153,25 +182,17 @@ std::span<const ResDepthRecord> PointsOf(const std::vector<ResDepthRecord>* v)
 intptr_t CPelorinView::OnGammaRecords(const std::vector<GammaPlotPoint>* curve)
 {
     m_pGammaCurve = curve;
-    const panel::ReceivedScroll plan = panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(curve)));
-    if (plan.empty)
-        return 0;
-    if (plan.moveBar && m_scrollBar) {
-        m_scrollBar->setRange(0, plan.maximum);
-        m_scrollBar->update();
-        m_scrollBar->show();
-        m_scrollBar->setValue(plan.maximum);
-        if (m_scrollBarCreated)
-            QMetaObject::invokeMethod(this, [this] { OnVScroll(panel::kBottom); }, Qt::QueuedConnection);
-    }
-    update();
-    return 1;
+    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(curve))));
 }
 
 intptr_t CPelorinView::OnResistivityRecords(const std::vector<ResDepthRecord>* plot)
 {
     m_pResPlot = plot;
-    const panel::ReceivedScroll plan = panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(plot)));
+    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(plot))));
+}
+
+intptr_t CPelorinView::FollowReceivedPoints(const panel::ReceivedScroll& plan)
+{
     if (plan.empty)
         return 0;
     if (plan.moveBar && m_scrollBar) {
@@ -236,15 +257,9 @@ void CPelorinView::PlaceScrollBar(const QRectF& client) const
 
 void CPelorinView::DrawGammaPanel(QPainter& painter, const QRectF& client) const
 {
-    painter.save();
-    painter.fillRect(client, Qt::white);
-    const panel::PanelRect c = FromQt(client);
-    m_gammaHeaderRect = ToQt(panel::HeaderRect(c));
-    m_gammaPlotRect = ToQt(panel::PlotRect(c));
-    // The curves first: the header's white ground then covers what reaches above the plot.
-    DrawGammaCurves(painter, m_gammaPlotRect);
-    DrawGammaHeader(painter, m_gammaHeaderRect);
-    painter.restore();
+    DrawPanel(painter, client, m_gammaHeaderRect, m_gammaPlotRect,
+              [&](const QRectF& plot) { DrawGammaCurves(painter, plot); },
+              [&](const QRectF& header) { DrawGammaHeader(painter, header); });
 }
 
 void CPelorinView::DrawGammaCurves(QPainter& painter, const QRectF& rect) const
@@ -279,31 +294,16 @@ void CPelorinView::DrawGammaCurves(QPainter& painter, const QRectF& rect) const
 
 void CPelorinView::DrawGammaHeader(QPainter& painter, const QRectF& rect) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const panel::PanelRect header = FromQt(rect);
-    DrawHeaderFrame(painter, header);
-    const int count = static_cast<int>(panel::kGammaCurves.size());
-    for (int k = 0; k < count; ++k) {
-        const panel::GammaCurveStyle& curve = panel::kGammaCurves[static_cast<std::size_t>(k)];
-        DrawLegendSlot(painter, header, k, count, curve.label, ToQt(curve.colour));
-    }
-    DrawScaleLabels(painter, panel::GammaScaleLabels(header, m_gammaFullScale));
-    painter.restore();
+    DrawCurveHeader(painter, rect, panel::kGammaCurves, panel::GammaScaleLabels(FromQt(rect), m_gammaFullScale));
 }
 
 // ---- Resistivity panel
 
 void CPelorinView::DrawResPanel(QPainter& painter, const QRectF& client) const
 {
-    painter.save();
-    painter.fillRect(client, Qt::white);
-    const panel::PanelRect c = FromQt(client);
-    m_resHeaderRect = ToQt(panel::HeaderRect(c));
-    m_resPlotRect = ToQt(panel::PlotRect(c));
-    DrawResCurves(painter, m_resPlotRect);
-    DrawResHeader(painter, m_resHeaderRect);
-    painter.restore();
+    DrawPanel(painter, client, m_resHeaderRect, m_resPlotRect,
+              [&](const QRectF& plot) { DrawResCurves(painter, plot); },
+              [&](const QRectF& header) { DrawResHeader(painter, header); });
 }
 
 void CPelorinView::DrawResCurves(QPainter& painter, const QRectF& rect) const
@@ -336,15 +336,5 @@ void CPelorinView::DrawResCurves(QPainter& painter, const QRectF& rect) const
 
 void CPelorinView::DrawResHeader(QPainter& painter, const QRectF& rect) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const panel::PanelRect header = FromQt(rect);
-    DrawHeaderFrame(painter, header);
-    const int count = static_cast<int>(panel::kResCurves.size());
-    for (int k = 0; k < count; ++k) {
-        const panel::ResCurveStyle& curve = panel::kResCurves[static_cast<std::size_t>(k)];
-        DrawLegendSlot(painter, header, k, count, curve.label, ToQt(curve.colour));
-    }
-    DrawScaleLabels(painter, panel::ResScaleLabels(header, m_resFullScale));
-    painter.restore();
+    DrawCurveHeader(painter, rect, panel::kResCurves, panel::ResScaleLabels(FromQt(rect), m_resFullScale));
 }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kWarningCaption[] = "警告！";
-constexpr char kDeleteQuestion[] = "操作将会删除原始记录，是否继续？";
 
 // Column widths at creation; the channel columns then follow the selection.
 constexpr int kNumberWidth = 40;
@@ -229,14 +228,7 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
     m_list = new ResListTable(this, this);
     m_list->setObjectName(QStringLiteral("resList"));
     m_list->setModel(m_model);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    record_table::SetUp(*m_list);
     QHeaderView* header = m_list->horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
@@ -320,9 +312,7 @@ void CResView::ApplyColumnSelection()
 
 void CResView::LoadResLog()
 {
-    m_editor->SetOwner(nullptr);  // an edit under way belonged to the rows going away
-    m_editor->hide();
-    m_editor->SetOwner(&m_target);
+    m_editor->Discard();  // an edit under way belonged to the rows going away
     std::vector<ResDepthRecord> records;
     std::string error;
     const bool loaded = m_logs.Load(records, &error);
@@ -337,9 +327,7 @@ void CResView::LoadResLog()
 
 void CResView::ClearList()
 {
-    m_editor->SetOwner(nullptr);
-    m_editor->hide();
-    m_editor->SetOwner(&m_target);
+    m_editor->Discard();
     m_model->Reset({});
 }
 
@@ -414,25 +402,13 @@ intptr_t CResView::OnResRecord(const platform::Message& message)
 
 void CResView::OnDeleteRows()
 {
-    platform::MessageBoxRequest box;
-    box.text = kDeleteQuestion;
-    box.caption = kWarningCaption;
-    box.buttons = platform::BoxButtons::YesNo;
-    box.icon = platform::BoxIcon::Warning;
-    box.defaultButton = platform::BoxResult::No;
-    if (platform::MessageBox(box) != platform::BoxResult::Yes)
+    if (!record_table::ConfirmRecordDeletion())
         return;
 
-    std::vector<std::size_t> selected;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
-        selected.push_back(static_cast<std::size_t>(index.row()));
-    std::sort(selected.begin(), selected.end());
-    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
-
+    const std::vector<int> rows = record_table::SelectedRows(*m_list);
+    const std::vector<std::size_t> selected(rows.begin(), rows.end());
     if (!selected.empty()) {
-        m_editor->SetOwner(nullptr);  // the edited row may move or go
-        m_editor->hide();
-        m_editor->SetOwner(&m_target);
+        m_editor->Discard();  // the edited row may move or go
         const auto result = m_logs.DeleteRows(selected, static_cast<std::size_t>(RowCount()));
         using Status = displays::DepthRecordLog::DropStatus;
         switch (result.status) {

@@ -1,80 +1,92 @@
 #include "displays/steering_frame.h"
 
+#include <array>
 #include <cstdio>
 
 namespace displays {
 namespace {
 
-class FieldList {
-public:
-    void Int(int id, int value) { Add(id, "%d", value); }
-    void Fixed1(int id, double value) { Add(id, "%0.1f", value); }
-    void Fixed0(int id, double value) { Add(id, "%0.0f", value); }
-    void Hex(int id, unsigned value) { Add(id, "%X", value); }
-    std::vector<SteeringField> Take() { return std::move(m_fields); }
+enum class Read { Byte, BigEndian, SignedBigEndian, LittleEndian };  // the 16-bit ones from `at` on
+enum class Shown { Int, Fixed1, Fixed0, Hex };
 
-private:
-    template <typename T>
-    void Add(int id, const char* format, T value)
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, format, value);
-        m_fields.push_back(SteeringField{id, buffer});
-    }
-    std::vector<SteeringField> m_fields;
+// One edit box a frame sets: which bytes it reads, the scale it applies and how it is written.
+struct FieldSpec {
+    int editId;
+    std::size_t at;
+    double scale = 1.0;
+    Shown shown = Shown::Int;
+    Read read = Read::Byte;
 };
 
-void DecodeStatusGroup(const uint8_t* b, FieldList& f)
+using FieldTable = std::span<const FieldSpec>;
+
+constexpr FieldSpec kRealtime[] = {  // A1, real-time steering data
+    {1202, 1, 0.1, Shown::Fixed1, Read::BigEndian},
+    {1203, 3, 1.5, Shown::Fixed1},
+    {1204, 4, 0.5, Shown::Fixed1},
+    {1205, 5, 0.5, Shown::Fixed1},
+    {1206, 6, 0.5, Shown::Fixed1},
+    {1207, 7, 25},
+};
+constexpr FieldSpec kSteeringMode[] = {{1212, 2}, {1213, 3}, {1214, 7}};
+constexpr FieldSpec kHoldMode[] = {
+    {1215, 2}, {1216, 3}, {1217, 4, 0.1, Shown::Fixed1, Read::BigEndian}, {1218, 6}, {1219, 7},
+};
+constexpr FieldSpec kReamingMode[] = {{1220, 2}, {1221, 7}};
+constexpr FieldSpec kPowerSystem[] = {
+    {1222, 2, 25}, {1223, 3}, {1224, 4, 0.1, Shown::Fixed1}, {1225, 5}, {1226, 6, 0.1, Shown::Fixed1}, {1227, 7},
+};
+constexpr FieldSpec kMotorDrives[] = {
+    {1228, 2, 100}, {1229, 3, 0.1, Shown::Fixed1}, {1230, 4, 100},
+    {1231, 5, 0.1, Shown::Fixed1}, {1232, 6, 100}, {1233, 7, 0.1, Shown::Fixed1},
+};
+constexpr FieldSpec kInclinationSurvey[] = {
+    {1234, 2, 1, Shown::Int, Read::SignedBigEndian}, {1235, 4, 0.2, Shown::Fixed1}, {1236, 5}, {1237, 6}, {1238, 7},
+};
+constexpr FieldSpec kMainControl[] = {{1240, 2}, {1241, 3}, {1242, 4, 0.5, Shown::Fixed1}, {1243, 5}, {1244, 6}};
+// A2: the status group in byte 1.
+constexpr std::array<FieldTable, 7> kStatusGroups = {
+    kSteeringMode, kHoldMode, kReamingMode, kPowerSystem, kMotorDrives, kInclinationSurvey, kMainControl,
+};
+constexpr FieldSpec kMwdStatus[] = {  // A3; little-endian, unlike A1
+    {1245, 1, 0.1, Shown::Fixed0, Read::LittleEndian},
+    {1246, 3, 0.1, Shown::Fixed0, Read::LittleEndian},
+    {1247, 5},
+    {1248, 6, 1, Shown::Hex},
+};
+
+int RawValue(const uint8_t* b, const FieldSpec& spec)
 {
-    switch (b[1]) {
-    case 0:  // steering mode
-        f.Int(1212, b[2]);
-        f.Int(1213, b[3]);
-        f.Int(1214, b[7]);
-        break;
-    case 1:  // hold mode
-        f.Int(1215, b[2]);
-        f.Int(1216, b[3]);
-        f.Fixed1(1217, (b[4] * 256 + b[5]) * 0.1);
-        f.Int(1218, b[6]);
-        f.Int(1219, b[7]);
-        break;
-    case 2:  // reaming mode
-        f.Int(1220, b[2]);
-        f.Int(1221, b[7]);
-        break;
-    case 3:  // power system
-        f.Int(1222, b[2] * 25);
-        f.Int(1223, b[3]);
-        f.Fixed1(1224, b[4] * 0.1);
-        f.Int(1225, b[5]);
-        f.Fixed1(1226, b[6] * 0.1);
-        f.Int(1227, b[7]);
-        break;
-    case 4:  // motor drives
-        f.Int(1228, b[2] * 100);
-        f.Fixed1(1229, b[3] * 0.1);
-        f.Int(1230, b[4] * 100);
-        f.Fixed1(1231, b[5] * 0.1);
-        f.Int(1232, b[6] * 100);
-        f.Fixed1(1233, b[7] * 0.1);
-        break;
-    case 5:  // inclination survey
-        f.Int(1234, static_cast<int16_t>(static_cast<uint16_t>(b[2] << 8 | b[3])));
-        f.Fixed1(1235, b[4] * 0.2);
-        f.Int(1236, b[5]);
-        f.Int(1237, b[6]);
-        f.Int(1238, b[7]);
-        break;
-    case 6:  // main control
-        f.Int(1240, b[2]);
-        f.Int(1241, b[3]);
-        f.Fixed1(1242, b[4] * 0.5);
-        f.Int(1243, b[5]);
-        f.Int(1244, b[6]);
-        break;
-    default:
-        break;  // no such group
+    const std::size_t i = spec.at;
+    switch (spec.read) {
+    case Read::Byte: return b[i];
+    case Read::BigEndian: return b[i] * 256 + b[i + 1];
+    case Read::SignedBigEndian: return static_cast<int16_t>(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
+    case Read::LittleEndian: return b[i] + b[i + 1] * 256;
+    }
+    return 0;
+}
+
+SteeringField Decode(const uint8_t* b, const FieldSpec& spec)
+{
+    const int raw = RawValue(b, spec);
+    char buffer[32];
+    switch (spec.shown) {
+    case Shown::Int: std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(raw * spec.scale)); break;
+    case Shown::Fixed1: std::snprintf(buffer, sizeof buffer, "%0.1f", raw * spec.scale); break;
+    case Shown::Fixed0: std::snprintf(buffer, sizeof buffer, "%0.0f", raw * spec.scale); break;
+    case Shown::Hex: std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(raw)); break;
+    }
+    return SteeringField{spec.editId, buffer};
+}
+
+FieldTable FieldsOf(const uint8_t* b)
+{
+    switch (b[0]) {
+    case 0xA1: return kRealtime;
+    case 0xA2: return b[1] < kStatusGroups.size() ? kStatusGroups[b[1]] : FieldTable();  // none above 6
+    case 0xA3: return kMwdStatus;
+    default: return {};
     }
 }
 
@@ -83,29 +95,10 @@ void DecodeStatusGroup(const uint8_t* b, FieldList& f)
 std::vector<SteeringField> DecodeSteeringFrame(std::span<const uint8_t, kSteeringFrameSize> frame)
 {
     const uint8_t* b = frame.data();
-    FieldList f;
-    switch (b[0]) {
-    case 0xA1:  // real-time steering data
-        f.Fixed1(1202, (b[1] * 256 + b[2]) * 0.1);
-        f.Fixed1(1203, b[3] * 1.5);
-        f.Fixed1(1204, b[4] * 0.5);
-        f.Fixed1(1205, b[5] * 0.5);
-        f.Fixed1(1206, b[6] * 0.5);
-        f.Int(1207, b[7] * 25);
-        break;
-    case 0xA2:
-        DecodeStatusGroup(b, f);
-        break;
-    case 0xA3:  // MWD status; little-endian, unlike A1
-        f.Fixed0(1245, (b[1] + b[2] * 256) * 0.1);
-        f.Fixed0(1246, (b[3] + b[4] * 256) * 0.1);
-        f.Int(1247, b[5]);
-        f.Hex(1248, b[6]);
-        break;
-    default:
-        break;
-    }
-    return f.Take();
+    std::vector<SteeringField> fields;
+    for (const FieldSpec& spec : FieldsOf(b))
+        fields.push_back(Decode(b, spec));
+    return fields;
 }
 
 const std::vector<int>& SteeringEditIds()

@@ -133,6 +133,17 @@ protected:
         return m_dlg->findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
     }
 
+    // The one file dialog asked for saves a file of one type and asks before overwriting.
+    void ExpectOneSaveDialog(const std::string& filter, const std::string& extension)
+    {
+        ASSERT_EQ(m_prompts->FileDialogs().size(), 1u);
+        const platform::FileDialogRequest& request = m_prompts->FileDialogs()[0].request;
+        EXPECT_TRUE(request.save);
+        EXPECT_EQ(request.filter, filter);
+        EXPECT_EQ(request.defaultExtension, extension);
+        EXPECT_TRUE(request.overwritePrompt);
+    }
+
     const fs::path kLog = "Save/decode.log";
     fs::path m_dir = testenv::FreshDir("code_log_dlg");
     testenv::ScopedCurrentDir m_cwd{m_dir};
@@ -407,12 +418,7 @@ TEST_F(CodeLogDlgTest, ExcelExportWritesWhatTheListShows)
     m_prompts->ExpectBox(BoxResult::Ok);
     QTest::mouseClick(Button(1208), Qt::LeftButton);
 
-    ASSERT_EQ(m_prompts->FileDialogs().size(), 1u);
-    const platform::FileDialogRequest& request = m_prompts->FileDialogs()[0].request;
-    EXPECT_TRUE(request.save);
-    EXPECT_EQ(request.filter, "Microsoft Office Excel 工作表(*.xlsx)|*.xlsx||");
-    EXPECT_EQ(request.defaultExtension, "xlsx");
-    EXPECT_TRUE(request.overwritePrompt);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneSaveDialog("Microsoft Office Excel 工作表(*.xlsx)|*.xlsx||", "xlsx"));
     ASSERT_FALSE(m_prompts->Boxes().empty());
     EXPECT_EQ(m_prompts->Boxes().back().request.text, "保存成功");
 
@@ -512,12 +518,7 @@ TEST_F(CodeLogDlgTest, TextExportMatchesTheGoldenFile)
     const fs::path out = m_dir / "out.txt";
     m_prompts->ExpectFile(out.string());
     QTest::mouseClick(Button(1157), Qt::LeftButton);
-    ASSERT_EQ(m_prompts->FileDialogs().size(), 1u);
-    const platform::FileDialogRequest& request = m_prompts->FileDialogs()[0].request;
-    EXPECT_TRUE(request.save);
-    EXPECT_EQ(request.filter, "文本文件(*.txt)|*.txt||");
-    EXPECT_EQ(request.defaultExtension, "txt");
-    EXPECT_TRUE(request.overwritePrompt);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneSaveDialog("文本文件(*.txt)|*.txt||", "txt"));
     EXPECT_EQ(testenv::ReadFileBytes(out),
               testenv::ReadFileBytes(testenv::DataDir() / "code_log" / "text_export.expected.txt"));
     EXPECT_TRUE(m_prompts->Boxes().empty());

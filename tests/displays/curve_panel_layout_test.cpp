@@ -2,6 +2,7 @@
 // grid, maps and the line segments of the curves.
 
 #include "displays/curve_panel_layout.h"
+#include "panel_test_points.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,11 @@ namespace {
 
 using namespace displays::panel;
 
-constexpr float kEmpty = -1.0f;
+using panel_test::Gamma;
+using panel_test::kEmpty;
+using panel_test::Res;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-GammaPlotPoint Gamma(float depth, float total, float up = kEmpty, float down = kEmpty, float left = kEmpty,
-                     float right = kEmpty)
-{
-    GammaPlotPoint p;
-    p.depth = depth;
-    p.total = total;
-    p.up = up;
-    p.down = down;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
-ResDepthRecord Res(float depth, float rs, float rm = 0, float rd = 0)
-{
-    ResDepthRecord r;
-    r.depth = depth;
-    r.channels[res_channel::kShallow] = rs;
-    r.channels[res_channel::kMedium] = rm;
-    r.channels[res_channel::kDeep] = rd;
-    return r;
-}
 
 std::vector<GammaPlotPoint> GammaEveryMetre(int from, int to)
 {

@@ -6,6 +6,7 @@
 #include "displays/gamma_log.h"
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
+#include "panel_test_points.h"
 #include "qt_wait.h"
 #include "scripted_prompts.h"
 #include "screenshot.h"
@@ -26,38 +27,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using panel_test::Gamma;
+using panel_test::kEmpty;
+using panel_test::Res;
 using testenv::WaitFor;
 
-constexpr float kEmpty = -1.0f;
 const QColor kGreen(15, 127, 18);
 const QColor kRed(252, 13, 27);
 const QColor kBlue(13, 27, 234);
 const QColor kBlack(0, 0, 0);
 const QColor kGrey(134, 133, 133);
 const QColor kOutside(200, 200, 255);  // image area the panel does not own
-
-GammaPlotPoint Gamma(float depth, float total, float up = kEmpty, float down = kEmpty, float left = kEmpty,
-                     float right = kEmpty)
-{
-    GammaPlotPoint p;
-    p.depth = depth;
-    p.total = total;
-    p.up = up;
-    p.down = down;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
-ResDepthRecord Res(float depth, float rs, float rm, float rd)
-{
-    ResDepthRecord r;
-    r.depth = depth;
-    r.channels[0] = rs;
-    r.channels[5] = rm;
-    r.channels[10] = rd;
-    return r;
-}
 
 bool Same(QRgb pixel, const QColor& c)
 {
