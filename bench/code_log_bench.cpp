@@ -2,6 +2,8 @@
 // until the list is filled and painted once, and the texts of those records alone. Runs in a
 // private folder; PELORIN_BENCH_SMOKE=1 shrinks the file to 1,000 records.
 
+#include "bench_support.h"
+#include "decoded_value_fixture.h"
 #include "displays/code_log_dlg.h"
 #include "displays/code_log_texts.h"
 
@@ -9,46 +11,27 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::size_t RecordCount()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 1000 : 100000;
+    return benchsupport::SmokeOr<std::size_t>(1000, 100000);
 }
 
-// Codes 16 to 54 in turn (no LWD code), every tenth a survey value, one a second.
+// The shared decoded values, one a second.
 _uPulseCode Value(std::size_t i)
 {
-    _uPulseCode r;
-    r.code = static_cast<uint8_t>(16 + i % 39);
-    r.value = static_cast<float>(i % 3600) / 10.0f;
-    r.resolution = 0.1f;
-    r.flags = i % 10 == 0 ? 1 : 0;
+    _uPulseCode r = benchsupport::DecodedValue(i);
     r.time = {45052.0 + static_cast<double>(i) / 86400.0, platform::OleDateTime::Valid};
     return r;
 }
 
 std::vector<uint8_t> WriteLog(std::size_t n)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(n * _uPulseCode::kSize);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto record = Value(i).Bytes();
-        bytes.insert(bytes.end(), record.begin(), record.end());
-    }
-    fs::create_directories("Save");
-    std::ofstream("Save/decode.log", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<uint8_t> bytes = benchsupport::LogBytes<_uPulseCode>(n, 0, Value);
+    benchsupport::WriteFile("Save/decode.log", bytes);
     return bytes;
 }
 
@@ -96,24 +79,6 @@ BENCHMARK(BM_RowTexts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const fs::path dir = fs::temp_directory_path() / ("code_log_bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    int code = 0;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            code = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    fs::current_path(fs::temp_directory_path());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return code;
+    benchsupport::ScopedWorkFolder folder("code_log_bench");
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // deepest 25 m, as after a new point arrives (second argument 1), or the shallowest 25 m, where
 // every later point is drawn and falls outside the image (0). The smoke run paints 2 000 points.
 
+#include "bench_support.h"
 #include "core/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
@@ -17,50 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && *smoke && *smoke != '0';
-}
-
-// A working folder for the main frame, current while it lives and removed at the end.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-panel-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create the benchmark folder");
-        m_dir = pattern;
-        m_previous = fs::current_path();
-        fs::create_directory(m_dir / "Save");
-        fs::create_directory(m_dir / "Data");
-        fs::current_path(m_dir);
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        fs::current_path(m_previous, ec);
-        fs::remove_all(m_dir, ec);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-private:
-    fs::path m_dir;
-    fs::path m_previous;
-};
 
 std::vector<GammaPlotPoint> Curve(int count)
 {
@@ -80,7 +40,7 @@ std::vector<GammaPlotPoint> Curve(int count)
 
 void BM_GammaPanelPaint(benchmark::State& state)
 {
-    BenchFolder folder;
+    benchsupport::ScopedWorkFolder folder("pelorin-panel-bench", {"Save", "Data"});
     CMainFrame frame;
     auto* gammaView = new CGammaView(frame);
     CMainFrame::DisplayPanes panes;
@@ -116,19 +76,11 @@ void BM_GammaPanelPaint(benchmark::State& state)
 
 BENCHMARK(BM_GammaPanelPaint)
     ->ArgNames({"points", "deepest"})
-    ->Args({Smoke() ? 2000 : 50000, 1})
-    ->Args({Smoke() ? 2000 : 50000, 0})
+    ->Args({benchsupport::SmokeOr(2000, 50000), 1})
+    ->Args({benchsupport::SmokeOr(2000, 50000), 0})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One full paint of the dashboard at 1000 x 600 into the off-screen image, with every dial holding
 // a value and the toolface ring full: the pump pressure repaints the pane once per pressure block.
 
+#include "bench_support.h"
 #include "core/main_frame.h"
 #include "displays/pelorin_view.h"
 #include "platform/fonts.h"
@@ -11,24 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-
 namespace {
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && *smoke == '1';
-}
 
 void BM_PaintDashboard(benchmark::State& state)
 {
     CMainFrame frame;
     CPelorinView view(frame);
-    view.resize(Smoke() ? QSize(300, 200) : QSize(1000, 600));
+    view.resize(benchsupport::SmokeOr(QSize(300, 200), QSize(1000, 600)));
     auto& target = view.Target();
     target.SendMessage(messages::WM_DATA_UPDATE, 0, 16, 30.0f);
     target.SendMessage(messages::WM_DATA_UPDATE, 0, 17, 45.0f);
@@ -48,30 +38,8 @@ BENCHMARK(BM_PaintDashboard)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The frame reads its working folder and settings: give it a private, empty one.
-    char folder[] = "/tmp/dashboard_bench.XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
-    setenv("HOME", folder, 1);
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    std::filesystem::current_path(folder);
-
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        platform::InstallFontSubstitutions();
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            status = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::current_path("/tmp", ignored);
-    std::filesystem::remove_all(folder, ignored);
-    return status;
+    benchsupport::ScopedWorkFolder folder("dashboard_bench", {});
+    folder.UseAsHome();
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv, [] { platform::InstallFontSubstitutions(); });
 }

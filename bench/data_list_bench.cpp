@@ -4,6 +4,8 @@
 // model through OnTabChange. Runs in a private folder; PELORIN_BENCH_SMOKE=1 shrinks the
 // history to 1,000 records.
 
+#include "bench_support.h"
+#include "decoded_value_fixture.h"
 #include "core/main_frame.h"
 #include "displays/data_list_view.h"
 
@@ -11,11 +13,7 @@
 #include <QTabBar>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -23,19 +21,7 @@ namespace fs = std::filesystem;
 
 std::size_t HistorySize()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 1000 : 100000;
-}
-
-// Codes 16 to 54 in turn, every tenth a survey value.
-_uPulseCode Value(std::size_t i)
-{
-    _uPulseCode r;
-    r.code = static_cast<uint8_t>(16 + i % 39);
-    r.value = static_cast<float>(i % 3600) / 10.0f;
-    r.resolution = 0.1f;
-    r.flags = i % 10 == 0 ? 1 : 0;
-    return r;
+    return benchsupport::SmokeOr<std::size_t>(1000, 100000);
 }
 
 // A frame that is never shown (no start-up) with the list as its pane.
@@ -62,7 +48,7 @@ void BM_OnDecodedValue(benchmark::State& state)
     pane.frame.m_runMode = replay ? 4 : 0;
     std::size_t i = 0;
     for (auto _ : state) {
-        _uPulseCode record = Value(i++);
+        _uPulseCode record = benchsupport::DecodedValue(i++);
         pane.view->OnDecodedValue(record);
         benchmark::DoNotOptimize(record);
     }
@@ -77,7 +63,7 @@ void BM_RebuildTab0(benchmark::State& state)
     pane.frame.m_runMode = 4;  // fill the history without writing the file
     const std::size_t n = HistorySize();
     for (std::size_t i = 0; i < n; ++i) {
-        _uPulseCode record = Value(i);
+        _uPulseCode record = benchsupport::DecodedValue(i);
         pane.view->OnDecodedValue(record);
     }
     QTabBar* tabs = pane.view->TabStrip();
@@ -103,24 +89,6 @@ BENCHMARK(BM_RebuildTab0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const fs::path dir = fs::temp_directory_path() / ("data_list_bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    int code = 0;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            code = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    fs::current_path(fs::temp_directory_path());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return code;
+    benchsupport::ScopedWorkFolder folder("data_list_bench");
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

@@ -9,45 +9,18 @@
 // allocs_per_packet counts operator new calls inside the timed loop (it must be 0).
 // PELORIN_BENCH_SMOKE=1 shrinks the stream to a few minutes for a quick run under the sanitizers.
 
+#include "bench_support.h"
+#include "count_allocations.h"
 #include "core/pulse_code.h"
 #include "core/pulse_decoder.h"
 #include "core/pulse_mode_record.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <random>
-#include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Out of line, so the compiler does not see malloc meet a delete expression.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -55,8 +28,7 @@ constexpr int kWidth = 15;
 
 int PacketCount()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 300 : 20000;
+    return benchsupport::SmokeOr(300, 20000);
 }
 
 // Transmissions of sequences 4, 5 and 6 of the default table with random symbols, 20 s apart:
@@ -119,16 +91,31 @@ double Sigma(const benchmark::State& state)
     return static_cast<double>(state.range(0)) / 100.0;
 }
 
+void SetUpDecoder(CPulseDecoder& decoder)
+{
+    decoder.SetPulseWidth(kWidth);
+    decoder.SetMinAmplitude(0.2f);
+}
+
+// Items are packets; allocations and `count` are reported per packet.
+void ReportPerPacket(benchmark::State& state, uint64_t allocationsBefore, const char* name, long count)
+{
+    const uint64_t allocations = benchsupport::Allocations() - allocationsBefore;
+    const double packets = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_packet"] = benchmark::Counter(static_cast<double>(allocations) / packets);
+    state.counters[name] = benchmark::Counter(static_cast<double>(count) / packets);
+}
+
 void BM_Decode(benchmark::State& state)
 {
     const std::vector<SamplePacket> packets = Stream(Sigma(state));
     CPulseDecoder decoder;
-    decoder.SetPulseWidth(kWidth);
-    decoder.SetMinAmplitude(0.2f);
+    SetUpDecoder(decoder);
     SymbolBuffer symbols{};
     std::size_t i = 0;
     long synced = 0;
-    const long allocationsBefore = g_allocations.load();
+    const uint64_t allocationsBefore = benchsupport::Allocations();
     for (auto _ : state) {
         const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
         benchmark::DoNotOptimize(r);
@@ -136,12 +123,7 @@ void BM_Decode(benchmark::State& state)
         if (++i == packets.size())
             i = 0;
     }
-    const long allocations = g_allocations.load() - allocationsBefore;
-    state.SetItemsProcessed(state.iterations());
-    state.counters["allocs_per_packet"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["synced_share"] =
-        benchmark::Counter(static_cast<double>(synced) / static_cast<double>(state.iterations()));
+    ReportPerPacket(state, allocationsBefore, "synced_share", synced);
 }
 
 void BM_DecodeAndValues(benchmark::State& state)
@@ -149,13 +131,12 @@ void BM_DecodeAndValues(benchmark::State& state)
     const std::vector<SamplePacket> packets = Stream(Sigma(state));
     const PulseModeRecord table = DefaultPulseModeRecord();
     CPulseDecoder decoder;
-    decoder.SetPulseWidth(kWidth);
-    decoder.SetMinAmplitude(0.2f);
+    SetUpDecoder(decoder);
     DecodedValueStep step;
     SymbolBuffer symbols{};
     std::size_t i = 0;
     long values = 0;
-    const long allocationsBefore = g_allocations.load();
+    const uint64_t allocationsBefore = benchsupport::Allocations();
     for (auto _ : state) {
         const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
         const DecodedRecords out = step.Step(r, symbols, table, decoder.PulseWidth());
@@ -164,12 +145,7 @@ void BM_DecodeAndValues(benchmark::State& state)
         if (++i == packets.size())
             i = 0;
     }
-    const long allocations = g_allocations.load() - allocationsBefore;
-    state.SetItemsProcessed(state.iterations());
-    state.counters["allocs_per_packet"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["values_per_packet"] =
-        benchmark::Counter(static_cast<double>(values) / static_cast<double>(state.iterations()));
+    ReportPerPacket(state, allocationsBefore, "values_per_packet", values);
 }
 
 // Argument: noise sigma in hundredths of a MPa.

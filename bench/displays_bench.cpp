@@ -3,21 +3,20 @@
 // without any I/O (conversion, texts and effects). PELORIN_BENCH_SMOKE=1 shrinks the history to
 // 1,000 records for a quick run under the sanitizers.
 
+#include "bench_support.h"
+#include "decoded_value_fixture.h"
 #include "displays/decoded_value_conversion.h"
 #include "displays/history_listing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
 
 std::size_t HistorySize()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 1000 : 100000;
+    return benchsupport::SmokeOr<std::size_t>(1000, 100000);
 }
 
 double NoLwd(int, const char*)
@@ -25,18 +24,14 @@ double NoLwd(int, const char*)
     return -1.0;
 }
 
-// Codes 16 to 54 in turn (the ones without a rule give time-only rows), every tenth a survey value.
+// One a second from 07:00.
 std::vector<_uPulseCode> History(std::size_t n)
 {
     std::vector<_uPulseCode> history(n);
     const platform::OleDateTime start = platform::MakeDateTime({2024, 5, 6, 7, 0, 0});
     for (std::size_t i = 0; i < n; ++i) {
-        _uPulseCode& r = history[i];
-        r.code = static_cast<uint8_t>(16 + i % 39);
-        r.value = static_cast<float>(i % 3600) / 10.0f;
-        r.resolution = 0.1f;
-        r.flags = i % 10 == 0 ? 1 : 0;
-        r.time = {start.date + static_cast<double>(i) / 86400.0, 0};
+        history[i] = benchsupport::DecodedValue(i);
+        history[i].time = {start.date + static_cast<double>(i) / 86400.0, 0};
     }
     return history;
 }

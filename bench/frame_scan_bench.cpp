@@ -9,26 +9,19 @@
 // Bytes/s is the figure; the line brings 3840 bytes/s and the target is at least 100 times that.
 // PELORIN_BENCH_SMOKE=1 shrinks the stream for a quick run under the sanitizers.
 
+#include "bench_support.h"
 #include "core/device_frame.h"
 #include "core/device_replies.h"
 #include "core/frame_scanner.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1";
-}
 
 Bytes RigStream(std::size_t frames)
 {
@@ -100,7 +93,7 @@ void Feed(benchmark::State& state, const Bytes& stream)
 
 void BM_ScanStream(benchmark::State& state)
 {
-    static const Bytes stream = RigStream(Smoke() ? 40 : 4000);
+    static const Bytes stream = RigStream(benchsupport::SmokeOr<std::size_t>(40, 4000));
     Feed(state, stream);
 }
 BENCHMARK(BM_ScanStream);

@@ -3,6 +3,7 @@
 // the main log (temporary file, fsync, rename) and posts the curve again. Runs in a private
 // folder; PELORIN_BENCH_SMOKE=1 shrinks the log for a quick run under the sanitizers.
 
+#include "bench_support.h"
 #include "core/main_frame.h"
 #include "displays/gamma_view.h"
 #include "platform/prompts.h"
@@ -13,43 +14,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::size_t LogSize()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 1000 : 100000;
+    return benchsupport::SmokeOr<std::size_t>(1000, 100000);
 }
 
 // One record every 0.1 m with a total and, every other metre, an up value.
+GammaDepthRecord SampleRecord(std::size_t i)
+{
+    GammaDepthRecord r;
+    r.gamma = 40.0f + static_cast<float>(i % 997) * 0.137f;
+    if (i % 20 == 0)
+        r.upGamma = 55.5f;
+    r.depth = 500.0f + static_cast<float>(i) * 0.1f;
+    r.drillState = DrillStateDrilling;
+    r.time = platform::MakeDateTime({2024, 1, 1 + static_cast<int>(i / 86400) % 28, static_cast<int>(i / 3600) % 24,
+                                     static_cast<int>(i / 60) % 60, static_cast<int>(i % 60)});
+    return r;
+}
+
 void WriteLog(std::size_t records)
 {
-    fs::create_directories("Save");
-    std::vector<uint8_t> bytes(8 + records * GammaDepthRecord::kSize, 0);
-    for (std::size_t i = 0; i < records; ++i) {
-        GammaDepthRecord r;
-        r.gamma = 40.0f + static_cast<float>(i % 997) * 0.137f;
-        if (i % 20 == 0)
-            r.upGamma = 55.5f;
-        r.depth = 500.0f + static_cast<float>(i) * 0.1f;
-        r.drillState = DrillStateDrilling;
-        r.time = platform::MakeDateTime({2024, 1, 1 + static_cast<int>(i / 86400) % 28, static_cast<int>(i / 3600) % 24,
-                                         static_cast<int>(i / 60) % 60, static_cast<int>(i % 60)});
-        r.Write(bytes.data() + 8 + i * GammaDepthRecord::kSize);
-    }
-    std::ofstream out(displays::kGammaLogPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    benchsupport::WriteFile(displays::kGammaLogPath, benchsupport::LogBytes<GammaDepthRecord>(records, 8, SampleRecord));
 }
 
 // Every box answers Yes: the delete prompt.
@@ -102,24 +92,6 @@ BENCHMARK(BM_DeleteOneRow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const fs::path dir = fs::temp_directory_path() / ("gamma_view_bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    int code = 0;
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            code = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    fs::current_path(fs::temp_directory_path());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return code;
+    benchsupport::ScopedWorkFolder folder("gamma_view_bench");
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

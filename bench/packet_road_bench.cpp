@@ -12,6 +12,7 @@
 // The wave file grows 76 bytes a packet; it lives in a temporary folder removed at the end.
 // PELORIN_BENCH_SMOKE=1 shortens the stream for a quick run under the sanitizers.
 
+#include "bench_support.h"
 #include "core/device_frame.h"
 #include "core/frame_scanner.h"
 #include "core/main_frame.h"
@@ -26,25 +27,11 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kPulseWidth = 10;
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1";
-}
 
 PulseModeRecord Table()
 {
@@ -82,36 +69,10 @@ std::vector<std::vector<uint8_t>> MakeFrames(std::size_t seconds)
     return frames;
 }
 
-// A working folder with Save/LastReplay.wfm, current while it lives.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-road-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the benchmark folder");
-        m_dir = pattern;
-        m_previous = fs::current_path();
-        fs::create_directory(m_dir / "Save");
-        fs::current_path(m_dir);
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        fs::current_path(m_previous, ec);
-        fs::remove_all(m_dir, ec);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-private:
-    fs::path m_dir;
-    fs::path m_previous;
-};
-
 void BM_PacketRoad(benchmark::State& state)
 {
-    const std::vector<std::vector<uint8_t>> frames = MakeFrames(Smoke() ? 300 : 3600);
-    BenchFolder folder;
+    const std::vector<std::vector<uint8_t>> frames = MakeFrames(benchsupport::SmokeOr<std::size_t>(300, 3600));
+    benchsupport::ScopedWorkFolder folder("pelorin-road-bench");  // Save/LastReplay.wfm grows in it
     if (!CreateWaveFile("Save/LastReplay.wfm", Table())) {
         state.SkipWithError("cannot create Save/LastReplay.wfm");
         return;
@@ -154,11 +115,5 @@ BENCHMARK(BM_PacketRoad)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

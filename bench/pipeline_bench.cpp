@@ -12,6 +12,8 @@
 // PELORIN_BENCH_SMOKE=1 shrinks every stream to a few minutes for a quick run under the
 // sanitizers.
 
+#include "bench_support.h"
+#include "count_allocations.h"
 #include "core/pressure_pipeline.h"
 #include "core/pulse_code.h"
 #include "core/pulse_decoder.h"
@@ -20,45 +22,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-// ---- Allocation counter
-
 namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
 
-// Replacements of the global pair; kept out of line so the compiler does not see malloc meet
-// a delete expression.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
+using benchsupport::Allocations;
+using benchsupport::ResidentKb;
+using benchsupport::Smoke;
 
 constexpr int kPulseWidth = 15;
 constexpr float kMinAmplitude = 200 / 1000.0f;
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1";
-}
 
 PulseModeRecord Table()
 {
@@ -149,7 +128,7 @@ void BM_DecodeAndValues(benchmark::State& state)
     DecodedValueStep values;
     SymbolBuffer symbols{};
     uint64_t records = 0;
-    const uint64_t allocsBefore = g_allocations.load();
+    const uint64_t allocsBefore = Allocations();
     for (auto _ : state) {
         for (const SamplePacket& p : packets) {
             const int32_t r = decoder.Decode(symbols, p, DecodeFilter::LowPass);
@@ -158,7 +137,7 @@ void BM_DecodeAndValues(benchmark::State& state)
     }
     const double done = static_cast<double>(state.iterations()) * static_cast<double>(packets.size());
     state.SetItemsProcessed(static_cast<int64_t>(done));
-    state.counters["allocs_per_packet"] = static_cast<double>(g_allocations.load() - allocsBefore) / done;
+    state.counters["allocs_per_packet"] = static_cast<double>(Allocations() - allocsBefore) / done;
     state.counters["records"] = static_cast<double>(records) / static_cast<double>(state.iterations());
     state.SetLabel(noisy ? "sigma 0.1 MPa" : "clean");
 }
@@ -172,7 +151,7 @@ void BM_StepDecoder(benchmark::State& state)
     PressurePipeline pipeline(sink, fs::temp_directory_path() / "pelorin-bench-no-save-folder");
     pipeline.SetJobTable(Table());
     pipeline.Decoder().SetMinAmplitude(kMinAmplitude);
-    const uint64_t allocsBefore = g_allocations.load();
+    const uint64_t allocsBefore = Allocations();
     for (auto _ : state) {
         for (const std::vector<uint8_t>& payload : payloads) {
             // Run mode 0 only fills the current slot; the step then decodes it as acquisition would.
@@ -182,7 +161,7 @@ void BM_StepDecoder(benchmark::State& state)
     }
     const double done = static_cast<double>(state.iterations()) * static_cast<double>(payloads.size());
     state.SetItemsProcessed(static_cast<int64_t>(done));
-    state.counters["allocs_per_packet"] = static_cast<double>(g_allocations.load() - allocsBefore) / done;
+    state.counters["allocs_per_packet"] = static_cast<double>(Allocations() - allocsBefore) / done;
     state.counters["records"] = static_cast<double>(sink.records) / static_cast<double>(state.iterations());
     state.SetLabel(noisy ? "sigma 0.1 MPa" : "clean");
 }
@@ -190,47 +169,11 @@ BENCHMARK(BM_StepDecoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- Replay
 
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the benchmark folder");
-        m_dir = pattern;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    const fs::path& dir() const { return m_dir; }
-
-private:
-    fs::path m_dir;
-};
-
-BenchFolder& Folder()
-{
-    static BenchFolder folder;
-    return folder;
-}
-
-// Resident set now, kB.
-long ResidentKb()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // Both files are written before any replay is timed, the synthesiser rendering block by block.
 const fs::path& ReplayFile(std::size_t seconds)
 {
     static const auto write = [](std::size_t s) {
-        const fs::path path = Folder().dir() / ("replay_" + std::to_string(s) + ".wfm");
+        const fs::path path = benchsupport::SharedTempDir() / ("replay_" + std::to_string(s) + ".wfm");
         std::string error;
         if (!MakeStream(static_cast<double>(s), 0.05, 11).WriteWfm(path, &error)) throw std::runtime_error(error);
         return path;
@@ -245,7 +188,7 @@ void BM_Replay(benchmark::State& state)
     const auto seconds = static_cast<std::size_t>(state.range(0));
     const fs::path& file = ReplayFile(seconds);
     NullSink sink;
-    PressurePipeline pipeline(sink, Folder().dir());
+    PressurePipeline pipeline(sink, benchsupport::SharedTempDir());
     pipeline.SetJobTable(DefaultPulseModeRecord());
     pipeline.Decoder().SetMinAmplitude(kMinAmplitude);
     const long rssStart = ResidentKb();

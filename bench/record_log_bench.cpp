@@ -2,13 +2,13 @@
 // locked append (open, lock, append, close), the path every kept gamma record takes.
 // PELORIN_BENCH_SMOKE=1 shrinks the log to 1,000 records for a quick run under the sanitizers.
 
+#include "bench_support.h"
 #include "platform/record_log.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/log_header.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -20,35 +20,7 @@ namespace {
 
 std::size_t RecordCount()
 {
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && std::string(smoke) == "1" ? 1000 : 1000000;
-}
-
-// A private folder for the logs, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create the benchmark folder");
-        m_dir = pattern;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    const fs::path& dir() const { return m_dir; }
-
-private:
-    fs::path m_dir;
-};
-
-BenchFolder& Folder()
-{
-    static BenchFolder folder;
-    return folder;
+    return benchsupport::SmokeOr<std::size_t>(1000, 1000000);
 }
 
 std::vector<uint8_t> Header()
@@ -72,11 +44,9 @@ GammaDepthRecord SampleRecord(std::size_t i)
 const platform::RecordLog& ReadLog()
 {
     static const platform::RecordLog log = [] {
-        platform::RecordLog created(Folder().dir() / "gmdepth.log", LogHeader::kSize, GammaDepthRecord::kSize);
-        const std::size_t count = RecordCount();
-        std::vector<uint8_t> records(count * GammaDepthRecord::kSize);
-        for (std::size_t i = 0; i < count; ++i)
-            SampleRecord(i).Write(records.data() + i * GammaDepthRecord::kSize);
+        platform::RecordLog created(benchsupport::SharedTempDir() / "gmdepth.log", LogHeader::kSize,
+                                    GammaDepthRecord::kSize);
+        const std::vector<uint8_t> records = benchsupport::LogBytes<GammaDepthRecord>(RecordCount(), 0, SampleRecord);
         std::string error;
         if (!created.Rewrite(Header(), records, &error))
             throw std::runtime_error(error);
@@ -111,7 +81,7 @@ BENCHMARK(BM_StreamGammaLog)->Unit(benchmark::kMillisecond);
 
 void BM_LockedAppend(benchmark::State& state)
 {
-    platform::RecordLog log(Folder().dir() / "append.log", LogHeader::kSize, GammaDepthRecord::kSize);
+    platform::RecordLog log(benchsupport::SharedTempDir() / "append.log", LogHeader::kSize, GammaDepthRecord::kSize);
     const auto header = Header();
     std::vector<uint8_t> record(GammaDepthRecord::kSize);
     SampleRecord(7).Write(record.data());

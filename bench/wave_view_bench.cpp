@@ -1,6 +1,7 @@
 // One paint of the waveform pane with a full trace at 1920 x 300, as it is redrawn once a second
 // live and five times a second during a replay.
 
+#include "bench_support.h"
 #include "core/wave_view.h"
 
 #include <QApplication>
@@ -10,16 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace {
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke && *smoke == '1';
-}
 
 // Raised-cosine pulses every 14 samples over a slightly noisy baseline, so the trace has the
 // slopes of a real one.
@@ -39,7 +33,7 @@ CWaveView::Samples Block(int block)
 
 void BM_PaintFullTrace(benchmark::State& state)
 {
-    const QSize size = Smoke() ? QSize(400, 100) : QSize(1920, 300);
+    const QSize size = benchsupport::SmokeOr(QSize(400, 100), QSize(1920, 300));
     CWaveView view;
     view.resize(size);
     view.OnInitialUpdate(waveview::WaveLimits{});
@@ -63,13 +57,5 @@ BENCHMARK(BM_PaintFullTrace)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

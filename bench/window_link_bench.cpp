@@ -3,6 +3,7 @@
 // then takes the drop path). Items are messages: the figure is time per message.
 // PELORIN_BENCH_SMOKE=1 runs a few iterations only, for the sanitizer build.
 
+#include "bench_support.h"
 #include "platform/window_link_qt.h"
 
 #include <QCoreApplication>
@@ -10,37 +11,26 @@
 
 #include <atomic>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool Smoke()
-{
-    const char* smoke = std::getenv("PELORIN_BENCH_SMOKE");
-    return smoke != nullptr && std::string(smoke) == "1";
-}
 
 // A private 0700 folder with two plain listeners: one drained by a thread, one never read.
 class Peers {
 public:
     Peers()
+        : m_folder("pelorin-bench")
     {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create the benchmark folder");
-        m_dir = pattern;
         m_reader = Listen("Reader");
         m_stalled = Listen("Stalled");
         m_drain = std::thread([this] { Drain(); });
@@ -51,10 +41,8 @@ public:
         m_drain.join();
         ::close(m_reader);
         ::close(m_stalled);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
-    std::string folder() const { return m_dir.string(); }
+    std::string folder() const { return m_folder.dir().string(); }
 
 private:
     int Listen(const char* title)
@@ -62,7 +50,7 @@ private:
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        const std::string path = (m_dir / title).string();
+        const std::string path = (m_folder.dir() / title).string();
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
             throw std::runtime_error("cannot listen on " + path);
@@ -89,7 +77,7 @@ private:
             ::close(client);
     }
 
-    fs::path m_dir;
+    benchsupport::TempFolder m_folder;  // removed after the sockets are closed
     int m_reader = -1;
     int m_stalled = -1;
     std::thread m_drain;
@@ -140,19 +128,16 @@ void BM_SendToStalledPeer(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the sender's socket notifiers need one
-    platform::WindowLink link;
-    g_link = &link;
     auto* reading = benchmark::RegisterBenchmark("BM_SendToReadingPeer", BM_SendToReadingPeer);
     auto* stalled = benchmark::RegisterBenchmark("BM_SendToStalledPeer", BM_SendToStalledPeer);
-    if (Smoke()) {
+    if (benchsupport::Smoke()) {
         reading->Iterations(200);
         stalled->Iterations(2000);  // enough to fill the socket and the queue
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The sender's socket notifiers need the application.
+    return benchsupport::RunBenchmarksWithQt<QCoreApplication>(argc, argv, [] {
+        auto link = std::make_unique<platform::WindowLink>();
+        g_link = link.get();
+        return link;
+    });
 }

@@ -4,6 +4,7 @@
 // server that stops reading, where the client keeps at most 1 MiB waiting.
 // PELORIN_BENCH_SMOKE=1 runs a few records only.
 
+#include "bench_support.h"
 #include "displays/wits_hand_off.h"
 #include "wits/ravonel_dlg.h"
 #include "wits/wits_tcp_client.h"
@@ -18,32 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-bool Smoke()
-{
-    return std::getenv("PELORIN_BENCH_SMOKE") != nullptr;
-}
-
-// Resident set now, kB.
-long ResidentKb()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
+using benchsupport::ResidentKb;
 
 // Runs the event loop until done() or the wait runs out.
 template <class Done>
@@ -124,7 +107,7 @@ void BM_HandOffsToTcpServer(benchmark::State& state)
         state.SkipWithError("no loopback connection");
         return;
     }
-    const int values = Smoke() ? 200 : 50000;  // two records each: 100,000 records
+    const int values = benchsupport::SmokeOr(200, 50000);  // two records each: 100,000 records
     std::vector<std::vector<displays::WitsMessage>> script;
     for (int i = 0; i < 100; ++i)
         script.push_back(Messages(i));
@@ -159,13 +142,5 @@ BENCHMARK(BM_HandOffsToTcpServer)->Arg(1)->Arg(0)->ArgName("server_reads")->Iter
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

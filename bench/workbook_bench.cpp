@@ -1,16 +1,15 @@
 // Workbook export and import as the record dialogs and the curve editor run them: an export of
 // rows x 10 columns (Open, CreateTable, InsertRow per row, Close) and its import with the row
 // count asked before every row. Counters: the inflated sheet XML and the process's peak memory.
+#include "bench_support.h"
 #include "shared/excel.h"
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,14 +25,12 @@ const std::vector<std::string> kColumns = {"序号 Number", "测深 Number", "�
 
 int64_t Rows(const benchmark::State& state)
 {
-    return std::getenv("PELORIN_BENCH_SMOKE") ? 100 : state.range(0);
+    return benchsupport::SmokeOr<int64_t>(100, state.range(0));
 }
 
 fs::path BenchFile(int64_t rows)
 {
-    const fs::path dir = fs::temp_directory_path() / ("workbook_bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / ("rows-" + std::to_string(rows) + ".xlsx");
+    return benchsupport::SharedTempDir() / ("rows-" + std::to_string(rows) + ".xlsx");
 }
 
 std::vector<std::vector<std::string>> MakeRows(int64_t count)
@@ -134,7 +131,7 @@ void BM_WorkbookImport(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.SetComplexityN(count);
     Report(state, path);
-    fs::remove_all(path.parent_path());
+    fs::remove(path);
 }
 
 BENCHMARK(BM_WorkbookExport)->Arg(10000)->Unit(benchmark::kMillisecond);
