@@ -434,12 +434,10 @@ void CGammaView::OnItemActivate(int row, int column)
         m_editor->hide();
         return;
     }
-    const QModelIndex index = m_model->index(row, column);
-    m_list->scrollTo(index);
     m_editRow = row;
     m_editColumn = column;
     m_editorOpen = true;
-    m_editor->Open(m_list->visualRect(index), row, column, m_model->Text(row, column));
+    m_editor->OpenOver(*m_list, row, column, m_model->Text(row, column));
 }
 
 void CGammaView::OnListClick(int row, int column)

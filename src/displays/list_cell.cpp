@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 #include "shared/message_ids.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -53,6 +54,13 @@ CListCell::~CListCell()
 {
     // Nothing may be reported from a half-destroyed editor.
     m_owner = nullptr;
+}
+
+void CListCell::OpenOver(QAbstractItemView& list, int row, int column, const QString& text)
+{
+    const QModelIndex index = list.model()->index(row, column);
+    list.scrollTo(index);
+    Open(list.visualRect(index), row, column, text);
 }
 
 void CListCell::Open(const QRect& rect, int item, int subItem, const QString& text)

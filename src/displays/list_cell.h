@@ -45,6 +45,9 @@ public:
     // Lays the editor over a cell (rect in the parent's coordinates), shows it with the cell's
     // text and gives it the focus. The cell is reported back with the commit.
     void Open(const QRect& rect, int item, int subItem, const QString& text);
+    // Scrolls a list's cell into view and opens the editor over it (rect in the list's
+    // viewport, which must be the editor's parent).
+    void OpenOver(QAbstractItemView& list, int row, int column, const QString& text);
     int Item() const { return m_item; }
     int SubItem() const { return m_subItem; }
 

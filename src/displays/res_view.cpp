@@ -446,11 +446,9 @@ void CResView::OnItemActivate(int row, int column)
         m_editor->hide();
         return;
     }
-    const QModelIndex index = m_model->index(row, column);
-    m_list->scrollTo(index);
     m_editRow = row;
     m_editColumn = column;
-    m_editor->Open(m_list->visualRect(index), row, column, CellText(row, column));
+    m_editor->OpenOver(*m_list, row, column, CellText(row, column));
 }
 
 void CResView::OnListClick(int row, int column)
