@@ -1,5 +1,7 @@
 #include "displays/gamma_print_layout.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,9 +120,7 @@ PrintPoint PlaceText(const PrintText& text, int width, int height)
 
 std::string DepthLabelText(int metres)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%-5.0f", static_cast<double>(metres));
-    return buffer;
+    return platform::FormatC("%-5.0f", static_cast<double>(metres));
 }
 
 std::vector<CurveSegment> CurveSegments(const std::vector<GammaPlotPoint>& points, PrintCurve curve,
@@ -218,10 +218,8 @@ PrintPageLayout LayoutPrintPage(int page, const std::vector<GammaPlotPoint>& poi
         for (int x : {left, right, Px(left + 0.8 * dpiX), Px(right - 0.8 * dpiX)})
             line(x, top, x, boxBottom);
 
-        char scale[48];
-        std::snprintf(scale, sizeof scale, "1 : %0.0f", static_cast<double>(header.depthScale));
-        char full[48];
-        std::snprintf(full, sizeof full, "%0.0f", static_cast<double>(header.grFullScale));
+        const std::string scale = platform::FormatC("1 : %0.0f", static_cast<double>(header.depthScale));
+        const std::string full = platform::FormatC("%0.0f", static_cast<double>(header.grFullScale));
         const auto tl = PrintText::Anchor::TopLeft;
         if (header.depthKind == 0 || header.depthKind == 1)
             text(header.depthKind == 0 ? "井深 MD(m)" : "垂深 TVD(m)", PrintFont::Caption, tl, Px(left + 0.05 * dpiX),

@@ -89,11 +89,11 @@ public:
     {
         if (orientation != Qt::Horizontal || section < 0 || section >= displays::kGammaColumnCount)
             return {};
-        const ColumnSpec& spec = kColumns[static_cast<std::size_t>(section)];
+        const ColumnSpec& column = kColumns[static_cast<std::size_t>(section)];
         if (role == Qt::DisplayRole)
-            return QString::fromUtf8(spec.heading);
+            return QString::fromUtf8(column.heading);
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(spec.alignment | Qt::AlignVCenter);
+            return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
         return {};
     }
 

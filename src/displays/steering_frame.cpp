@@ -1,5 +1,7 @@
 #include "displays/steering_frame.h"
 
+#include "platform/text.h"
+
 #include <array>
 #include <cstdio>
 
@@ -55,10 +57,10 @@ constexpr FieldSpec kMwdStatus[] = {  // A3; little-endian, unlike A1
     {1248, 6, 1, Shown::Hex},
 };
 
-int RawValue(const uint8_t* b, const FieldSpec& spec)
+int RawValue(const uint8_t* b, const FieldSpec& field)
 {
-    const std::size_t i = spec.at;
-    switch (spec.read) {
+    const std::size_t i = field.at;
+    switch (field.read) {
     case Read::Byte: return b[i];
     case Read::BigEndian: return b[i] * 256 + b[i + 1];
     case Read::SignedBigEndian: return static_cast<int16_t>(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
@@ -67,17 +69,18 @@ int RawValue(const uint8_t* b, const FieldSpec& spec)
     return 0;
 }
 
-SteeringField Decode(const uint8_t* b, const FieldSpec& spec)
+SteeringField Decode(const uint8_t* b, const FieldSpec& field)
 {
-    const int raw = RawValue(b, spec);
-    char buffer[32];
-    switch (spec.shown) {
-    case Shown::Int: std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(raw * spec.scale)); break;
-    case Shown::Fixed1: std::snprintf(buffer, sizeof buffer, "%0.1f", raw * spec.scale); break;
-    case Shown::Fixed0: std::snprintf(buffer, sizeof buffer, "%0.0f", raw * spec.scale); break;
-    case Shown::Hex: std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(raw)); break;
+    const int raw = RawValue(b, field);
+    // C-locale formatting: the program's locale may use a decimal comma.
+    std::string text;
+    switch (field.shown) {
+    case Shown::Int: text = platform::FormatC("%d", static_cast<int>(raw * field.scale)); break;
+    case Shown::Fixed1: text = platform::FormatC("%0.1f", raw * field.scale); break;
+    case Shown::Fixed0: text = platform::FormatC("%0.0f", raw * field.scale); break;
+    case Shown::Hex: text = platform::FormatC("%X", static_cast<unsigned>(raw)); break;
     }
-    return SteeringField{spec.editId, buffer};
+    return SteeringField{field.editId, text};
 }
 
 FieldTable FieldsOf(const uint8_t* b)
@@ -96,8 +99,8 @@ std::vector<SteeringField> DecodeSteeringFrame(std::span<const uint8_t, kSteerin
 {
     const uint8_t* b = frame.data();
     std::vector<SteeringField> fields;
-    for (const FieldSpec& spec : FieldsOf(b))
-        fields.push_back(Decode(b, spec));
+    for (const FieldSpec& field : FieldsOf(b))
+        fields.push_back(Decode(b, field));
     return fields;
 }
 
