@@ -25,6 +25,7 @@
 #include "shared/excel.h"
 #include "shared/message_ids.h"
 #include "sim/rig_sim.h"
+#include "screenshot.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -465,6 +466,7 @@ TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
     Acquire(frame, *panes.list, [&] {
         inclination = panes.dial->m_inclination;
         azimuth = panes.dial->m_azimuth;
+        testenv::SaveScreenshot(frame, "pelorin_acquiring");
     });
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<_uPulseCode> history = panes.list->History();
