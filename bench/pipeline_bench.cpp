@@ -18,6 +18,7 @@
 #include "core/pulse_code.h"
 #include "core/pulse_decoder.h"
 #include "core/pulse_mode_record.h"
+#include "sim/quiet_pressure_sink.h"
 #include "sim/pulse_train_synth.h"
 
 #include <benchmark/benchmark.h>
@@ -99,22 +100,10 @@ const std::vector<std::vector<uint8_t>>& Payloads(bool noisy)
     return noisy ? noise : clean;
 }
 
-class NullSink : public PressureSink {
+class NullSink : public sim::QuietPressureSink {
 public:
     uint64_t records = 0;
     void DecodedRecord(_uPulseCode) override { ++records; }
-    void ReplayTime(platform::OleDateTime) override {}
-    void BlockMaximum(float, bool) override {}
-    void WaveSamples(std::array<float, SamplePacket::kSamples>, int) override {}
-    bool DisplayLinked() const override { return false; }
-    void DisplayValue(uint8_t, float) override {}
-    void DisplayPressures(std::array<float, SamplePacket::kSamples>, int) override {}
-    void DisplayPumpState(bool) override {}
-    void DecoderStatusChanged(DecoderStatus, DecoderStatusTexts) override {}
-    void PumpStatus(bool, std::string) override {}
-    void DecoderReset() override {}
-    void BoxLinked() override {}
-    void Notice(PipelineNotice, std::string) override {}
 };
 
 void BM_DecodeAndValues(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "core/pulse_code.h"
 #include "core/pulse_decoder.h"
 #include "core/pulse_mode_record.h"
+#include "sim/quiet_pressure_sink.h"
 #include "sim/pulse_train_synth.h"
 #include "test_environment.h"
 
@@ -24,24 +25,13 @@ constexpr float kMinAmplitude = 200 / 1000.0f;
 // Delay of the decoder's 67-tap linear-phase filter, in samples.
 constexpr double kFilterDelay = 33.0;
 
-class RecordingSink : public PressureSink {
+class RecordingSink : public sim::QuietPressureSink {
 public:
     std::vector<_uPulseCode> records;
     std::vector<platform::OleDateTime> replayTimes;
 
     void DecodedRecord(_uPulseCode record) override { records.push_back(record); }
     void ReplayTime(platform::OleDateTime time) override { replayTimes.push_back(time); }
-    void BlockMaximum(float, bool) override {}
-    void WaveSamples(std::array<float, SamplePacket::kSamples>, int) override {}
-    bool DisplayLinked() const override { return false; }
-    void DisplayValue(uint8_t, float) override {}
-    void DisplayPressures(std::array<float, SamplePacket::kSamples>, int) override {}
-    void DisplayPumpState(bool) override {}
-    void DecoderStatusChanged(DecoderStatus, DecoderStatusTexts) override {}
-    void PumpStatus(bool, std::string) override {}
-    void DecoderReset() override {}
-    void BoxLinked() override {}
-    void Notice(PipelineNotice, std::string) override {}
 };
 
 // The job's table differs from every replayed header in W, so a W left behind by the replay shows.
