@@ -213,8 +213,9 @@ TEST(DemoScript, SetsUpItsFolderStartsPelorinAndStopsTheRigWhenPelorinEnds)
     EXPECT_EQ(demo.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.Process().exitCode(), 0) << demo.Stderr();
     EXPECT_TRUE(ProcessGone(pelorinPid));
+    // The rig held the line's master side: with it gone the line is gone. (Its /dev/pts number
+    // may already serve another test's pseudo-terminal, so the path itself proves nothing.)
     EXPECT_TRUE(ProcessGone(simPid));
-    EXPECT_FALSE(fs::exists(*line)) << "the rig's line outlived it";
 }
 
 TEST(DemoScript, SignalToTheScriptEndsPelorinAndTheRig)
