@@ -9,6 +9,7 @@
 #include "platform/record_log.h"
 #include "shared/log_header.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -128,6 +129,58 @@ std::optional<float> LeadingNumber(std::string_view text);
 // to lastColumn: the refusal's text when the column takes no edit, the depth is empty or no
 // number is found; an empty value cell reads 0 (absent).
 std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::string_view text, float& value);
+
+// What an edited cell did to a record view's logs.
+enum class CellEditStatus {
+    Written,  // the main log took the value (copyChanged: the copy did too)
+    Refused,  // bad text or column: the cell gets its old text back, nothing written
+    NoLog,    // no main log: only the list cell changes
+    Failed,   // the main log could not be read or written: nothing written
+};
+struct CellEditResult {
+    CellEditStatus status = CellEditStatus::Failed;
+    bool copyChanged = false;
+    // Refused: why, for a message box; Failed: the reason; Written: a note on the copy, if any.
+    std::string message;
+};
+
+// The edit of cell (row, column) in the main log: the typed text read as ReadEditedCell reads
+// it, then setField(record, column, value) on record `row`, written back in place. `before`
+// gets the record as it was and `value` the number written.
+template <class Record, class SetField>
+CellEditResult EditRecordCell(DepthRecordLog& log, std::size_t row, int column, int lastColumn, std::string_view text,
+                              SetField setField, Record* before = nullptr, float* value = nullptr)
+{
+    CellEditResult result;
+    float typed = 0.0f;
+    if (std::optional<std::string> refused = ReadEditedCell(column, lastColumn, text, typed)) {
+        result.status = CellEditStatus::Refused;
+        result.message = std::move(*refused);
+        return result;
+    }
+    if (!log.Exists()) {
+        result.status = CellEditStatus::NoLog;
+        return result;
+    }
+    std::array<uint8_t, Record::kSize> bytes{};
+    if (!log.ReadRecord(row, bytes, &result.message)) {
+        result.status = CellEditStatus::Failed;
+        return result;
+    }
+    Record record = Record::Read(bytes.data());
+    if (before)
+        *before = record;
+    setField(record, column, typed);
+    record.Write(bytes.data());
+    if (!log.WriteRecord(row, bytes, &result.message)) {
+        result.status = CellEditStatus::Failed;
+        return result;
+    }
+    if (value)
+        *value = typed;
+    result.status = CellEditStatus::Written;
+    return result;
+}
 
 // A record's depth moved on from the last logged depth by more than 0.005 m (0.005 or less is the
 // same depth).

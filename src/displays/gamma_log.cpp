@@ -212,37 +212,25 @@ DepthRecordLog::DropResult GammaLogs::DeleteRows(std::span<const std::size_t> ro
 
 GammaLogs::EditResult GammaLogs::EditCell(std::size_t row, int column, std::string_view text)
 {
-    EditResult result;
+    GammaDepthRecord before;
     float value = 0.0f;
-    if (std::optional<std::string> refused = ReadEditedCell(column, 6, text, value)) {
-        result.status = EditStatus::Refused;
-        result.message = std::move(*refused);
+    EditResult result = EditRecordCell<GammaDepthRecord>(
+        m_main, row, column, 6, text,
+        [](GammaDepthRecord& record, int c, float v) {
+            if (c == 1)
+                record.depth = v;
+            else
+                ValueAt(record, c - 2) = v;
+        },
+        &before, &value);
+    if (result.status != EditStatus::Written)
         return result;
-    }
-    if (!m_main.Exists()) {
-        result.status = EditStatus::NoLog;
-        return result;
-    }
 
-    std::array<uint8_t, GammaDepthRecord::kSize> bytes{};
     const auto mainCount = m_main.CountRecords(&result.message);
-    if (!mainCount || !m_main.ReadRecord(row, bytes, &result.message)) {
-        result.status = EditStatus::Failed;
+    if (!mainCount) {
+        result.message = "副本 " + m_copy.path().string() + " 未修改：" + result.message;
         return result;
     }
-    const GammaDepthRecord before = GammaDepthRecord::Read(bytes.data());
-    GammaDepthRecord after = before;
-    if (column == 1)
-        after.depth = value;
-    else
-        ValueAt(after, column - 2) = value;
-    after.Write(bytes.data());
-    if (!m_main.WriteRecord(row, bytes, &result.message)) {
-        result.status = EditStatus::Failed;
-        return result;
-    }
-    result.status = EditStatus::Written;
-
     if (!m_copy.Exists()) {
         result.message = "副本 " + m_copy.path().string() + " 不存在，未修改";
         return result;

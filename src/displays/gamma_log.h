@@ -126,19 +126,8 @@ public:
     // rowCount is the number of rows the list shows; see DepthRecordLog::DropRecords.
     DepthRecordLog::DropResult DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount);
 
-    enum class EditStatus {
-        Written,  // the main log took the value; copyChanged says whether the copy did too
-        Refused,  // bad text or column: the cell gets its old text back, nothing written
-        NoLog,    // no main log: only the list cell changes
-        Failed,   // the main log could not be read or written: nothing written
-    };
-    struct EditResult {
-        EditStatus status = EditStatus::Failed;
-        bool copyChanged = false;
-        // Refused: why, for a message box. Written with the copy unchanged: a status-bar text.
-        // Failed: the reason.
-        std::string message;
-    };
+    using EditStatus = CellEditStatus;
+    using EditResult = CellEditResult;
 
     // The text typed into cell (row, column), column 1 (depth) to 6 (right gamma). The number at
     // the start of the text is taken; no number there is refused, and so is an empty depth (an

@@ -174,34 +174,12 @@ DepthRecordLog::DropResult ResLogs::DeleteRows(std::span<const std::size_t> rows
 
 ResLogs::EditResult ResLogs::EditCell(std::size_t row, int column, std::string_view text)
 {
-    EditResult result;
-    float value = 0.0f;
-    if (std::optional<std::string> refused = ReadEditedCell(column, 51, text, value)) {
-        result.status = EditStatus::Refused;
-        result.message = std::move(*refused);
-        return result;
-    }
-    if (!m_main.Exists()) {
-        result.status = EditStatus::NoLog;
-        return result;
-    }
-    std::array<uint8_t, ResDepthRecord::kSize> bytes{};
-    if (!m_main.ReadRecord(row, bytes, &result.message)) {
-        result.status = EditStatus::Failed;
-        return result;
-    }
-    ResDepthRecord record = ResDepthRecord::Read(bytes.data());
-    if (column == 1)
-        record.depth = value;
-    else
-        record.channels[static_cast<std::size_t>(column - 2)] = value;
-    record.Write(bytes.data());
-    if (!m_main.WriteRecord(row, bytes, &result.message)) {
-        result.status = EditStatus::Failed;
-        return result;
-    }
-    result.status = EditStatus::Written;
-    return result;
+    return EditRecordCell<ResDepthRecord>(m_main, row, column, 51, text, [](ResDepthRecord& record, int c, float value) {
+        if (c == 1)
+            record.depth = value;
+        else
+            record.channels[static_cast<std::size_t>(c - 2)] = value;
+    });
 }
 
 }  // namespace displays

@@ -114,16 +114,8 @@ public:
     // Deletes the records of the selected rows from the main log; see DepthRecordLog::DropRecords.
     DepthRecordLog::DropResult DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount);
 
-    enum class EditStatus {
-        Written,  // the main log took the value
-        Refused,  // bad text or column: the cell gets its old text back, nothing written
-        NoLog,    // no main log: only the list cell changes
-        Failed,   // the main log could not be read or written: nothing written
-    };
-    struct EditResult {
-        EditStatus status = EditStatus::Failed;
-        std::string message;  // Refused: why, for a message box; Failed: the reason
-    };
+    using EditStatus = CellEditStatus;
+    using EditResult = CellEditResult;
 
     // The text typed into cell (row, column), column 1 (depth) to 51 (channel 49); the gamma
     // columns 52 to 56, the state and the time are refused. The number at the start of the text
