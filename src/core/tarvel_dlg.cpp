@@ -166,7 +166,7 @@ void TarvelDlg::hideEvent(QHideEvent* event)
 
 // The conversion may open the library's box, whose message loop must not run inside the
 // frame's dispatch: the payload is copied and converted once the dispatch has returned.
-bool TarvelDlg::OnAzimuthalGammaReply(const DeviceFrame& frame)
+bool TarvelDlg::ShowConvertedReply(const DeviceFrame& frame, QPlainTextEdit* TarvelDlg::*field, ReplyText convert)
 {
     if (!isVisible())
         return false;
@@ -174,32 +174,23 @@ bool TarvelDlg::OnAzimuthalGammaReply(const DeviceFrame& frame)
     QPointer<TarvelDlg> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, bytes = std::vector<uint8_t>(payload.begin(), payload.end())] {
+        [self, field, convert, bytes = std::vector<uint8_t>(payload.begin(), payload.end())] {
             if (!self || !self->isVisible())
                 return;
-            const std::optional<std::string> text = AzimuthalGammaText(bytes, &TarvelDlg::CalVAR);
+            const std::optional<std::string> text = convert(bytes, &TarvelDlg::CalVAR);
             if (self && text)
-                self->m_gammaText->setPlainText(EditText(*text));
+                (self->*field)->setPlainText(EditText(*text));
         },
         Qt::QueuedConnection);
     return true;
 }
 
+bool TarvelDlg::OnAzimuthalGammaReply(const DeviceFrame& frame)
+{
+    return ShowConvertedReply(frame, &TarvelDlg::m_gammaText, &AzimuthalGammaText);
+}
+
 bool TarvelDlg::OnResistivityReply(const DeviceFrame& frame)
 {
-    if (!isVisible())
-        return false;
-    const std::span<const uint8_t> payload = frame.Payload();
-    QPointer<TarvelDlg> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, bytes = std::vector<uint8_t>(payload.begin(), payload.end())] {
-            if (!self || !self->isVisible())
-                return;
-            const std::optional<std::string> text = ResistivityText(bytes, &TarvelDlg::CalVAR);
-            if (self && text)
-                self->m_resistivityText->setPlainText(EditText(*text));
-        },
-        Qt::QueuedConnection);
-    return true;
+    return ShowConvertedReply(frame, &TarvelDlg::m_resistivityText, &ResistivityText);
 }

@@ -7,11 +7,15 @@
 // A dialog built on a frame registers the routes of probe replies 209 and 210 on the frame's
 // router for its whole life; the frame must outlive it (the frame holds it as a member).
 
+#include "core/device_replies.h"
 #include "core/frame_scanner.h"
 #include "platform/message_target.h"
 
 #include <QDialog>
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 class CMainFrame;
@@ -61,6 +65,9 @@ private:
     void BuildControls();
     bool OnAzimuthalGammaReply(const DeviceFrame& frame);
     bool OnResistivityReply(const DeviceFrame& frame);
+    // A reply's text, converted after the dispatch, into one of the two text fields.
+    using ReplyText = std::optional<std::string> (*)(std::span<const uint8_t>, const ChannelConverter&);
+    bool ShowConvertedReply(const DeviceFrame& frame, QPlainTextEdit* TarvelDlg::*field, ReplyText convert);
     void StopPolling();
 
     CMainFrame* m_frame = nullptr;
