@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace displays {
@@ -188,5 +189,39 @@ bool DepthMovedOn(float depth, float lastDepth);
 
 // The drilling-state column: 0 "-----", 1 "钻进", 2 "坐卡", 3 "复测" (other values as 0).
 std::string_view DrillStateText(uint8_t state);
+
+// A record view's two logs: the main log, which the view lists, edits and deletes from, and
+// its copy, which the curve editor rewrites.
+template <class Record>
+class DepthLogPair {
+public:
+    DepthLogPair(std::filesystem::path mainPath, std::filesystem::path copyPath)
+        : m_main(std::move(mainPath), Record::kSize), m_copy(std::move(copyPath), Record::kSize)
+    {
+    }
+
+    DepthRecordLog& Main() { return m_main; }
+    DepthRecordLog& Copy() { return m_copy; }
+
+    // The main log's whole records in file order; a missing log gives none and succeeds.
+    bool Load(std::vector<Record>& records, std::string* error = nullptr) const
+    {
+        return m_main.LoadRecords(records, error);
+    }
+
+    // Deletes the records of the selected rows from the main log (the copy stays as it is).
+    // rowCount is the number of rows the list shows; see DepthRecordLog::DropRecords.
+    DepthRecordLog::DropResult DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)
+    {
+        return m_main.DropRecords(rows, rowCount);
+    }
+
+    using EditStatus = CellEditStatus;
+    using EditResult = CellEditResult;
+
+protected:
+    DepthRecordLog m_main;
+    DepthRecordLog m_copy;
+};
 
 }  // namespace displays

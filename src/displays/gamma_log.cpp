@@ -162,11 +162,6 @@ void BuildGammaCurve(std::span<const GammaCurveCells> rows, std::vector<GammaPlo
         out.push_back(GammaPlotPointFromCells(row));
 }
 
-GammaLogs::GammaLogs(std::filesystem::path mainPath, std::filesystem::path copyPath)
-    : m_main(std::move(mainPath), GammaDepthRecord::kSize), m_copy(std::move(copyPath), GammaDepthRecord::kSize)
-{
-}
-
 GammaLogs::OfferResult GammaLogs::Offer(const GammaDepthRecord& record, int code, GammaChannelFlags& flags)
 {
     OfferResult result;
@@ -198,16 +193,6 @@ GammaLogs::OfferResult GammaLogs::Offer(const GammaDepthRecord& record, int code
     result.written = true;
     flags = decision.flagsIfWritten;
     return result;
-}
-
-bool GammaLogs::Load(std::vector<GammaDepthRecord>& records, std::string* error) const
-{
-    return m_main.LoadRecords(records, error);
-}
-
-DepthRecordLog::DropResult GammaLogs::DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)
-{
-    return m_main.DropRecords(rows, rowCount);
 }
 
 GammaLogs::EditResult GammaLogs::EditCell(std::size_t row, int column, std::string_view text)

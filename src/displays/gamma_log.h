@@ -94,13 +94,12 @@ void BuildGammaCurve(std::span<const GammaCurveCells> rows, std::vector<GammaPlo
 
 // ---- The two logs
 
-class GammaLogs {
+class GammaLogs : public DepthLogPair<GammaDepthRecord> {
 public:
-    explicit GammaLogs(std::filesystem::path mainPath = kGammaLogPath,
-                       std::filesystem::path copyPath = kGammaCopyLogPath);
-
-    DepthRecordLog& Main() { return m_main; }
-    DepthRecordLog& Copy() { return m_copy; }
+    explicit GammaLogs(std::filesystem::path mainPath = kGammaLogPath, std::filesystem::path copyPath = kGammaCopyLogPath)
+        : DepthLogPair(std::move(mainPath), std::move(copyPath))
+    {
+    }
 
     struct OfferResult {
         GammaKeepVerdict verdict = GammaKeepVerdict::NotDrilling;
@@ -119,16 +118,6 @@ public:
     // leave it (a failed write sets no flag).
     OfferResult Offer(const GammaDepthRecord& record, int code, GammaChannelFlags& flags);
 
-    // The main log's whole records in file order; a missing log gives none and succeeds.
-    bool Load(std::vector<GammaDepthRecord>& records, std::string* error = nullptr) const;
-
-    // Deletes the records of the selected rows from the main log (the copy stays as it is).
-    // rowCount is the number of rows the list shows; see DepthRecordLog::DropRecords.
-    DepthRecordLog::DropResult DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount);
-
-    using EditStatus = CellEditStatus;
-    using EditResult = CellEditResult;
-
     // The text typed into cell (row, column), column 1 (depth) to 6 (right gamma). The number at
     // the start of the text is taken; no number there is refused, and so is an empty depth (an
     // empty value cell is 0, no measurement). The main log's record row gets the value; the copy
@@ -137,10 +126,6 @@ public:
     // trying first the record as far from the copy's end as the main record is from the main
     // log's end, else the match nearest the end.
     EditResult EditCell(std::size_t row, int column, std::string_view text);
-
-private:
-    DepthRecordLog m_main;
-    DepthRecordLog m_copy;
 };
 
 }  // namespace displays

@@ -127,11 +127,6 @@ void BuildResPlot(std::span<const ResPlotCells> rows, std::vector<ResDepthRecord
     }
 }
 
-ResLogs::ResLogs(std::filesystem::path mainPath, std::filesystem::path copyPath)
-    : m_main(std::move(mainPath), ResDepthRecord::kSize), m_copy(std::move(copyPath), ResDepthRecord::kSize)
-{
-}
-
 ResLogs::OfferResult ResLogs::Offer(const ResDepthRecord& record, int code, ResChannelFlags& flags)
 {
     OfferResult result;
@@ -160,16 +155,6 @@ ResLogs::OfferResult ResLogs::Offer(const ResDepthRecord& record, int code, ResC
         return fail(m_copy);
     result.written = true;
     return result;
-}
-
-bool ResLogs::Load(std::vector<ResDepthRecord>& records, std::string* error) const
-{
-    return m_main.LoadRecords(records, error);
-}
-
-DepthRecordLog::DropResult ResLogs::DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount)
-{
-    return m_main.DropRecords(rows, rowCount);
 }
 
 ResLogs::EditResult ResLogs::EditCell(std::size_t row, int column, std::string_view text)

@@ -83,13 +83,12 @@ void BuildResPlot(std::span<const ResPlotCells> rows, std::vector<ResDepthRecord
 
 // ---- The two logs
 
-class ResLogs {
+class ResLogs : public DepthLogPair<ResDepthRecord> {
 public:
-    explicit ResLogs(std::filesystem::path mainPath = kResLogPath,
-                     std::filesystem::path copyPath = kResCopyLogPath);
-
-    DepthRecordLog& Main() { return m_main; }
-    DepthRecordLog& Copy() { return m_copy; }
+    explicit ResLogs(std::filesystem::path mainPath = kResLogPath, std::filesystem::path copyPath = kResCopyLogPath)
+        : DepthLogPair(std::move(mainPath), std::move(copyPath))
+    {
+    }
 
     struct OfferResult {
         ResKeepVerdict verdict = ResKeepVerdict::NotDrilling;
@@ -108,24 +107,11 @@ public:
     // the record unchanged to the main log and the copy. flags is updated as the rules leave it.
     OfferResult Offer(const ResDepthRecord& record, int code, ResChannelFlags& flags);
 
-    // The main log's whole records in file order; a missing log gives none and succeeds.
-    bool Load(std::vector<ResDepthRecord>& records, std::string* error = nullptr) const;
-
-    // Deletes the records of the selected rows from the main log; see DepthRecordLog::DropRecords.
-    DepthRecordLog::DropResult DeleteRows(std::span<const std::size_t> rows, std::size_t rowCount);
-
-    using EditStatus = CellEditStatus;
-    using EditResult = CellEditResult;
-
     // The text typed into cell (row, column), column 1 (depth) to 51 (channel 49); the gamma
     // columns 52 to 56, the state and the time are refused. The number at the start of the text
     // is taken; no number there is refused, and so is an empty depth (an empty channel cell is 0,
     // no measurement). Only that field of record row of the main log changes.
     EditResult EditCell(std::size_t row, int column, std::string_view text);
-
-private:
-    DepthRecordLog m_main;
-    DepthRecordLog m_copy;
 };
 
 }  // namespace displays
