@@ -41,6 +41,54 @@ public:
     }
 };
 
+// Records watch notifications for a test thread to wait on.
+class WatchLog {
+public:
+    std::function<void(WatchEvent)> Callback()
+    {
+        return [this](WatchEvent e) {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(e);
+            m_cv.notify_all();
+        };
+    }
+    bool WaitFor(std::size_t count, std::chrono::milliseconds wait = 5000ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, wait, [&] { return m_events.size() >= count; });
+    }
+    std::vector<WatchEvent> Events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<WatchEvent> m_events;
+};
+
+// Opens the device on the pseudo-terminal's slave and, given a log, starts the watch; false,
+// with the failure reported, when a step fails.
+[[nodiscard]] bool OpenLine(Pty& pty, SerialDevice& dev, WatchLog* log = nullptr)
+{
+    if (!pty.ok()) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return false;
+    }
+    std::string error;
+    if (!dev.Open(pty.SlavePath(), &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    if (log && !dev.StartWatch(log->Callback())) {
+        ADD_FAILURE() << "the watch did not start";
+        return false;
+    }
+    return true;
+}
+
 // Reads from the device until count bytes came or the bounded wait ran out.
 std::vector<uint8_t> ReadAll(SerialDevice& dev, std::size_t count, std::chrono::milliseconds wait = 5000ms)
 {
@@ -131,10 +179,8 @@ TEST(SerialDevice, AllByteValuesPassBothWaysUnchanged)
 TEST(SerialDevice, ReadTakesOnlyWhatIsQueued)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    ASSERT_TRUE(OpenLine(pty, dev));
 
     uint8_t buf[128];
     EXPECT_EQ(dev.Read(buf, sizeof buf), 0u);  // nothing queued: returns at once
@@ -240,43 +286,12 @@ TEST(SerialDevice, PortNumberMapsThroughTheSetting)
     platform::Settings().Remove("SerialPorts/COM3");
 }
 
-// Records watch notifications for a test thread to wait on.
-class WatchLog {
-public:
-    std::function<void(WatchEvent)> Callback()
-    {
-        return [this](WatchEvent e) {
-            std::lock_guard lock(m_mutex);
-            m_events.push_back(e);
-            m_cv.notify_all();
-        };
-    }
-    bool WaitFor(std::size_t count, std::chrono::milliseconds wait = 5000ms)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, wait, [&] { return m_events.size() >= count; });
-    }
-    std::vector<WatchEvent> Events()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<WatchEvent> m_events;
-};
-
 TEST(SerialWatch, OneNotificationInFlightUntilAcknowledged)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
     WatchLog log;
-    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
     EXPECT_FALSE(dev.StartWatch(log.Callback()));  // one watch at a time
     EXPECT_TRUE(dev.IsWatching());
 
@@ -310,12 +325,9 @@ TEST(SerialWatch, OneNotificationInFlightUntilAcknowledged)
 TEST(SerialWatch, ClosingTheMasterGivesOneHangUpAndEndsTheWatch)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
     WatchLog log;
-    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
 
     pty.CloseMaster();
     ASSERT_TRUE(log.WaitFor(1));
@@ -334,12 +346,9 @@ TEST(SerialWatch, StopIsSafeWhenNeverStartedAndCloseStopsTheWatch)
     EXPECT_FALSE(idle.StartWatch([](WatchEvent) {}));  // not open
 
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
     WatchLog log;
-    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
     dev.Close();
     EXPECT_FALSE(dev.IsWatching());
     EXPECT_TRUE(log.Events().empty());
@@ -373,10 +382,8 @@ TEST(SerialDevice, SpeedsWithoutATermiosConstantGoThroughTermios2)
 TEST(SerialDevice, DiscardInputDropsWhatIsQueuedNow)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    ASSERT_TRUE(OpenLine(pty, dev));
     pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(WaitQueued(dev, 4));
     dev.DiscardInput();
@@ -417,10 +424,8 @@ std::vector<int> RecordLetters(const std::vector<uint8_t>& bytes, std::size_t n)
 TEST(SerialWriteQueue, WholeRecordsInOrderAndRefusedWithoutAWatch)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
+    ASSERT_TRUE(OpenLine(pty, dev));
 
     // Nobody writes the queue until the watch runs.
     EXPECT_FALSE(dev.QueueWrite({1, 2, 3}));
@@ -455,12 +460,9 @@ TEST(SerialWriteQueue, WholeRecordsInOrderAndRefusedWithoutAWatch)
 TEST(SerialWriteQueue, SlowReaderNeverBlocksTheCallerAndDropsWholeRecords)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
     WatchLog log;
-    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
 
     // The rig reads nothing: the device fills, then the queue, then records are dropped.
     const std::size_t n = 100;
@@ -494,12 +496,9 @@ TEST(SerialWriteQueue, SlowReaderNeverBlocksTheCallerAndDropsWholeRecords)
 TEST(SerialWriteQueue, AHangUpRefusesLaterRecordsAndIsReportedOnce)
 {
     Pty pty;
-    ASSERT_TRUE(pty.ok());
     SerialDevice dev;
-    std::string error;
-    ASSERT_TRUE(dev.Open(pty.SlavePath(), &error)) << error;
     WatchLog log;
-    ASSERT_TRUE(dev.StartWatch(log.Callback()));
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
 
     // Fill the device and the queue, then pull the plug.
     const std::size_t n = 1000;
@@ -522,8 +521,7 @@ TEST(SerialWriteQueue, AHangUpRefusesLaterRecordsAndIsReportedOnce)
     // Closing and opening again starts with a fresh queue.
     dev.Close();
     Pty second;
-    ASSERT_TRUE(second.ok());
-    ASSERT_TRUE(dev.Open(second.SlavePath(), &error)) << error;
+    ASSERT_TRUE(OpenLine(second, dev));
     EXPECT_EQ(dev.WriteStats().failedRecords, 0u);
     EXPECT_FALSE(dev.WriteStats().lineFailed);
 }
