@@ -2,6 +2,7 @@
 
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
+#include "loosened_folders.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -377,35 +378,12 @@ int AsNobody(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-// The folders up to the link folder opened so another user can reach a socket in it; put back
-// afterwards.
-class Loosened {
-public:
-    explicit Loosened(const std::string& folder, mode_t mode)
-    {
-        for (fs::path p = folder; p != testenv::Root().parent_path(); p = p.parent_path()) {
-            struct stat st {};
-            ::stat(p.c_str(), &st);
-            m_modes.emplace_back(p, st.st_mode & 07777);
-            ::chmod(p.c_str(), p == fs::path(folder) ? mode : 0711);
-        }
-    }
-    ~Loosened()
-    {
-        for (const auto& [path, mode] : m_modes)
-            ::chmod(path.c_str(), mode);
-    }
-
-private:
-    std::vector<std::pair<fs::path, mode_t>> m_modes;
-};
-
 TEST_F(WindowLinkQtTest, ClientOfAnotherUserIsClosedAndDeliversNothing)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     ASSERT_TRUE(m_server.Listen("Wits"));
-    Loosened open(m_folder, 0711);
+    testenv::LoosenedFolders open(m_folder, 0711);
     ::chmod(m_server.SocketPath().c_str(), 0666);
 
     const std::string path = m_server.SocketPath();
@@ -438,7 +416,7 @@ TEST_F(WindowLinkQtTest, ListenerOfAnotherUserIsNotFoundAndGetsNothing)
     const fs::path theirs = testenv::FreshDir("nobody-link");
     ::chmod(theirs.c_str(), 0700);
     ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
-    Loosened open(theirs.string(), 0700);
+    testenv::LoosenedFolders open(theirs.string(), 0700);
 
     int ready[2];
     int report[2];

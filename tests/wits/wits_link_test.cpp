@@ -13,6 +13,7 @@
 #include "scripted_prompts.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/message_ids.h"
+#include "loosened_folders.h"
 #include "test_environment.h"
 #include "wits/crlf_edit.h"
 
@@ -280,35 +281,12 @@ TEST_F(WitsLinkTest, HangUpInsideAFrameDeliversNothingOfIt)
     EXPECT_EQ(m_records[0], Golden("code_050.wits"));
 }
 
-// The folders up to the link folder opened so that another user can reach the socket; put back
-// afterwards.
-class Loosened {
-public:
-    explicit Loosened(const std::string& folder)
-    {
-        for (fs::path p = folder; p != testenv::Root().parent_path(); p = p.parent_path()) {
-            struct stat st {};
-            ::stat(p.c_str(), &st);
-            m_modes.emplace_back(p, st.st_mode & 07777);
-            ::chmod(p.c_str(), 0711);
-        }
-    }
-    ~Loosened()
-    {
-        for (const auto& [path, mode] : m_modes)
-            ::chmod(path.c_str(), mode);
-    }
-
-private:
-    std::vector<std::pair<fs::path, mode_t>> m_modes;
-};
-
 TEST_F(WitsLinkTest, PeerOfAnotherUserIsRefusedAndCounted)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user (uid 65534)";
     const std::string path = m_dlg->LinkServer().SocketPath();
-    Loosened open(platform::RunLinkFolder());
+    testenv::LoosenedFolders open(platform::RunLinkFolder(), 0711);
     ::chmod(path.c_str(), 0666);
 
     const pid_t pid = ::fork();
