@@ -3,6 +3,7 @@
 
 #include "core/pressure_pipeline.h"
 #include "core/wave_file.h"
+#include "sim/quiet_pressure_sink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +14,10 @@
 
 namespace {
 
-class QuietSink : public PressureSink {
+// The display counts as linked so the display commands' paths run too.
+class QuietSink : public sim::QuietPressureSink {
 public:
-    void DecodedRecord(_uPulseCode) override {}
-    void ReplayTime(platform::OleDateTime) override {}
-    void BlockMaximum(float, bool) override {}
-    void WaveSamples(std::array<float, SamplePacket::kSamples>, int) override {}
     bool DisplayLinked() const override { return true; }
-    void DisplayValue(uint8_t, float) override {}
-    void DisplayPressures(std::array<float, SamplePacket::kSamples>, int) override {}
-    void DisplayPumpState(bool) override {}
-    void DecoderStatusChanged(DecoderStatus, DecoderStatusTexts) override {}
-    void PumpStatus(bool, std::string) override {}
-    void DecoderReset() override {}
-    void BoxLinked() override {}
-    void Notice(PipelineNotice, std::string) override {}
 };
 
 const std::filesystem::path& InputPath()
