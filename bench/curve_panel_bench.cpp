@@ -5,7 +5,7 @@
 // every later point is drawn and falls outside the image (0). The smoke run paints 2 000 points.
 
 #include "bench_support.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_view.h"

@@ -2,7 +2,7 @@
 // a value and the toolface ring full: the pump pressure repaints the pane once per pressure block.
 
 #include "bench_support.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/pelorin_view.h"
 #include "platform/fonts.h"
 #include "shared/message_ids.h"

@@ -6,7 +6,7 @@
 
 #include "bench_support.h"
 #include "decoded_value_fixture.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/data_list_view.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // the ones without a rule give time-only rows), every tenth a survey value. The time is left to
 // the caller.
 
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,9 +11,9 @@
 
 #include "bench_support.h"
 #include "count_allocations.h"
-#include "core/pulse_code.h"
-#include "core/pulse_decoder.h"
-#include "core/pulse_mode_record.h"
+#include "core/telemetry/pulse_code.h"
+#include "core/telemetry/pulse_decoder.h"
+#include "core/survey/pulse_mode_record.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 // PELORIN_BENCH_SMOKE=1 shrinks the stream for a quick run under the sanitizers.
 
 #include "bench_support.h"
-#include "core/device_frame.h"
-#include "core/device_replies.h"
-#include "core/frame_scanner.h"
+#include "core/devices/device_frame.h"
+#include "core/devices/device_replies.h"
+#include "core/devices/frame_scanner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // folder; PELORIN_BENCH_SMOKE=1 shrinks the log for a quick run under the sanitizers.
 
 #include "bench_support.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/gamma_view.h"
 #include "platform/prompts.h"
 

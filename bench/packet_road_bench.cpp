@@ -13,12 +13,12 @@
 // PELORIN_BENCH_SMOKE=1 shortens the stream for a quick run under the sanitizers.
 
 #include "bench_support.h"
-#include "core/device_frame.h"
-#include "core/frame_scanner.h"
-#include "core/main_frame.h"
-#include "core/pressure_pipeline.h"
-#include "core/pulse_mode_record.h"
-#include "core/wave_file.h"
+#include "core/devices/device_frame.h"
+#include "core/devices/frame_scanner.h"
+#include "core/frame/main_frame.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/wave_file.h"
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
 #include "sim/pulse_train_synth.h"

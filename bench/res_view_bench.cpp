@@ -3,7 +3,7 @@
 // posting the dashboard's plot vector over all its rows (after every kept record and edit).
 
 #include "bench_support.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/res_view.h"
 #include "platform/message_target.h"
 #include "shared/message_ids.h"

@@ -13,9 +13,9 @@
 // Rows: white noise sigma (MPa); columns: jitter sigma (ticks). Minimum amplitude 0.2 MPa (the
 // wave settings' default 200 kPa) unless a row says otherwise.
 
-#include "core/pulse_code.h"
-#include "core/pulse_decoder.h"
-#include "core/pulse_mode_record.h"
+#include "core/telemetry/pulse_code.h"
+#include "core/telemetry/pulse_decoder.h"
+#include "core/survey/pulse_mode_record.h"
 #include "sim/pulse_train_synth.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // live and five times a second during a replay.
 
 #include "bench_support.h"
-#include "core/wave_view.h"
+#include "core/windows/wave_view.h"
 
 #include <QApplication>
 #include <QImage>

@@ -8,11 +8,11 @@
 //  - after every read the frames taken and the bytes held equal those of a plain rescan from
 //    position 0, as the line protocol describes it (the scanner skips positions it has settled).
 
-#include "core/device_frame.h"
-#include "core/device_replies.h"
-#include "core/frame_scanner.h"
-#include "core/pressure_pipeline.h"
-#include "core/probe_transfer.h"
+#include "core/devices/device_frame.h"
+#include "core/devices/device_replies.h"
+#include "core/devices/frame_scanner.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/devices/probe_transfer.h"
 
 #include <algorithm>
 #include <cstddef>

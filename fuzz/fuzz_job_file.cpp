@@ -2,7 +2,7 @@
 // allocate by an untrusted count, change what they report unchanged, or give back a job that
 // does not write out as the bytes it came from.
 
-#include "core/job_file.h"
+#include "core/survey/job_file.h"
 
 #include <cstddef>
 #include <cstdint>

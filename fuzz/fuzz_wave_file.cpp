@@ -1,8 +1,8 @@
 // Arbitrary bytes as a waveform file: replay start, then every replay step to the end. Afterwards
 // the job's table and W must be in force again.
 
-#include "core/pressure_pipeline.h"
-#include "core/wave_file.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/telemetry/wave_file.h"
 #include "sim/quiet_pressure_sink.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/display_panes.h"
 #include "platform/application.h"
 

@@ -1,7 +1,7 @@
 #include "displays/code_log_dlg.h"
 
-#include "core/main_frame.h"
-#include "core/tarvel_dlg.h"
+#include "core/frame/main_frame.h"
+#include "core/windows/tarvel_dlg.h"
 #include "displays/decode_log.h"
 #include "displays/list_cell.h"
 #include "platform/file_io.h"

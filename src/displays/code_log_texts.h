@@ -8,7 +8,7 @@
 // its raw byte is symbol 2k shifted left by 4 OR symbol 2k+1 (the list adds them), which only
 // differs when a symbol is 16 or more.
 
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 #include "displays/decoded_value_conversion.h"
 
 #include <array>

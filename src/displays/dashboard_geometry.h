@@ -3,7 +3,7 @@
 // the dials, the needles, the pump scale and the texts. Angles are screen angles: 0 degrees points
 // right and angles grow clockwise (90 is down, 270 up), as the dials are specified.
 
-#include "core/correction_settings.h"
+#include "core/survey/correction_settings.h"
 
 #include <array>
 #include <cstdint>

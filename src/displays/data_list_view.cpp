@@ -1,7 +1,7 @@
 #include "displays/data_list_view.h"
 
-#include "core/main_frame.h"
-#include "core/tarvel_dlg.h"
+#include "core/frame/main_frame.h"
+#include "core/windows/tarvel_dlg.h"
 #include "displays/database_writer.h"
 #include "displays/history_listing.h"
 #include "platform/prompts.h"

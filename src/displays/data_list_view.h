@@ -6,7 +6,7 @@
 // turning wait in a queue and are handled afterwards, in arrival order, so the work for one value
 // is never interleaved with another's. Rows live in models of our own (no widget per row).
 
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 #include "displays/decode_log.h"
 #include "displays/decoded_value_conversion.h"
 #include "displays/survey_list_texts.h"

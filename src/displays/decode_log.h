@@ -4,7 +4,7 @@
 // record is cut back so the file stays on the 44-byte grid that the decode record dialog edits
 // in place. "Save/" is never created: a missing folder is a failed append.
 
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 #include "platform/record_log.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // record file and the history). The view carries the effects out in order and nothing else, so
 // every rule here is tested without a window.
 
-#include "core/correction_settings.h"
-#include "core/pulse_code.h"
+#include "core/survey/correction_settings.h"
+#include "core/telemetry/pulse_code.h"
 #include "displays/wits_hand_off.h"
 #include "platform/ole_datetime.h"
 #include "shared/gamma_depth_record.h"

@@ -1,6 +1,6 @@
 #include "displays/display_panes.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/code_log_dlg.h"
 #include "displays/data_list_view.h"
 #include "displays/gamma_print.h"

@@ -1,6 +1,6 @@
 #include "displays/gamma_print.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/pelorin_view.h"
 #include "platform/prompts.h"
 #include "platform/prompts_qt.h"

@@ -4,7 +4,7 @@
 // ones where the stored record no longer tells what the live row knew (gamma counts, survey
 // depth against resolution, the raw byte's format).
 
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 #include "displays/decoded_value_conversion.h"
 
 #include <span>

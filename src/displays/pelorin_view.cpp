@@ -1,6 +1,6 @@
 #include "displays/pelorin_view.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_print.h"

@@ -1,7 +1,7 @@
 // The gamma and resistivity curve panels of the dial pane and their scrolling.
 #include "displays/pelorin_view.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_view.h"

@@ -1,6 +1,6 @@
 #include "displays/res_view.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
 #include "platform/prompts.h"

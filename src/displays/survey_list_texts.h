@@ -4,8 +4,8 @@
 // (inclination, azimuth and one toolface, chosen by the coding table's switch threshold and
 // band). Also the replay time that fills the last row of the decoded-value list.
 
-#include "core/correction_settings.h"
-#include "core/device_replies.h"
+#include "core/survey/correction_settings.h"
+#include "core/devices/device_replies.h"
 #include "displays/decoded_value_conversion.h"
 #include "platform/ole_datetime.h"
 

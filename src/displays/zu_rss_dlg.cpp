@@ -1,9 +1,9 @@
 #include "displays/zu_rss_dlg.h"
 
-#include "core/command_table.h"
-#include "core/device_payloads.h"
-#include "core/device_replies.h"
-#include "core/main_frame.h"
+#include "core/frame/command_table.h"
+#include "core/devices/device_payloads.h"
+#include "core/devices/device_replies.h"
+#include "core/frame/main_frame.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "core/bias_set_dlg.h"
+#include "core/windows/bias_set_dlg.h"
 
-#include "core/job_file.h"
+#include "core/survey/job_file.h"
 #include "scripted_prompts.h"
 #include "test_environment.h"
 

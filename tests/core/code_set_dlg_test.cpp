@@ -3,12 +3,12 @@
 // and the read-back.
 
 #include "qt_wait.h"
-#include "core/code_set_dlg.h"
+#include "core/windows/code_set_dlg.h"
 
-#include "core/job_file.h"
-#include "core/main_frame.h"
-#include "core/parameter_codes.h"
-#include "core/wave_file.h"
+#include "core/survey/job_file.h"
+#include "core/frame/main_frame.h"
+#include "core/survey/parameter_codes.h"
+#include "core/telemetry/wave_file.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
 #include "scripted_prompts.h"

@@ -1,6 +1,6 @@
 // The command table and its state rules, without a window.
 
-#include "core/command_table.h"
+#include "core/frame/command_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/connect_sequence.h"
+#include "core/devices/connect_sequence.h"
 
-#include "core/device_frame.h"
+#include "core/devices/device_frame.h"
 
 #include <gtest/gtest.h>
 

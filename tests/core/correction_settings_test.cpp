@@ -1,4 +1,4 @@
-#include "core/correction_settings.h"
+#include "core/survey/correction_settings.h"
 
 #include <gtest/gtest.h>
 

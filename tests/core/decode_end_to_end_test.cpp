@@ -1,10 +1,10 @@
 // Whole road of a recorded transmission: synthesised pump pressure -> .wfm file -> replay steps ->
 // decoder -> decoded values, compared with what the transmitter sent.
 
-#include "core/pressure_pipeline.h"
-#include "core/pulse_code.h"
-#include "core/pulse_decoder.h"
-#include "core/pulse_mode_record.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/telemetry/pulse_code.h"
+#include "core/telemetry/pulse_decoder.h"
+#include "core/survey/pulse_mode_record.h"
 #include "sim/quiet_pressure_sink.h"
 #include "sim/pulse_train_synth.h"
 #include "test_environment.h"

@@ -3,13 +3,13 @@
 // drives it ("是", "连接设备", "脉冲采集") until the status panes show the link, the decoder's
 // synchronisation and a first decoded value.
 
-#include "core/command_table.h"
-#include "core/correction_settings.h"
-#include "core/job_file.h"
-#include "core/main_frame.h"
-#include "core/pulse_code.h"
-#include "core/pulse_mode_record.h"
-#include "core/wave_view.h"
+#include "core/frame/command_table.h"
+#include "core/survey/correction_settings.h"
+#include "core/survey/job_file.h"
+#include "core/frame/main_frame.h"
+#include "core/telemetry/pulse_code.h"
+#include "core/survey/pulse_mode_record.h"
+#include "core/windows/wave_view.h"
 #include "platform/message_target.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"

@@ -1,4 +1,4 @@
-#include "core/des_cipher.h"
+#include "core/survey/des_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Command builders byte for byte, and the reply check on which the scanner relies.
 
-#include "core/device_frame.h"
+#include "core/devices/device_frame.h"
 
 #include <gtest/gtest.h>
 

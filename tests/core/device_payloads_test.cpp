@@ -1,6 +1,6 @@
-#include "core/device_payloads.h"
+#include "core/devices/device_payloads.h"
 
-#include "core/device_frame.h"
+#include "core/devices/device_frame.h"
 #include "platform/byte_io.h"
 #include "platform/settings.h"
 

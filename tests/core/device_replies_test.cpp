@@ -1,4 +1,4 @@
-#include "core/device_replies.h"
+#include "core/devices/device_replies.h"
 
 #include "platform/byte_io.h"
 #include "platform/settings.h"

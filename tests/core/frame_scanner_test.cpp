@@ -1,9 +1,9 @@
 // The receive buffer's scanner and the reply route table.
 
-#include "core/frame_scanner.h"
+#include "core/devices/frame_scanner.h"
 
-#include "core/device_replies.h"
-#include "core/probe_transfer.h"
+#include "core/devices/device_replies.h"
+#include "core/devices/probe_transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/job_file.h"
+#include "core/survey/job_file.h"
 
 #include "platform/file_io.h"
 #include "test_environment.h"

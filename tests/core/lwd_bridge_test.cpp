@@ -1,6 +1,6 @@
-#include "core/lwd_bridge.h"
+#include "core/devices/lwd_bridge.h"
 
-#include "core/device_replies.h"
+#include "core/devices/device_replies.h"
 #include "platform/companion.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"

@@ -2,13 +2,13 @@
 // layouts, the command states in the menu and the panes, the companions and the shutdown.
 
 #include "qt_wait.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 
-#include "core/job_file.h"
-#include "core/wave_file.h"
-#include "core/wave_replay_dlg.h"
-#include "core/wave_set_dlg.h"
-#include "core/wave_view.h"
+#include "core/survey/job_file.h"
+#include "core/telemetry/wave_file.h"
+#include "core/windows/wave_replay_dlg.h"
+#include "core/windows/wave_set_dlg.h"
+#include "core/windows/wave_view.h"
 #include "platform/byte_io.h"
 #include "platform/settings.h"
 #include "platform/window_link_qt.h"

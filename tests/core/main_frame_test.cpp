@@ -2,11 +2,11 @@
 // and what the frame does with the replies.
 
 #include "qt_wait.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 
-#include "core/job_file.h"
-#include "core/lwd_bridge.h"
-#include "core/tarvel_dlg.h"
+#include "core/survey/job_file.h"
+#include "core/devices/lwd_bridge.h"
+#include "core/windows/tarvel_dlg.h"
 #include "platform/settings.h"
 #include "scripted_prompts.h"
 #include "shared/message_ids.h"

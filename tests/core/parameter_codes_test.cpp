@@ -1,4 +1,4 @@
-#include "core/parameter_codes.h"
+#include "core/survey/parameter_codes.h"
 
 #include <gtest/gtest.h>
 

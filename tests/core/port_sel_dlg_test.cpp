@@ -1,8 +1,8 @@
 // The port dialog on its own: the number it shows and takes, and what it refuses.
 
-#include "core/port_sel_dlg.h"
+#include "core/windows/port_sel_dlg.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "platform/settings.h"
 #include "scripted_prompts.h"
 

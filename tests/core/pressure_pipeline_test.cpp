@@ -1,4 +1,4 @@
-#include "core/pressure_pipeline.h"
+#include "core/telemetry/pressure_pipeline.h"
 
 #include "platform/byte_io.h"
 #include "platform/file_io.h"

@@ -1,7 +1,7 @@
-#include "core/probe_transfer.h"
+#include "core/devices/probe_transfer.h"
 
-#include "core/device_frame.h"
-#include "core/job_file.h"
+#include "core/devices/device_frame.h"
+#include "core/survey/job_file.h"
 #include "platform/byte_io.h"
 #include "support/test_environment.h"
 

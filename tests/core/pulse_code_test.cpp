@@ -1,4 +1,4 @@
-#include "core/pulse_code.h"
+#include "core/telemetry/pulse_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/pulse_decoder.h"
+#include "core/telemetry/pulse_decoder.h"
 
 #include <gtest/gtest.h>
 

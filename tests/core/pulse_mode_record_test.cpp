@@ -1,4 +1,4 @@
-#include "core/pulse_mode_record.h"
+#include "core/survey/pulse_mode_record.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the frame must take every intact frame exactly once, in order, and none of the others.
 
 #include "qt_wait.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 
 #include "platform/prompts.h"
 #include "platform/settings.h"

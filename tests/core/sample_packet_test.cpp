@@ -1,4 +1,4 @@
-#include "core/sample_packet.h"
+#include "core/telemetry/sample_packet.h"
 #include "platform/byte_io.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The serial port on a pseudo-terminal: the test plays the rig on the master side and keeps the
 // slave open as well, as the simulated rig does, so closing the port never hangs up the master.
 
-#include "core/serial_port.h"
+#include "core/devices/serial_port.h"
 
 #include "platform/message_target.h"
 #include "platform/settings.h"

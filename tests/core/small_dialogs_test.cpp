@@ -1,10 +1,10 @@
 // The small windows of the telemetry core: the pressure-sensor calibration, the replay bar and
 // the About box, driven as a user would.
 
-#include "core/about_dlg.h"
-#include "core/main_frame.h"
-#include "core/press_sensor_dlg.h"
-#include "core/wave_replay_dlg.h"
+#include "core/windows/about_dlg.h"
+#include "core/frame/main_frame.h"
+#include "core/windows/press_sensor_dlg.h"
+#include "core/windows/wave_replay_dlg.h"
 
 #include "platform/fonts.h"
 #include "screenshot.h"

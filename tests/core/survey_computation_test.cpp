@@ -1,4 +1,4 @@
-#include "core/survey_computation.h"
+#include "core/survey/survey_computation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // does while hidden, and the missing conversion library.
 
 #include "qt_wait.h"
-#include "core/tarvel_dlg.h"
+#include "core/windows/tarvel_dlg.h"
 
-#include "core/device_replies.h"
-#include "core/lwd_bridge.h"
-#include "core/main_frame.h"
+#include "core/devices/device_replies.h"
+#include "core/devices/lwd_bridge.h"
+#include "core/frame/main_frame.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "core/wave_file.h"
+#include "core/telemetry/wave_file.h"
 
 #include "platform/file_io.h"
 #include "support/test_environment.h"

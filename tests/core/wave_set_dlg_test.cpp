@@ -3,10 +3,10 @@
 // refused apply changes none of them.
 
 #include "qt_wait.h"
-#include "core/wave_set_dlg.h"
+#include "core/windows/wave_set_dlg.h"
 
-#include "core/main_frame.h"
-#include "core/wave_view.h"
+#include "core/frame/main_frame.h"
+#include "core/windows/wave_view.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
 #include "screenshot.h"

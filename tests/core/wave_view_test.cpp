@@ -1,10 +1,10 @@
 // The waveform view: its geometry as numbers, then what a paint actually puts on the pixels of a
 // 1000 x 250 pane (colours, plot, labels, threshold line, trace growth after a clear).
 
-#include "core/wave_view.h"
+#include "core/windows/wave_view.h"
 
-#include "core/pulse_decoder.h"
-#include "core/pulse_mode_record.h"
+#include "core/telemetry/pulse_decoder.h"
+#include "core/survey/pulse_mode_record.h"
 #include "platform/fonts.h"
 #include "screenshot.h"
 #include "shared/message_ids.h"

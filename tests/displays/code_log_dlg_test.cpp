@@ -2,8 +2,8 @@
 // in place, clearing, and the workbook and text exports.
 #include "displays/code_log_dlg.h"
 
-#include "core/lwd_bridge.h"
-#include "core/main_frame.h"
+#include "core/devices/lwd_bridge.h"
+#include "core/frame/main_frame.h"
 #include "displays/decode_log.h"
 #include "displays/list_cell.h"
 #include "platform/settings.h"

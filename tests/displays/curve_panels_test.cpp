@@ -1,7 +1,7 @@
 // The dial pane's gamma and resistivity curve panels as they paint and scroll: renders probed
 // pixel by pixel, the scroll bar driven by its actions, and pictures of both panels kept.
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_view.h"

@@ -5,11 +5,11 @@
 
 #include "displays/data_list_view.h"
 
-#include "core/command_table.h"
-#include "core/job_file.h"
-#include "core/main_frame.h"
-#include "core/pulse_mode_record.h"
-#include "core/wave_set_dlg.h"
+#include "core/frame/command_table.h"
+#include "core/survey/job_file.h"
+#include "core/frame/main_frame.h"
+#include "core/survey/pulse_mode_record.h"
+#include "core/windows/wave_set_dlg.h"
 #include "depth_log_bytes.h"
 #include "displays/code_log_dlg.h"
 #include "displays/display_panes.h"

@@ -4,9 +4,9 @@
 
 #include "displays/data_list_view.h"
 
-#include "core/lwd_bridge.h"
-#include "core/main_frame.h"
-#include "core/tarvel_dlg.h"
+#include "core/devices/lwd_bridge.h"
+#include "core/frame/main_frame.h"
+#include "core/windows/tarvel_dlg.h"
 #include "displays/decode_log.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"

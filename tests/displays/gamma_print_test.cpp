@@ -3,8 +3,8 @@
 // whole page), the PDF then read back with poppler's tools: page count, texts and their boxes,
 // and the pages rendered to PNG (kept with the test artefacts) and probed by pixel.
 
-#include "core/command_table.h"
-#include "core/main_frame.h"
+#include "core/frame/command_table.h"
+#include "core/frame/main_frame.h"
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
 #include "platform/fonts.h"

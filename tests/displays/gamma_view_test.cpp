@@ -4,7 +4,7 @@
 
 #include "displays/gamma_view.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/database_writer.h"
 #include "displays/edit_list_ctrl.h"
 #include "displays/list_cell.h"

@@ -4,7 +4,7 @@
 
 #include "displays/pelorin_view.h"
 
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
 #include "platform/fonts.h"
 #include "qt_wait.h"

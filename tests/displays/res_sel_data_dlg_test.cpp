@@ -2,7 +2,7 @@
 // "ALL" boxes, "保存" and Enter, "关闭", and a selection file that vanished or cannot be written.
 
 #include "qt_wait.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/res_sel_data_dlg.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"

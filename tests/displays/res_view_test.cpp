@@ -3,7 +3,7 @@
 // and the channel columns of the selection.
 
 #include "qt_wait.h"
-#include "core/main_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
 #include "displays/res_view.h"

@@ -1,9 +1,9 @@
 // The rotary-steerable data dialog as a user meets it: opened from "数据查看", frames of reply 24
 // written into its edit boxes, and "数据测试" polling the simulated probe over a pty.
 
-#include "core/command_table.h"
-#include "core/device_frame.h"
-#include "core/main_frame.h"
+#include "core/frame/command_table.h"
+#include "core/devices/device_frame.h"
+#include "core/frame/main_frame.h"
 #include "displays/zu_rss_dlg.h"
 #include "platform/settings.h"
 #include "qt_wait.h"

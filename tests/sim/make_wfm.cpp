@@ -9,7 +9,7 @@
 //     --noise SIGMA      white noise, MPa (default 0)
 //     --jitter SIGMA     pulse-time jitter, ticks (default 0)
 
-#include "core/pulse_mode_record.h"
+#include "core/survey/pulse_mode_record.h"
 #include "sim/pulse_train_synth.h"
 
 #include <cstdio>

@@ -20,9 +20,9 @@
 // i / 10 whole seconds. Everything random comes from one seed through a small generator of our
 // own, so a stream is the same on every machine and library.
 
-#include "core/pulse_code.h"
-#include "core/pulse_mode_record.h"
-#include "core/sample_packet.h"
+#include "core/telemetry/pulse_code.h"
+#include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/sample_packet.h"
 #include "platform/ole_datetime.h"
 
 #include <cstddef>

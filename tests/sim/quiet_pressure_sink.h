@@ -2,7 +2,7 @@
 // A pressure pipeline sink that takes every call and does nothing: tests and benchmarks derive
 // from it and override only what they look at.
 
-#include "core/pressure_pipeline.h"
+#include "core/telemetry/pressure_pipeline.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "sim/rig_sim.h"
 
-#include "core/des_cipher.h"
+#include "core/survey/des_cipher.h"
 
 #include <algorithm>
 #include <cerrno>

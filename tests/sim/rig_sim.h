@@ -18,8 +18,8 @@
 // with the reply's device and its serial number on that device, so the same seed and the same
 // commands give the same bytes whatever the interleaving with the box stream.
 
-#include "core/pulse_mode_record.h"
-#include "core/sample_packet.h"
+#include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/sample_packet.h"
 #include "sim/pulse_train_synth.h"
 
 #include <array>

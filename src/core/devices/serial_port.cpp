@@ -1,0 +1,113 @@
+#include "core/devices/serial_port.h"
+
+#include "platform/message_target.h"
+#include "platform/settings.h"
+#include "shared/message_ids.h"
+
+#include <QDebug>
+
+#include <cerrno>
+#include <chrono>
+
+#include <unistd.h>
+
+namespace {
+
+bool IsDefaultLine(uint32_t baud, char parity, uint8_t dataBits, uint8_t stopBits)
+{
+    return baud == 38400 && (parity == 'o' || parity == 'O') && dataBits == 8 && stopBits != 2 && stopBits != 3;
+}
+
+}  // namespace
+
+CSerialPort::CSerialPort() = default;
+
+CSerialPort::~CSerialPort()
+{
+    Close();
+}
+
+std::string CSerialPort::DevicePath(int32_t portNumber)
+{
+    return platform::SerialDevicePath(portNumber);
+}
+
+bool CSerialPort::Open(platform::MessageTarget* owner, int32_t portNumber, uint32_t baudRate, char parity,
+                       uint8_t dataBits, uint8_t stopBits)
+{
+    Close();
+    const std::string path = DevicePath(portNumber);
+    if (path.empty() || owner == nullptr) {
+        qDebug().noquote() << "serial: COM" + QString::number(portNumber) << "names no device";
+        return false;
+    }
+    std::string error;
+    errno = 0;
+    if (!m_device.Open(path, &error)) {
+        const int err = errno;
+        qDebug().noquote() << "serial: COM" + QString::number(portNumber) << "errno" << err
+                           << QString::fromStdString(error);
+        return false;
+    }
+    if (!IsDefaultLine(baudRate, parity, dataBits, stopBits) &&
+        !m_device.SetLineSettings({baudRate, parity, dataBits, stopBits}, &error))
+        qDebug().noquote() << "serial:" << QString::fromStdString(error);
+
+    m_portNumber = portNumber;
+    m_running.store(1);
+    if (!m_notifier.Start(m_device, *owner, messages::WM_SERIAL_RX, 0)) {
+        qDebug().noquote() << "serial: cannot watch" << QString::fromStdString(path);
+        m_running.store(-1);
+        m_portNumber = 0;
+        m_device.Close();
+        return false;
+    }
+    return true;
+}
+
+uint32_t CSerialPort::Read(uint8_t* buffer, uint32_t maxCount)
+{
+    if (buffer == nullptr || maxCount == 0 || !m_device.IsOpen())
+        return 0;
+    return static_cast<uint32_t>(m_device.Read(buffer, maxCount));
+}
+
+uint32_t CSerialPort::Write(const uint8_t* buffer, uint32_t count)
+{
+    if (buffer == nullptr || count == 0 || !m_device.IsOpen())
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(kWriteConstantMs) +
+                     std::chrono::milliseconds(static_cast<int64_t>(kWriteMultiplierMs) * count);
+    // Byte by byte against one deadline, so the count written by the time-out is exact (frames
+    // are at most 64 bytes).
+    uint32_t done = 0;
+    std::string error;
+    while (done < count) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() < 0)
+            left = std::chrono::milliseconds(0);
+        if (!m_device.Write(buffer + done, 1, left, &error)) {
+            qDebug().noquote() << "serial:" << QString::fromStdString(error);
+            break;
+        }
+        ++done;
+    }
+    return done;
+}
+
+void CSerialPort::Close()
+{
+    if (m_running.load() == -1 && !m_device.IsOpen())
+        return;
+    m_running.store(0);
+    m_notifier.Stop();
+    m_device.Close();
+    m_running.store(-1);
+    m_portNumber = 0;
+}
+
+int32_t CSerialPort::GetPortNumber() const
+{
+    return m_running.load() == 1 ? m_portNumber : 0;
+}
