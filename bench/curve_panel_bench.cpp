@@ -5,6 +5,7 @@
 // every later point is drawn and falls outside the image (0). The smoke run paints 2 000 points.
 
 #include "bench_support.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
@@ -43,10 +44,10 @@ void BM_GammaPanelPaint(benchmark::State& state)
     benchsupport::ScopedWorkFolder folder("pelorin-panel-bench", {"Save", "Data"});
     CMainFrame frame;
     auto* gammaView = new CGammaView(frame);
-    CMainFrame::DisplayPanes panes;
+    FrameShell::DisplayPanes panes;
     panes.gammaView = gammaView;
-    frame.SetDisplayPanes(panes);
-    frame.m_layout = 2;
+    frame.Shell().SetDisplayPanes(panes);
+    frame.Shell().SetLayout(2);
     QCoreApplication::processEvents();
 
     CPelorinView view(frame);

@@ -5,8 +5,10 @@
 // history to 1,000 records.
 
 #include "bench_support.h"
-#include "decoded_value_fixture.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "decoded_value_fixture.h"
 #include "displays/data_list_view.h"
 
 #include <QApplication>
@@ -30,10 +32,10 @@ struct Pane {
     {
         view = new CDataListView(frame);
         view->SetLwdConverter([](int, const char*) { return -1.0; });
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dataListView = view;
         panes.dataListTarget = &view->Target();
-        frame.SetDisplayPanes(panes);
+        frame.Shell().SetDisplayPanes(panes);
     }
     CMainFrame frame;
     CDataListView* view = nullptr;
@@ -45,7 +47,7 @@ void BM_OnDecodedValue(benchmark::State& state)
     fs::remove_all("Save");
     fs::create_directory("Save");
     Pane pane;
-    pane.frame.m_runMode = replay ? 4 : 0;
+    pane.frame.Line().SetRunMode(replay ? 4 : 0);
     std::size_t i = 0;
     for (auto _ : state) {
         _uPulseCode record = benchsupport::DecodedValue(i++);
@@ -60,7 +62,7 @@ BENCHMARK(BM_OnDecodedValue)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_RebuildTab0(benchmark::State& state)
 {
     Pane pane;
-    pane.frame.m_runMode = 4;  // fill the history without writing the file
+    pane.frame.Line().SetRunMode(4);  // fill the history without writing the file
     const std::size_t n = HistorySize();
     for (std::size_t i = 0; i < n; ++i) {
         _uPulseCode record = benchsupport::DecodedValue(i);

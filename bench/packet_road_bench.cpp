@@ -15,9 +15,11 @@
 #include "bench_support.h"
 #include "core/devices/device_frame.h"
 #include "core/devices/frame_scanner.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
-#include "core/telemetry/pressure_pipeline.h"
+#include "core/frame/rig_line.h"
 #include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
@@ -89,9 +91,9 @@ void BM_PacketRoad(benchmark::State& state)
             });
 
     CMainFrame frame;
-    frame.SetJobRecord(Table());
+    frame.Job().SetJobRecord(Table());
     frame.SetWindowTargets({&dial, &wave, &list, &depth});
-    frame.m_runMode = runmode::kPulseAcquisition;
+    frame.Line().SetRunMode(runmode::kPulseAcquisition);
 
     FrameScanner scanner;  // the receive buffer as the port's reads fill it
     std::size_t next = 0;
@@ -100,7 +102,7 @@ void BM_PacketRoad(benchmark::State& state)
         const std::vector<uint8_t>& bytes = frames[next];
         next = next + 1 == frames.size() ? 0 : next + 1;
         scanner.Append(bytes);
-        scanner.Scan([&frame](const DeviceFrame& f) { frame.ProcessDeviceFrame(f); });
+        scanner.Scan([&frame](const DeviceFrame& f) { frame.Line().ProcessDeviceFrame(f); });
         if (++packets % 16 == 0)
             QCoreApplication::processEvents();
     }

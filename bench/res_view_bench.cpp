@@ -3,6 +3,7 @@
 // posting the dashboard's plot vector over all its rows (after every kept record and edit).
 
 #include "bench_support.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/res_view.h"
 #include "platform/message_target.h"
@@ -54,9 +55,9 @@ struct Fixture {
     Fixture()
     {
         dial.MapMessage(messages::WM_RES_PLOT_READY, [](const platform::Message&) { return intptr_t{0}; });
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dialTarget = &dial;
-        frame.SetDisplayPanes(panes);
+        frame.Shell().SetDisplayPanes(panes);
     }
 };
 

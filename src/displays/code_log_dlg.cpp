@@ -1,5 +1,6 @@
 #include "displays/code_log_dlg.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "core/windows/tarvel_dlg.h"
 #include "displays/decode_log.h"
@@ -400,7 +401,7 @@ bool CCodeLogDlg::eventFilter(QObject* watched, QEvent* event)
 void InstallCodeLogDialog(CMainFrame& frame)
 {
     auto* dialog = new CCodeLogDlg(&frame);
-    frame.RegisterCommand(CCodeLogDlg::kCommandId, [dialog = QPointer<CCodeLogDlg>(dialog)] {
+    frame.Shell().RegisterCommand(CCodeLogDlg::kCommandId, [dialog = QPointer<CCodeLogDlg>(dialog)] {
         if (dialog)
             dialog->DoModal();
     });

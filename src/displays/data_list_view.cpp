@@ -1,6 +1,9 @@
 #include "displays/data_list_view.h"
 
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "core/windows/tarvel_dlg.h"
 #include "displays/database_writer.h"
 #include "displays/history_listing.h"
@@ -238,18 +241,12 @@ displays::DecodedValueContext CDataListView::Context() const
 {
     displays::DecodedValueContext ctx;
     ctx.tab = m_tabs->currentIndex();
-    ctx.runMode = m_frame.m_runMode;
-    ctx.bitDepth = m_frame.BitDepth();
-    ctx.drillState = static_cast<uint8_t>(m_frame.GetDrillState());
-    ctx.gamma.envCoefficient = m_frame.m_envCoefficient;
-    ctx.gamma.mudExtraCounts = m_frame.m_mudExtraCounts;
-    ctx.gamma.gammaZeroLength = m_frame.m_gammaZeroLength;
-    ctx.gamma.dirZeroLength = m_frame.m_dirZeroLength;
-    ctx.gamma.nearBitZeroLength = m_frame.m_nearBitZeroLength;
-    ctx.gamma.lwdGammaZeroLength = m_frame.m_lwdGammaZeroLength;
-    ctx.gamma.lwdResZeroLength = m_frame.m_lwdResZeroLength;
-    ctx.corrections = m_frame.JobSettings();
-    ctx.depthTestEnabled = m_frame.m_depthTestEnabled != 0;
+    ctx.runMode = m_frame.Line().RunMode();
+    ctx.bitDepth = m_frame.Shell().BitDepth();
+    ctx.drillState = static_cast<uint8_t>(m_frame.Shell().GetDrillState());
+    ctx.gamma = m_frame.Job().Coefficients();
+    ctx.corrections = m_frame.Job().JobSettings();
+    ctx.depthTestEnabled = m_frame.Shell().DepthTestEnabled() != 0;
     ctx.convert = m_convert;
     ctx.now = m_clock();
     return ctx;
@@ -265,7 +262,7 @@ void CDataListView::HandleValue(_uPulseCode& record)
 void CDataListView::CarryOut(const displays::DecodedValueEffect& effect)
 {
     using namespace displays;
-    const CMainFrame::DisplayPanes& panes = m_frame.Panes();
+    const FrameShell::DisplayPanes& panes = m_frame.Shell().Panes();
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
@@ -281,11 +278,11 @@ void CDataListView::CarryOut(const displays::DecodedValueEffect& effect)
                 if (panes.resTarget)
                     panes.resTarget->PostMessage(messages::WM_RES_RECORD, 0, e.lParam, e.record);
             } else if constexpr (std::is_same_v<E, DatabaseEffect>) {
-                WriteDatabase(m_frame.m_databaseEnabled != 0, e.time, e.depth, e.value, e.code);
+                WriteDatabase(m_frame.Shell().DatabaseEnabled() != 0, e.time, e.depth, e.value, e.code);
             } else if constexpr (std::is_same_v<E, WitsEffect>) {
                 m_wits->Send(e.input);
             } else if constexpr (std::is_same_v<E, DisplayValueEffect>) {
-                m_frame.SendDisplayValue(e.id, e.value);
+                m_frame.Line().SendDisplayValue(e.id, e.value);
             } else if constexpr (std::is_same_v<E, DecodeLogEffect>) {
                 AppendDecodeLog(e.record);
             } else if constexpr (std::is_same_v<E, HistoryEffect>) {
@@ -339,17 +336,15 @@ bool CDataListView::AppendDecodeLog(const _uPulseCode& record)
 
 void CDataListView::OnSurveyData(const ProbeRealtimeRecord& record)
 {
-    displays::GammaCoefficients gamma;
-    gamma.envCoefficient = m_frame.m_envCoefficient;
-    gamma.mudExtraCounts = m_frame.m_mudExtraCounts;
-    const PulseModeRecord& table = m_frame.JobRecord();
+    const GammaCoefficients& gamma = m_frame.Job().Coefficients();
+    const PulseModeRecord& table = m_frame.Job().JobRecord();
     const displays::SurveyListUpdate update = displays::SurveyListTexts(
-        record, m_frame.JobSettings(), gamma, table.toolfaceThreshold, table.toolfaceBand, m_clock());
+        record, m_frame.Job().JobSettings(), gamma, table.toolfaceThreshold, table.toolfaceBand, m_clock());
     if (update.ignored)
         return;
     for (std::size_t i = 0; i < update.values.size(); ++i)
         m_surveyModel->SetText(i, 2, update.values[i]);
-    if (platform::MessageTarget* dial = m_frame.Panes().dialTarget) {
+    if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget) {
         for (const displays::DialPostEffect& post : update.dial)
             dial->SendMessage(messages::WM_DATA_UPDATE, 0, post.lParam, post.value);
     }

@@ -9,6 +9,7 @@
 #include "core/telemetry/pulse_code.h"
 #include "displays/wits_hand_off.h"
 #include "platform/ole_datetime.h"
+#include "shared/gamma_coefficients.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/res_depth_record.h"
 
@@ -95,15 +96,7 @@ int RawByte(const _uPulseCode& record, std::size_t k = 0);
 bool TabSelects(int tab, const _uPulseCode& record);
 
 // The main frame's seven gamma coefficients ("Save/depth.ini").
-struct GammaCoefficients {
-    float envCoefficient = 0.0f;
-    float mudExtraCounts = 0.0f;
-    float gammaZeroLength = 0.0f;
-    float dirZeroLength = 0.0f;
-    float nearBitZeroLength = 0.0f;
-    float lwdGammaZeroLength = 0.0f;
-    float lwdResZeroLength = 0.0f;
-};
+using GammaCoefficients = ::GammaCoefficients;
 
 // (count - mud extra counts) / environment coefficient in single precision; false when the
 // coefficient is 0 or not finite or the result is not finite.

@@ -1,5 +1,6 @@
 #include "displays/display_panes.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/code_log_dlg.h"
 #include "displays/data_list_view.h"
@@ -17,7 +18,7 @@ PelorinDisplays InstallDisplays(CMainFrame& frame)
     displays.res = new CResView(frame);
     displays.list = new CDataListView(frame);
 
-    CMainFrame::DisplayPanes panes;
+    FrameShell::DisplayPanes panes;
     panes.dialView = displays.dial;
     panes.gammaView = displays.gamma;
     panes.resView = displays.res;
@@ -34,7 +35,7 @@ PelorinDisplays InstallDisplays(CMainFrame& frame)
     panes.clearGamma = [gamma] { gamma->ClearAll(); };
     panes.clearResistivity = [res] { res->ClearList(); };
     panes.resetDial = [dial] { dial->ResetDashboard(); };
-    frame.SetDisplayPanes(panes);
+    frame.Shell().SetDisplayPanes(panes);
 
     InstallPrintCommands(frame, *displays.dial);
     InstallRssDialog(frame);

@@ -1,5 +1,6 @@
 #include "displays/gamma_print.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/pelorin_view.h"
 #include "platform/prompts.h"
@@ -200,19 +201,19 @@ void CGammaLogPrint::OnEndPrintPreview()
 void InstallPrintCommands(CMainFrame& frame, CPelorinView& view)
 {
     QPointer<CPelorinView> target(&view);
-    frame.RegisterCommand(CGammaLogPrint::kPrintCommand, [target] {
+    frame.Shell().RegisterCommand(CGammaLogPrint::kPrintCommand, [target] {
         if (target)
             target->OnFilePrint();
     });
-    frame.RegisterCommand(CGammaLogPrint::kPrintDirectCommand, [target] {
+    frame.Shell().RegisterCommand(CGammaLogPrint::kPrintDirectCommand, [target] {
         if (target)
             target->Printing().FilePrint(false);
     });
-    frame.RegisterCommand(CGammaLogPrint::kPrintPreviewCommand, [target] {
+    frame.Shell().RegisterCommand(CGammaLogPrint::kPrintPreviewCommand, [target] {
         if (target)
             target->OnFilePrintPreview();
     });
-    frame.RegisterCommand(CGammaLogPrint::kPrintSetupCommand, [target] {
+    frame.Shell().RegisterCommand(CGammaLogPrint::kPrintSetupCommand, [target] {
         if (target)
             target->Printing().FilePrintSetup();
     });

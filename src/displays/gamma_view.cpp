@@ -1,5 +1,6 @@
 #include "displays/gamma_view.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/database_writer.h"
 #include "displays/edit_list_ctrl.h"
@@ -300,7 +301,7 @@ void CGammaView::ClearAll()
 void CGammaView::PostCurve()
 {
     m_model->Curve(m_gammaCurve);
-    if (platform::MessageTarget* dial = m_frame.Panes().dialTarget)
+    if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
         dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, static_cast<const std::vector<GammaPlotPoint>*>(&m_gammaCurve));
 }
 
@@ -454,7 +455,7 @@ void CGammaView::OnListRClick(const QPoint& globalPos)
 
 void CGammaView::OnCommand(int commandId)
 {
-    auto* dial = qobject_cast<CPelorinView*>(m_frame.Panes().dialView);
+    auto* dial = qobject_cast<CPelorinView*>(m_frame.Shell().Panes().dialView);
     const auto setSwitches = [dial](int32_t all, int32_t upDown, int32_t leftRight) {
         if (!dial)
             return;

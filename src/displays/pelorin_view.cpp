@@ -1,5 +1,7 @@
 #include "displays/pelorin_view.h"
 
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
 #include "displays/gamma_log.h"
@@ -277,7 +279,7 @@ QImage CPelorinView::Render() const
 
 void CPelorinView::OnDraw(QPainter& painter, const QRectF& client) const
 {
-    switch (m_frame.m_layout) {
+    switch (m_frame.Shell().Layout()) {
     case 1:
         DrawDashboard(painter, client);
         if (m_scrollBarCreated && m_scrollBar)
@@ -496,7 +498,7 @@ void CPelorinView::DrawInfoBox(QPainter& painter, const QRectF& rect) const
     painter.setBrush(Qt::NoBrush);
 
     // The settings in force, read on every paint so a change shows at the next one.
-    const CorrectionSettings& settings = m_frame.JobSettings();
+    const CorrectionSettings& settings = m_frame.Job().JobSettings();
     const double points = displays::InfoTextPoints(rect.height());
     const double cx = rect.center().x();
     DrawCentred(painter, kArial, points, displays::SystemErrorText(settings), cx, rect.y() + 0.4 * rect.height());

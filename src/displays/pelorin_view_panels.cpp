@@ -1,6 +1,7 @@
 // The gamma and resistivity curve panels of the dial pane and their scrolling.
 #include "displays/pelorin_view.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
@@ -245,9 +246,9 @@ void CPelorinView::PlaceScrollBar(const QRectF& client) const
                              20, static_cast<int>(0.9 * h - 3));
     m_scrollBar->update();
     std::size_t points = 0;
-    if (m_frame.m_layout == 2)
+    if (m_frame.Shell().Layout() == 2)
         points = PointsOf(m_pGammaCurve).size();
-    else if (m_frame.m_layout == 3)
+    else if (m_frame.Shell().Layout() == 3)
         points = PointsOf(m_pResPlot).size();
     if (points > static_cast<std::size_t>(panel::kWindowMetres))
         m_scrollBar->show();
@@ -268,7 +269,7 @@ void CPelorinView::DrawGammaCurves(QPainter& painter, const QRectF& rect) const
     painter.setRenderHint(QPainter::Antialiasing, false);
     const std::span<const GammaPlotPoint> points = PointsOf(m_pGammaCurve);
     int32_t range = panel::kDefaultGammaFullScale;
-    if (const auto* gammaView = qobject_cast<const CGammaView*>(m_frame.Panes().gammaView))
+    if (const auto* gammaView = qobject_cast<const CGammaView*>(m_frame.Shell().Panes().gammaView))
         range = gammaView->m_gammaRange;
     const panel::GammaScale scale = panel::GammaPanelScale(points, range);
     m_gammaFullScale = scale.fullScale;

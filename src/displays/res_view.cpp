@@ -1,5 +1,6 @@
 #include "displays/res_view.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
@@ -340,7 +341,7 @@ void CResView::PostCurve()
         m_plotScratch.push_back({row.plotTexts[0], row.plotTexts[1], row.plotTexts[2], row.plotTexts[3]});
     displays::BuildResPlot(m_plotScratch, m_resPlot);
     m_plotScratch.clear();
-    if (platform::MessageTarget* dial = m_frame.Panes().dialTarget)
+    if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
         dial->PostMessage(messages::WM_RES_PLOT_READY, 0, 0, static_cast<const std::vector<ResDepthRecord>*>(&m_resPlot));
 }
 

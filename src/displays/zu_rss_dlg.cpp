@@ -1,9 +1,11 @@
 #include "displays/zu_rss_dlg.h"
 
-#include "core/frame/command_table.h"
 #include "core/devices/device_payloads.h"
 #include "core/devices/device_replies.h"
+#include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -161,17 +163,17 @@ void CZuRssDlg::OnDataTest()
 void CZuRssDlg::OnTimer(int timerId)
 {
     if (timerId == kTestTimer)
-        m_frame.SendProbeCommand(probecmd::kSteeringTest);
+        m_frame.Line().SendProbeCommand(probecmd::kSteeringTest);
 }
 
 void InstallRssDialog(CMainFrame& frame)
 {
     QPointer<CZuRssDlg> dialog = new CZuRssDlg(frame, &frame);
-    frame.RegisterCommand(cmd::kRssData, [dialog] {
+    frame.Shell().RegisterCommand(cmd::kRssData, [dialog] {
         if (dialog)
             dialog->ShowFromMenu();
     });
-    frame.AddRoute(DeviceKind::Probe, probereply::kSteering, [dialog](const DeviceFrame& reply) {
+    frame.Line().AddRoute(DeviceKind::Probe, probereply::kSteering, [dialog](const DeviceFrame& reply) {
         // Until its window was first made the dialog takes nothing; a short payload is refused.
         if (!dialog || !dialog->WindowCreated())
             return false;

@@ -2,17 +2,20 @@
 // the context menu, the settings, saving to the job file and to the probe of the simulated rig,
 // and the read-back.
 
-#include "qt_wait.h"
 #include "core/windows/code_set_dlg.h"
+#include "qt_wait.h"
 
-#include "core/survey/job_file.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/survey/job_file.h"
 #include "core/survey/parameter_codes.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
 
@@ -77,9 +80,9 @@ protected:
     {
         WriteJob(DefaultPulseModeRecord());
         m_frame = std::make_unique<CMainFrame>();
-        m_frame->m_jobPath = m_job.string();
+        m_frame->Job().SetJobPath(m_job.string());
         // The table in memory differs from the file's, so a missing reload shows.
-        m_frame->SetJobRecord(OtherRecord());
+        m_frame->Job().SetJobRecord(OtherRecord());
         m_dlg = std::make_unique<CCodeSetDlg>(*m_frame);
     }
 
@@ -174,7 +177,7 @@ protected:
 
     const CodingEntry& Entry(int sequence, int i) const
     {
-        return m_frame->JobRecord().Sequence(sequence)[static_cast<std::size_t>(i)];
+        return m_frame->Job().JobRecord().Sequence(sequence)[static_cast<std::size_t>(i)];
     }
 
     fs::path m_dir = testenv::FreshDir("code_set_dlg");
@@ -201,7 +204,7 @@ TEST_F(CodeSetDlgTest, OpensOnSequenceFourWithTheJobFilesTable)
     EXPECT_EQ(List()->columnWidth(1), 80);
 
     // Every control shows the file's record, which is now the frame's.
-    EXPECT_EQ(m_frame->JobRecord(), DefaultPulseModeRecord());
+    EXPECT_EQ(m_frame->Job().JobRecord(), DefaultPulseModeRecord());
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 15);
     EXPECT_EQ(Control<QComboBox>("combo1000")->currentText(), QString::fromUtf8("1.5秒"));
     EXPECT_EQ(Control<QComboBox>("combo1001")->currentText(), "4#");
@@ -243,14 +246,14 @@ TEST_F(CodeSetDlgTest, AMissingOrShortJobFileKeepsTheTableInMemoryAndSaysWhy)
         fs::remove(m_job);
         if (!c.bytes.empty())
             WriteFileBytes(m_job, c.bytes);
-        m_frame->SetJobRecord(OtherRecord());
+        m_frame->Job().SetJobRecord(OtherRecord());
         const std::size_t boxes = m_prompts->Boxes().size();
         m_prompts->ExpectBox(platform::BoxResult::Ok);
         Open();
         ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1);
         EXPECT_NE(m_prompts->Boxes().back().request.text.find(m_job.string()), std::string::npos)
             << m_prompts->Boxes().back().request.text;
-        EXPECT_EQ(m_frame->JobRecord(), OtherRecord());
+        EXPECT_EQ(m_frame->Job().JobRecord(), OtherRecord());
         EXPECT_EQ(Row(0)[1], "GAMMA");
         EXPECT_EQ(Control<QComboBox>("combo1000")->currentText(), QString::fromUtf8("0.7秒"));
         EXPECT_TRUE(Control<QCheckBox>("check1014")->isChecked());
@@ -263,11 +266,11 @@ TEST_F(CodeSetDlgTest, AMissingOrShortJobFileKeepsTheTableInMemoryAndSaysWhy)
 
 TEST_F(CodeSetDlgTest, SaveIsDisabledDuringPulseAcquisition)
 {
-    m_frame->m_runMode = runmode::kPulseAcquisition;
+    m_frame->Line().SetRunMode(runmode::kPulseAcquisition);
     Open();
     EXPECT_FALSE(Control<QPushButton>("buttonOk")->isEnabled());
     m_dlg->reject();
-    m_frame->m_runMode = runmode::kIdle;
+    m_frame->Line().SetRunMode(runmode::kIdle);
     Open();
     EXPECT_TRUE(Control<QPushButton>("buttonOk")->isEnabled());
 }
@@ -461,7 +464,7 @@ TEST_F(CodeSetDlgTest, SavingWhileUnlinkedWritesTheTableKeepsTheSettingsAndReena
     expected.pumpOnWait = 77;
     expected.pulseWidth = 20;
     expected.roleE = 2;
-    EXPECT_EQ(m_frame->JobRecord(), expected);
+    EXPECT_EQ(m_frame->Job().JobRecord(), expected);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 20);
     const Bytes after = ReadFileBytes(m_job);
     ASSERT_EQ(after.size(), kJobFileSize);
@@ -576,7 +579,7 @@ TEST_F(CodeSetDlgTest, AFailedJobFileWriteIsReportedAndTheProbeStepStillRuns)
         << m_prompts->Boxes()[0].request.text;
     EXPECT_EQ(m_prompts->Boxes()[1].request.text, "参数写入探管失败，请正确连接探管！");
     EXPECT_FALSE(fs::exists(m_job));
-    EXPECT_EQ(m_frame->JobRecord(), DefaultPulseModeRecord());
+    EXPECT_EQ(m_frame->Job().JobRecord(), DefaultPulseModeRecord());
 }
 
 // During a replay the job's table is edited and saved, and the decoder keeps the file's W.
@@ -586,7 +589,7 @@ TEST_F(CodeSetDlgTest, DuringAReplayTheJobsTableIsSavedAndTheReplaysWidthStays)
     PulseModeRecord header = OtherRecord();
     header.pulseWidth = 20;
     ASSERT_TRUE(CreateWaveFile(wfm, header).ok());
-    m_frame->SetJobRecord(DefaultPulseModeRecord());
+    m_frame->Job().SetJobRecord(DefaultPulseModeRecord());
     ASSERT_TRUE(m_frame->Pipeline().StartReplay(wfm).ok());
     ASSERT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 20);
 
@@ -605,7 +608,7 @@ TEST_F(CodeSetDlgTest, DuringAReplayTheJobsTableIsSavedAndTheReplaysWidthStays)
     expected.Sequence(4)[1] = expected.Sequence(4)[0];
     expected.Sequence(4)[0] = {18, 0};
     expected.Sequence(4)[0].SetCounts(2, 1);
-    EXPECT_EQ(m_frame->JobRecord(), expected);
+    EXPECT_EQ(m_frame->Job().JobRecord(), expected);
     const auto table = PulseModeRecordBytes(expected);
     const Bytes after = ReadFileBytes(m_job);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 207), Bytes(table.begin(), table.end()));
@@ -622,7 +625,7 @@ protected:
         m_rig = std::make_unique<sim::PtyRig>();
         m_rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
-        ASSERT_TRUE(m_frame->OpenPort(1));
+        ASSERT_TRUE(m_frame->Line().OpenPort(1));
     }
     void TearDown() override
     {
@@ -652,7 +655,7 @@ TEST_F(CodeSetDlgRigTest, UnlinkedSavingSendsNothing)
 
 TEST_F(CodeSetDlgRigTest, SavingWhileLinkedWritesTheProbesTable)
 {
-    m_frame->m_linkFlags = CMainFrame::kProbeLinked;
+    m_frame->Line().SetLinkFlags(RigLine::kProbeLinked);
     Open();
     Control<QSpinBox>("edit1002")->setValue(5);
     ClickTab(0);
@@ -671,7 +674,7 @@ TEST_F(CodeSetDlgRigTest, SavingWhileLinkedWritesTheProbesTable)
     expected.countA = 5;
     expected.Sequence(1)[0] = {18, 0};
     expected.Sequence(1)[0].SetCounts(2, 1);
-    EXPECT_EQ(m_frame->JobRecord(), expected);
+    EXPECT_EQ(m_frame->Job().JobRecord(), expected);
     EXPECT_EQ(m_rig->With([](sim::RigSim& s) { return s.ProbeTable(); }), expected);
 }
 
@@ -700,7 +703,7 @@ TEST_F(CodeSetDlgRigTest, ReadingBackShowsTheProbesTable)
     EXPECT_EQ(Cell(1, 1), "RS_RT");
     EXPECT_EQ(Control<QComboBox>("combo1000")->currentText(), QString::fromUtf8("1.0秒"));
     EXPECT_TRUE(Control<QCheckBox>("check1017")->isChecked());
-    EXPECT_EQ(m_frame->JobRecord(), probe);
+    EXPECT_EQ(m_frame->Job().JobRecord(), probe);
     const auto table = PulseModeRecordBytes(probe);
     const Bytes after = ReadFileBytes(m_job);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 207), Bytes(table.begin(), table.end()));

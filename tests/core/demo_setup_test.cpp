@@ -4,11 +4,14 @@
 // synchronisation and a first decoded value.
 
 #include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
+#include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "core/survey/correction_settings.h"
 #include "core/survey/job_file.h"
-#include "core/frame/main_frame.h"
-#include "core/telemetry/pulse_code.h"
 #include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/pulse_code.h"
 #include "core/windows/wave_view.h"
 #include "platform/message_target.h"
 #include "platform/prompts.h"
@@ -267,10 +270,10 @@ private:
 // A toolbar click on a command's button, else its menu item.
 void Click(CMainFrame& frame, int commandId)
 {
-    QAction* action = frame.Action(commandId);
+    QAction* action = frame.Shell().Action(commandId);
     ASSERT_NE(action, nullptr) << commandId;
     ASSERT_TRUE(action->isEnabled()) << commandId;
-    QWidget* button = frame.StandardToolBar() ? frame.StandardToolBar()->widgetForAction(action) : nullptr;
+    QWidget* button = frame.Shell().StandardToolBar() ? frame.Shell().StandardToolBar()->widgetForAction(action) : nullptr;
     if (button && button->isVisible())
         QTest::mouseClick(button, Qt::LeftButton);
     else
@@ -305,28 +308,28 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
         });
 
         CMainFrame frame;
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dataListTarget = &list;
-        frame.SetDisplayPanes(panes);
+        frame.Shell().SetDisplayPanes(panes);
         frame.resize(1024, 768);
         frame.show();
-        ASSERT_TRUE(WaitFor([&] { return frame.StartupDone(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
         EXPECT_EQ(frame.windowTitle().toStdString(), (folder / "demo.ini").string() + " - TarvelMWD");
-        EXPECT_EQ(frame.JobRecord().pulseWidth, 10);
-        ASSERT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+        EXPECT_EQ(frame.Job().JobRecord().pulseWidth, 10);
+        ASSERT_EQ(frame.Line().Port().GetPortNumber(), 1);
 
         Click(frame, cmd::kConnect);
-        EXPECT_TRUE(WaitFor([&] { return frame.PaneText(pane::kLink) == QStringLiteral("探管-已连接  司显-已连接 "); }, 4000))
-            << frame.PaneText(pane::kLink).toStdString();
+        EXPECT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kLink) == QStringLiteral("探管-已连接  司显-已连接 "); }, 4000))
+            << frame.Shell().PaneText(pane::kLink).toStdString();
 
         Click(frame, cmd::kPulseAcquisition);
         const auto acqAt = std::chrono::steady_clock::now();
-        EXPECT_EQ(frame.m_runMode, runmode::kPulseAcquisition);
+        EXPECT_EQ(frame.Line().RunMode(), runmode::kPulseAcquisition);
         // The trace: blocks reach the waveform pane.
-        ASSERT_NE(frame.WaveView(), nullptr);
-        EXPECT_TRUE(WaitFor([&] { return frame.WaveView()->ShownBlocks() >= 3; }, 10000));
-        EXPECT_TRUE(WaitFor([&] { return frame.PaneText(pane::kSync) == QStringLiteral("数据同步:是"); }, 60000))
-            << frame.PaneText(pane::kSync).toStdString();
+        ASSERT_NE(frame.Shell().WaveView(), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return frame.Shell().WaveView()->ShownBlocks() >= 3; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kSync) == QStringLiteral("数据同步:是"); }, 60000))
+            << frame.Shell().PaneText(pane::kSync).toStdString();
         // A first value of the rig's table within two minutes of rig time.
         ASSERT_TRUE(WaitFor([&] { return !decoded.empty(); }, 60000));
         EXPECT_LT(std::chrono::steady_clock::now() - acqAt, std::chrono::seconds(120) / kSpeed);
@@ -334,7 +337,7 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
             << int(decoded.front().code);
 
         Click(frame, cmd::kPulseAcquisition);
-        EXPECT_EQ(frame.m_runMode, runmode::kIdle);
+        EXPECT_EQ(frame.Line().RunMode(), runmode::kIdle);
         frame.close();
     }
 

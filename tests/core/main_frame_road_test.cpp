@@ -2,20 +2,25 @@
 // driven through the frame's commands as the menu and the toolbar run them; then the replay, the
 // recording copies and the 20-minute save over waveform files.
 
-#include "qt_wait.h"
 #include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
+#include "core/frame/main_frame.h"
+#include "core/frame/replay_control.h"
+#include "core/frame/rig_line.h"
 #include "core/survey/correction_settings.h"
 #include "core/survey/job_file.h"
-#include "core/frame/main_frame.h"
-#include "core/windows/wave_set_dlg.h"
-#include "core/telemetry/pulse_code.h"
 #include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/telemetry/pulse_code.h"
 #include "core/telemetry/wave_file.h"
 #include "core/windows/wave_replay_dlg.h"
+#include "core/windows/wave_set_dlg.h"
 #include "core/windows/wave_view.h"
 #include "platform/message_target.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
+#include "qt_wait.h"
 #include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "sim/rig_sim.h"
@@ -114,30 +119,30 @@ protected:
             return intptr_t{0};
         });
         m_frame = std::make_unique<CMainFrame>();
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dataListTarget = &m_list;
         panes.setDisplayMode = [this](int mode) { m_displayModes.push_back(mode); };
-        m_frame->SetDisplayPanes(panes);
+        m_frame->Shell().SetDisplayPanes(panes);
         m_frame->resize(1024, 768);
         m_frame->show();
-        ASSERT_TRUE(WaitFor([&] { return m_frame->StartupDone(); }, 5000));
-        ASSERT_EQ(m_frame->m_jobPath, m_jobPath.string());
+        ASSERT_TRUE(WaitFor([&] { return m_frame->Job().StartupDone(); }, 5000));
+        ASSERT_EQ(m_frame->Job().JobPath(), m_jobPath.string());
         if (m_rig) {
-            ASSERT_EQ(m_frame->m_serialPort.GetPortNumber(), 1);
+            ASSERT_EQ(m_frame->Line().Port().GetPortNumber(), 1);
         }
     }
 
     bool Run(int commandId)
     {
-        m_frame->UpdateCommandStates();
-        return m_frame->RunCommand(commandId);
+        m_frame->Shell().UpdateCommandStates();
+        return m_frame->Shell().RunCommand(commandId);
     }
 
     void Connect()
     {
         ASSERT_TRUE(Run(cmd::kConnect));
-        ASSERT_TRUE(WaitFor([&] { return m_frame->m_linkFlags == 7; }, 8000)) << int(m_frame->m_linkFlags);
-        m_frame->UpdateCommandStates();
+        ASSERT_TRUE(WaitFor([&] { return m_frame->Line().LinkFlags() == 7; }, 8000)) << int(m_frame->Line().LinkFlags());
+        m_frame->Shell().UpdateCommandStates();
     }
 
     // Frames the rig took from the line since `from`.
@@ -191,26 +196,26 @@ TEST_F(RoadTest, ConnectLinksEveryDeviceAndAcquisitionStartsAndStopsOnTheLine)
     const auto started = std::chrono::steady_clock::now();
     Connect();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(6000));
-    EXPECT_EQ(m_frame->PaneText(pane::kLink), kBothLinked);
-    EXPECT_TRUE(m_frame->Action(cmd::kConnect)->isChecked());
+    EXPECT_EQ(m_frame->Shell().PaneText(pane::kLink), kBothLinked);
+    EXPECT_TRUE(m_frame->Shell().Action(cmd::kConnect)->isChecked());
 
     std::size_t from = LineCount();
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     EXPECT_TRUE(LineGets(from, kAcquisitionStart));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kPulseAcquisition);
-    m_frame->UpdateCommandStates();
-    QAction* acquisition = m_frame->Action(cmd::kPulseAcquisition);
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kPulseAcquisition);
+    m_frame->Shell().UpdateCommandStates();
+    QAction* acquisition = m_frame->Shell().Action(cmd::kPulseAcquisition);
     EXPECT_TRUE(acquisition->isChecked());
     EXPECT_TRUE(acquisition->text().startsWith(QStringLiteral("停止脉冲采样")));
     // The other modes and the replay wait while it runs.
     for (int other : {cmd::kRealtimeTest, cmd::kProbePulseTest, cmd::kWaveReplay})
-        EXPECT_FALSE(m_frame->Action(other)->isEnabled()) << other;
+        EXPECT_FALSE(m_frame->Shell().Action(other)->isEnabled()) << other;
 
     from = LineCount();
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     EXPECT_TRUE(LineGets(from, kAcquisitionStop));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kIdle);
-    m_frame->UpdateCommandStates();
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kIdle);
+    m_frame->Shell().UpdateCommandStates();
     EXPECT_FALSE(acquisition->isChecked());
     EXPECT_TRUE(acquisition->text().startsWith(QStringLiteral("脉冲采样")));
 }
@@ -225,7 +230,7 @@ TEST_F(RoadTest, RealtimeTestPollsTheProbeOnceASecondOnTheSurveyList)
     const std::size_t from = LineCount();
     m_displayModes.clear();
     ASSERT_TRUE(Run(cmd::kRealtimeTest));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kRealtimeTest);
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kRealtimeTest);
     ASSERT_EQ(m_displayModes, std::vector<int>{1});
     QTest::qWait(3500);
     std::vector<double> times;
@@ -240,7 +245,7 @@ TEST_F(RoadTest, RealtimeTestPollsTheProbeOnceASecondOnTheSurveyList)
 
     // Stopped: no more polls, and the list stays on its survey list.
     ASSERT_TRUE(Run(cmd::kRealtimeTest));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kIdle);
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kIdle);
     EXPECT_EQ(m_displayModes.back(), 1);
     const std::size_t after = LineCount();
     QTest::qWait(1500);
@@ -268,12 +273,12 @@ TEST_F(RoadTest, DisconnectStopsWhatTheModeRunsThenClearsTheLinkAndTheMode)
         SCOPED_TRACE(c.mode);
         Connect();
         ASSERT_TRUE(Run(c.command));
-        ASSERT_EQ(m_frame->m_runMode, c.mode);
+        ASSERT_EQ(m_frame->Line().RunMode(), c.mode);
         QTest::qWait(300);
         const std::size_t boxProbeBefore = BoxProbeCommands();
         ASSERT_TRUE(Run(cmd::kConnect));  // checked: disconnect
-        EXPECT_EQ(m_frame->m_linkFlags, 0);
-        EXPECT_EQ(m_frame->m_runMode, runmode::kIdle);
+        EXPECT_EQ(m_frame->Line().LinkFlags(), 0);
+        EXPECT_EQ(m_frame->Line().RunMode(), runmode::kIdle);
         QTest::qWait(1500);
         // Commands to the box and the probe after the disconnect: the mode's stop and nothing
         // else (the display may still get the last packets' frames).
@@ -288,8 +293,8 @@ TEST_F(RoadTest, DisconnectStopsWhatTheModeRunsThenClearsTheLinkAndTheMode)
         } else {
             EXPECT_TRUE(sent.empty()) << sent.size();
         }
-        m_frame->UpdateCommandStates();
-        EXPECT_EQ(m_frame->PaneText(pane::kLink), QString());
+        m_frame->Shell().UpdateCommandStates();
+        EXPECT_EQ(m_frame->Shell().PaneText(pane::kLink), QString());
     }
 }
 
@@ -303,22 +308,22 @@ TEST_F(RoadTest, ForceConnectClearsTheBoxOnlyLinkThenSetsProbeAndDisplay)
     StartFrame();
 
     ASSERT_TRUE(Run(cmd::kConnect));
-    ASSERT_TRUE(WaitFor([&] { return m_frame->m_linkFlags == 4; }, 8000)) << int(m_frame->m_linkFlags);
-    m_frame->UpdateCommandStates();
-    EXPECT_EQ(m_frame->PaneText(pane::kLink), QStringLiteral("探管-未连接  司显-未连接 "));
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Line().LinkFlags() == 4; }, 8000)) << int(m_frame->Line().LinkFlags());
+    m_frame->Shell().UpdateCommandStates();
+    EXPECT_EQ(m_frame->Shell().PaneText(pane::kLink), QStringLiteral("探管-未连接  司显-未连接 "));
     for (int disabled : {cmd::kPulseAcquisition, cmd::kRealtimeTest, cmd::kProbePulseTest, cmd::kFileNew, cmd::kFileOpen})
-        EXPECT_FALSE(m_frame->Action(disabled)->isEnabled()) << disabled;
+        EXPECT_FALSE(m_frame->Shell().Action(disabled)->isEnabled()) << disabled;
 
     const std::size_t from = LineCount();
     ASSERT_TRUE(Run(cmd::kForceConnect));
-    EXPECT_EQ(m_frame->m_linkFlags, 0);
+    EXPECT_EQ(m_frame->Line().LinkFlags(), 0);
     ASSERT_TRUE(Run(cmd::kForceConnect));
-    EXPECT_EQ(m_frame->m_linkFlags, 3);
+    EXPECT_EQ(m_frame->Line().LinkFlags(), 3);
     QTest::qWait(300);
     EXPECT_TRUE(LineSince(from).empty());
     // Acquisition without any device having answered.
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kPulseAcquisition);
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kPulseAcquisition);
 }
 
 // ---- The road end to end
@@ -328,7 +333,7 @@ public:
     // Registered after the frame's own route: runs once the frame has handled the packet.
     PacketCounter(CMainFrame& frame, std::function<void(std::size_t)> after = {}) : m_after(std::move(after))
     {
-        frame.AddRoute(DeviceKind::Box, boxreply::kSamples, [this](const DeviceFrame&) {
+        frame.Line().AddRoute(DeviceKind::Box, boxreply::kSamples, [this](const DeviceFrame&) {
             ++m_count;
             if (m_after)
                 m_after(m_count);
@@ -379,12 +384,12 @@ TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     ASSERT_TRUE(WaitFor([&] { return m_decoded.size() >= 2; }, 60000))
         << packets.Count() << " packets, " << m_decoded.size() << " values, sync pane "
-        << m_frame->PaneText(pane::kSync).toStdString() << ", count pane " << m_frame->PaneText(pane::kCount).toStdString();
+        << m_frame->Shell().PaneText(pane::kSync).toStdString() << ", count pane " << m_frame->Shell().PaneText(pane::kCount).toStdString();
     // Ten floats a packet into the view's ring of 256 blocks. Read now: the stop command resets
     // the decoder, and with it the view.
-    EXPECT_EQ(static_cast<std::size_t>(m_frame->WaveView()->BlockIndex()), packets.Count() % 256);
+    EXPECT_EQ(static_cast<std::size_t>(m_frame->Shell().WaveView()->BlockIndex()), packets.Count() % 256);
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
-    EXPECT_EQ(m_frame->WaveView()->BlockIndex(), 0);
+    EXPECT_EQ(m_frame->Shell().WaveView()->BlockIndex(), 0);
     ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 5000));
     QTest::qWait(500);  // the line drains
 
@@ -415,7 +420,7 @@ TEST_F(RoadTest, PumpPaneShowsOneSecondOnAtTheSixthBlockAboveTheThreshold)
     Connect();
 
     std::vector<std::string> panes;
-    PacketCounter packets(*m_frame, [&](std::size_t) { panes.push_back(m_frame->PaneText(pane::kPump).toStdString()); });
+    PacketCounter packets(*m_frame, [&](std::size_t) { panes.push_back(m_frame->Shell().PaneText(pane::kPump).toStdString()); });
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     ASSERT_TRUE(WaitFor([&] { return packets.Count() >= 7; }, 20000));
     for (std::size_t i = 0; i < 5; ++i)
@@ -437,8 +442,8 @@ protected:
     {
         m_prompts->ExpectFile(file.string());
         ASSERT_TRUE(Run(cmd::kWaveReplay));
-        ASSERT_EQ(m_frame->m_runMode, runmode::kReplay);
-        ASSERT_NE(m_frame->ReplayBar(), nullptr);
+        ASSERT_EQ(m_frame->Line().RunMode(), runmode::kReplay);
+        ASSERT_NE(m_frame->Replay().ReplayBar(), nullptr);
     }
     std::vector<uint8_t> JobTableBytes() const
     {
@@ -458,11 +463,11 @@ TEST_F(ReplayTest, ThreeBlocksRunThreeStepsAndEndOnTheFourthTick)
     WriteWaveFixture(m_dir / "three.wfm", JobTable(10), 3);
     StartReplay(m_dir / "three.wfm");
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 10);
-    QPointer<CWaveReplayDlg> bar = m_frame->ReplayBar();
+    QPointer<CWaveReplayDlg> bar = m_frame->Replay().ReplayBar();
     int steps = 0;
     std::vector<int> positions;
-    while (m_frame->m_runMode == runmode::kReplay && steps < 10) {
-        m_frame->OnTimer(CMainFrame::kReplayTimer);
+    while (m_frame->Line().RunMode() == runmode::kReplay && steps < 10) {
+        m_frame->OnTimer(ReplayControl::kReplayTimer);
         ++steps;
         if (bar)
             positions.push_back(bar->Position());
@@ -470,8 +475,8 @@ TEST_F(ReplayTest, ThreeBlocksRunThreeStepsAndEndOnTheFourthTick)
     EXPECT_EQ(steps, 4);
     ASSERT_GE(positions.size(), 3u);
     EXPECT_EQ(positions[2], 100);
-    EXPECT_EQ(m_frame->ReplayBar(), nullptr);
-    EXPECT_EQ(m_frame->m_runMode, runmode::kIdle);
+    EXPECT_EQ(m_frame->Replay().ReplayBar(), nullptr);
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kIdle);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 15);
 }
 
@@ -481,8 +486,8 @@ TEST_F(ReplayTest, DuringAReplayTheJobFileKeepsTheJobsOwnTable)
     StartReplay(m_dir / "w10.wfm");
     // A File Open of the same job during the replay.
     m_prompts->ExpectFile(m_jobPath.string());
-    m_frame->OnFileOpen();
-    EXPECT_EQ(m_frame->JobRecord(), JobTable(15));
+    m_frame->Job().OnFileOpen();
+    EXPECT_EQ(m_frame->Job().JobRecord(), JobTable(15));
     // Shutdown writes the job's own table, not the replayed header.
     m_frame->close();
     EXPECT_EQ(JobTableBytes(), Expected15());
@@ -493,12 +498,12 @@ TEST_F(ReplayTest, DisconnectDuringAReplayEndsIt)
 {
     WriteWaveFixture(m_dir / "long.wfm", JobTable(10), 50);
     StartReplay(m_dir / "long.wfm");
-    m_frame->OnTimer(CMainFrame::kReplayTimer);
+    m_frame->OnTimer(ReplayControl::kReplayTimer);
     ASSERT_TRUE(Run(cmd::kForceConnect));  // flags 3: the connect command now disconnects
     ASSERT_TRUE(Run(cmd::kConnect));
-    EXPECT_EQ(m_frame->m_runMode, runmode::kIdle);
-    EXPECT_EQ(m_frame->ReplayBar(), nullptr);
-    EXPECT_FALSE(m_frame->Target().IsTimerActive(CMainFrame::kReplayTimer));
+    EXPECT_EQ(m_frame->Line().RunMode(), runmode::kIdle);
+    EXPECT_EQ(m_frame->Replay().ReplayBar(), nullptr);
+    EXPECT_FALSE(m_frame->Target().IsTimerActive(ReplayControl::kReplayTimer));
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 15);
 }
 
@@ -508,7 +513,7 @@ TEST_F(ReplayTest, LastTwentyMinutesKeepTheLastTwelveHundredBlocks)
     WriteWaveFixture("Save/LastReplay.wfm", JobTable(15), 3000);
     // The command is offered during acquisition; its handler is what runs.
     m_prompts->ExpectFile((m_dir / "last20.wfm").string());
-    m_frame->OnSaveLast20Minutes();
+    m_frame->Replay().OnSaveLast20Minutes();
     const auto saved = testenv::ReadFileBytes(m_dir / "last20.wfm");
     ASSERT_EQ(saved.size(), wavefile::kHeaderSize + wavefile::kBlockSize * 1200);
     WaveBlock first{}, last{};
@@ -523,35 +528,35 @@ TEST_F(ReplayTest, LastTwentyMinutesKeepTheLastTwelveHundredBlocks)
         EXPECT_EQ(box.text, "保存失败！");
         return platform::BoxResult::Ok;
     });
-    m_frame->OnSaveLast20Minutes();
+    m_frame->Replay().OnSaveLast20Minutes();
     EXPECT_FALSE(fs::exists(m_dir / "no-such-folder"));
 }
 
 TEST_F(ReplayTest, ARecordingIsSavedAsSucceededOnlyWhenTheCopyWasWritten)
 {
     // Start: the recording file begins with the job's header; stop: the copy and its box.
-    m_frame->OnRecordWave();
+    m_frame->Replay().OnRecordWave();
     ASSERT_TRUE(m_frame->Pipeline().Recording());
     m_prompts->ExpectFile((m_dir / "rec.wfm").string());
     m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
         EXPECT_EQ(box.text, "保存成功！");
         return platform::BoxResult::Ok;
     });
-    m_frame->OnRecordWave();
+    m_frame->Replay().OnRecordWave();
     EXPECT_FALSE(m_frame->Pipeline().Recording());
     const auto copy = testenv::ReadFileBytes(m_dir / "rec.wfm");
     ASSERT_EQ(copy.size(), wavefile::kHeaderSize);
     EXPECT_EQ(copy, testenv::ReadFileBytes("Save/autoRecord.wfm"));
 
     // A copy to a place that cannot be written is reported as failed and leaves nothing there.
-    m_frame->OnRecordWave();
+    m_frame->Replay().OnRecordWave();
     ASSERT_TRUE(m_frame->Pipeline().Recording());
     m_prompts->ExpectFile((m_dir / "no-such-folder" / "rec.wfm").string());
     m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
         EXPECT_EQ(box.text, "保存失败！");
         return platform::BoxResult::Ok;
     });
-    m_frame->OnRecordWave();
+    m_frame->Replay().OnRecordWave();
     EXPECT_FALSE(m_frame->Pipeline().Recording());
     EXPECT_FALSE(fs::exists(m_dir / "no-such-folder"));
 }
@@ -560,19 +565,19 @@ TEST_F(ReplayTest, AJobFileThatCannotBeWrittenIsReportedAndTheJobStays)
 {
     // The job's folder taken away: shutdown shows the writer's error, naming the file.
     const fs::path job = m_jobPath;
-    m_frame->SetJobPath((m_dir / "jobs-gone" / "job.ini").string());
+    m_frame->Job().SetJobPath((m_dir / "jobs-gone" / "job.ini").string());
     std::vector<std::string> boxes;
     m_prompts->ExpectBox([&](const platform::MessageBoxRequest& box) {
         boxes.push_back(box.text);
         return platform::BoxResult::Ok;
     });
-    m_frame->SaveJob();
+    m_frame->Job().SaveJob();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("job.ini"), std::string::npos) << boxes[0];
-    EXPECT_EQ(m_frame->JobRecord(), JobTable(15));
+    EXPECT_EQ(m_frame->Job().JobRecord(), JobTable(15));
     EXPECT_FALSE(fs::exists(m_dir / "jobs-gone"));
     // Back to a writable job, which shutdown then saves.
-    m_frame->SetJobPath(job.string());
+    m_frame->Job().SetJobPath(job.string());
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The main frame's shell as a user meets it: start-up and jobs, the gamma coefficients, the
 // layouts, the command states in the menu and the panes, the companions and the shutdown.
 
-#include "qt_wait.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/replay_control.h"
+#include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "qt_wait.h"
 
 #include "core/survey/job_file.h"
 #include "core/telemetry/wave_file.h"
@@ -84,7 +89,7 @@ protected:
         m_frame = std::make_unique<CMainFrame>();
         m_frame->resize(1001, 700);
         m_frame->show();
-        EXPECT_TRUE(WaitFor([&] { return m_frame->StartupDone() || m_frame->EndRequested(); }));
+        EXPECT_TRUE(WaitFor([&] { return m_frame->Job().StartupDone() || m_frame->Job().EndRequested(); }));
         return *m_frame;
     }
 
@@ -117,7 +122,7 @@ TEST_F(MainFrameShellTest, WithoutAPreviousJobTheSaveDialogComesAtOnceAndCancelE
         const Bytes pathDat = testenv::ReadFileBytes("Save/path.dat");
         m_prompts->ExpectFile(std::nullopt);
         CMainFrame& frame = ShowFrame();
-        EXPECT_TRUE(frame.EndRequested());
+        EXPECT_TRUE(frame.Job().EndRequested());
         EXPECT_FALSE(frame.isVisible());
         EXPECT_TRUE(m_prompts->Boxes().empty());  // no question
         ASSERT_EQ(m_prompts->FileDialogs().size(), 1u);
@@ -126,7 +131,7 @@ TEST_F(MainFrameShellTest, WithoutAPreviousJobTheSaveDialogComesAtOnceAndCancelE
         EXPECT_EQ(m_prompts->FileDialogs()[0].request.defaultExtension, "ini");
         EXPECT_FALSE(fs::exists("Save/LastReplay.wfm"));
         EXPECT_EQ(testenv::ReadFileBytes("Save/path.dat"), pathDat);
-        EXPECT_EQ(frame.m_serialPort.GetPortNumber(), 0);
+        EXPECT_EQ(frame.Line().Port().GetPortNumber(), 0);
         m_frame.reset();
         EXPECT_EQ(testenv::ReadFileBytes("Save/path.dat"), pathDat);
         *m_prompts = testenv::ScriptedPrompts();
@@ -150,13 +155,13 @@ TEST_F(MainFrameShellTest, ResumingTakesTheJobOpensThePortAndStartsLastReplay)
         return BoxResult::Yes;
     });
     CMainFrame& frame = ShowFrame();
-    ASSERT_TRUE(frame.StartupDone());
+    ASSERT_TRUE(frame.Job().StartupDone());
     EXPECT_EQ(frame.windowTitle().toStdString(), job.string() + " - TarvelMWD");
-    EXPECT_EQ(frame.m_jobPath, job.string());
-    EXPECT_EQ(frame.JobRecord(), OtherRecord());
-    EXPECT_EQ(frame.JobSettings(), OtherSettings());
+    EXPECT_EQ(frame.Job().JobPath(), job.string());
+    EXPECT_EQ(frame.Job().JobRecord(), OtherRecord());
+    EXPECT_EQ(frame.Job().JobSettings(), OtherSettings());
     EXPECT_EQ(frame.Pipeline().Decoder().PulseWidth(), 7);
-    EXPECT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+    EXPECT_EQ(frame.Line().Port().GetPortNumber(), 1);
     const Bytes header = testenv::ReadFileBytes("Save/LastReplay.wfm");
     ASSERT_EQ(header.size(), 207u);
     const auto expectedHeader = PulseModeRecordBytes(OtherRecord());
@@ -175,8 +180,8 @@ TEST_F(MainFrameShellTest, NoThenCancelEndsAndLeavesTheOldJobAsItWas)
     m_prompts->ExpectBox(BoxResult::No);
     m_prompts->ExpectFile(std::nullopt);
     CMainFrame& frame = ShowFrame();
-    EXPECT_TRUE(frame.EndRequested());
-    EXPECT_EQ(frame.m_serialPort.GetPortNumber(), 0);
+    EXPECT_TRUE(frame.Job().EndRequested());
+    EXPECT_EQ(frame.Line().Port().GetPortNumber(), 0);
     m_frame.reset();
     EXPECT_EQ(testenv::ReadFileBytes(job), jobBytes);
     EXPECT_EQ(testenv::ReadFileBytes("Save/path.dat"), pathBytes);
@@ -191,8 +196,8 @@ TEST_F(MainFrameShellTest, AShortJobFileAtResumeRunsTheNewJobFlow)
     m_prompts->ExpectBox(BoxResult::Yes);
     m_prompts->ExpectFile((m_dir / "fresh.ini").string());
     CMainFrame& frame = ShowFrame();
-    ASSERT_TRUE(frame.StartupDone());
-    EXPECT_EQ(frame.m_jobPath, (m_dir / "fresh.ini").string());
+    ASSERT_TRUE(frame.Job().StartupDone());
+    EXPECT_EQ(frame.Job().JobPath(), (m_dir / "fresh.ini").string());
     EXPECT_EQ(testenv::ReadFileBytes(job), Bytes(120, 1));
     EXPECT_EQ(fs::file_size(m_dir / "fresh.ini"), 235u);
 }
@@ -222,13 +227,13 @@ TEST_F(MainFrameShellTest, ANewJobDeletesThePreviousLogsResetsTheCoefficientsAnd
     bool gammaCleared = false;
     bool resCleared = false;
     m_frame = std::make_unique<CMainFrame>();
-    EXPECT_EQ(m_frame->m_envCoefficient, 2.f);
-    CMainFrame::DisplayPanes panes;
+    EXPECT_EQ(m_frame->Job().Coefficients().envCoefficient, 2.f);
+    FrameShell::DisplayPanes panes;
     panes.clearGamma = [&] { gammaCleared = true; };
     panes.clearResistivity = [&] { resCleared = true; };
-    m_frame->SetDisplayPanes(panes);
+    m_frame->Shell().SetDisplayPanes(panes);
     m_prompts->ExpectFile((m_dir / "new.ini").string());
-    m_frame->OnNewJobAtStartup();
+    m_frame->Job().OnNewJobAtStartup();
 
     for (const char* name : deleted)
         EXPECT_FALSE(fs::exists(fs::path("Save") / name)) << name;
@@ -236,9 +241,9 @@ TEST_F(MainFrameShellTest, ANewJobDeletesThePreviousLogsResetsTheCoefficientsAnd
         EXPECT_TRUE(fs::exists(fs::path("Save") / name)) << name;
     EXPECT_FALSE(fs::exists("Save/depth.ini"));
     const float expected[] = {1, 0, 0, 0, 1, 0, 0};
-    const float got[] = {m_frame->m_envCoefficient,  m_frame->m_mudExtraCounts,    m_frame->m_gammaZeroLength,
-                         m_frame->m_dirZeroLength,   m_frame->m_nearBitZeroLength, m_frame->m_lwdGammaZeroLength,
-                         m_frame->m_lwdResZeroLength};
+    const float got[] = {m_frame->Job().Coefficients().envCoefficient,  m_frame->Job().Coefficients().mudExtraCounts,    m_frame->Job().Coefficients().gammaZeroLength,
+                         m_frame->Job().Coefficients().dirZeroLength,   m_frame->Job().Coefficients().nearBitZeroLength, m_frame->Job().Coefficients().lwdGammaZeroLength,
+                         m_frame->Job().Coefficients().lwdResZeroLength};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(got[i], expected[i]) << i;
     EXPECT_TRUE(gammaCleared);
@@ -254,7 +259,7 @@ TEST_F(MainFrameShellTest, ANewJobDeletesThePreviousLogsResetsTheCoefficientsAnd
     sqlite3_close(db);
 
     // The job: defaults in a 235-byte file, named by path.dat.
-    EXPECT_EQ(m_frame->JobRecord(), DefaultPulseModeRecord());
+    EXPECT_EQ(m_frame->Job().JobRecord(), DefaultPulseModeRecord());
     EXPECT_EQ(fs::file_size("new.ini"), 235u);
     EXPECT_EQ(ReadPathDat(), (m_dir / "new.ini").string());
 }
@@ -263,7 +268,7 @@ TEST_F(MainFrameShellTest, ANewJobWithoutDatabaseShowsNothingAndPathDatHoldsUtf1
 {
     m_frame = std::make_unique<CMainFrame>();
     m_prompts->ExpectFile(std::string("abcd.ini"));
-    m_frame->OnFileNew();
+    m_frame->Job().OnFileNew();
     EXPECT_TRUE(m_prompts->Boxes().empty());
     const Bytes pathDat = testenv::ReadFileBytes("Save/path.dat");
     ASSERT_EQ(pathDat.size(), 20u);
@@ -280,17 +285,17 @@ TEST_F(MainFrameShellTest, FileOpenTakesTheJobAndItsWidthAndRefusesAShortFile)
     testenv::WriteFileBytes("short.ini", Bytes(100, 9));
     m_frame = std::make_unique<CMainFrame>();
     m_prompts->ExpectFile(job.string());
-    m_frame->OnFileOpen();
-    EXPECT_EQ(m_frame->JobRecord(), OtherRecord());
-    EXPECT_EQ(m_frame->JobSettings(), OtherSettings());
+    m_frame->Job().OnFileOpen();
+    EXPECT_EQ(m_frame->Job().JobRecord(), OtherRecord());
+    EXPECT_EQ(m_frame->Job().JobSettings(), OtherSettings());
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 7);
-    EXPECT_EQ(m_frame->m_jobPath, job.string());
+    EXPECT_EQ(m_frame->Job().JobPath(), job.string());
 
     m_prompts->ExpectFile(std::string("short.ini"));
     m_prompts->ExpectBox(BoxResult::Ok);
-    m_frame->OnFileOpen();
-    EXPECT_EQ(m_frame->JobRecord(), OtherRecord());
-    EXPECT_EQ(m_frame->m_jobPath, job.string());
+    m_frame->Job().OnFileOpen();
+    EXPECT_EQ(m_frame->Job().JobRecord(), OtherRecord());
+    EXPECT_EQ(m_frame->Job().JobPath(), job.string());
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_NE(m_prompts->Boxes()[0].request.text.find("short.ini"), std::string::npos);
 }
@@ -316,10 +321,10 @@ TEST_F(MainFrameShellTest, GammaCoefficientsComeFromDepthIniAsFarAsTheFileReache
         if (c.size >= 0)
             testenv::WriteFileBytes("Save/depth.ini", FloatsFile(c.size, {11, 12, 13, 14, 15, 16, 17}));
         CMainFrame frame;
-        const std::vector<float> got = {frame.m_envCoefficient,    frame.m_mudExtraCounts,
-                                        frame.m_gammaZeroLength,   frame.m_dirZeroLength,
-                                        frame.m_nearBitZeroLength, frame.m_lwdGammaZeroLength,
-                                        frame.m_lwdResZeroLength};
+        const std::vector<float> got = {frame.Job().Coefficients().envCoefficient,    frame.Job().Coefficients().mudExtraCounts,
+                                        frame.Job().Coefficients().gammaZeroLength,   frame.Job().Coefficients().dirZeroLength,
+                                        frame.Job().Coefficients().nearBitZeroLength, frame.Job().Coefficients().lwdGammaZeroLength,
+                                        frame.Job().Coefficients().lwdResZeroLength};
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -331,11 +336,11 @@ TEST_F(MainFrameShellTest, LayoutsSetTheSplittersAndNoBarCanBeDragged)
     m_frame = std::make_unique<CMainFrame>();
     CMainFrame& frame = *m_frame;
     frame.resize(1001, 700);
-    const QSize client = frame.ClientSize();
+    const QSize client = frame.Shell().ClientSize();
     ASSERT_EQ(client.width(), 1001);
     const int h = client.height();
-    CQorSplitterWnd* inner = frame.InnerSplitter();
-    CQorSplitterWnd* outer = frame.OuterSplitter();
+    CQorSplitterWnd* inner = frame.Shell().InnerSplitter();
+    CQorSplitterWnd* outer = frame.Shell().OuterSplitter();
 
     struct Case {
         int layout;
@@ -345,12 +350,12 @@ TEST_F(MainFrameShellTest, LayoutsSetTheSplittersAndNoBarCanBeDragged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         if (c.layout == 1)
-            frame.OnShowDial();
+            frame.Shell().OnShowDial();
         else if (c.layout == 2)
-            frame.OnShowGamma();
+            frame.Shell().OnShowGamma();
         else
-            frame.OnShowResistivity();
-        EXPECT_EQ(frame.m_layout, c.layout);
+            frame.Shell().OnShowResistivity();
+        EXPECT_EQ(frame.Shell().Layout(), c.layout);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(inner->IdealSize(i), c.columns[i]) << i;
         EXPECT_EQ(outer->IdealSize(0), static_cast<int>(0.7 * h));
@@ -359,11 +364,11 @@ TEST_F(MainFrameShellTest, LayoutsSetTheSplittersAndNoBarCanBeDragged)
     EXPECT_EQ(inner->handleWidth(), 1);
     EXPECT_EQ(outer->handleWidth(), 7);
 
-    frame.OnShowDial();
+    frame.Shell().OnShowDial();
     m_prompts->ExpectFile((m_dir / "job.ini").string());
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    ASSERT_TRUE(WaitFor([&] { return frame.StartupDone(); }));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }));
     const QList<int> before = inner->sizes();
     const QList<int> outerBefore = outer->sizes();
     QSplitterHandle* handle = inner->handle(3);
@@ -380,7 +385,7 @@ TEST_F(MainFrameShellTest, LayoutsSetTheSplittersAndNoBarCanBeDragged)
 
 TEST_F(MainFrameShellTest, ResizingInTheGammaLayoutShowsTheDepthDialogAgain)
 {
-    struct FakeDepth : CMainFrame::DepthDialog {
+    struct FakeDepth : FrameShell::DepthDialog {
         QWidget window;
         platform::MessageTarget target;
         QWidget* Window() override { return &window; }
@@ -393,23 +398,23 @@ TEST_F(MainFrameShellTest, ResizingInTheGammaLayoutShowsTheDepthDialogAgain)
     QWidget* window = nullptr;
     m_prompts->ExpectFile((m_dir / "job.ini").string());
     ShowFrame();
-    m_frame->SetDepthDialogFactory([&](CMainFrame&) {
+    m_frame->Shell().SetDepthDialogFactory([&](CMainFrame&) {
         ++created;
         auto dialog = std::make_unique<FakeDepth>();
         window = &dialog->window;
         return dialog;
     });
-    EXPECT_EQ(m_frame->BitDepth(), 0.f);
-    m_frame->OnShowGamma();
+    EXPECT_EQ(m_frame->Shell().BitDepth(), 0.f);
+    m_frame->Shell().OnShowGamma();
     ASSERT_EQ(created, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), QPoint(100, 100));
-    EXPECT_EQ(m_frame->BitDepth(), 123.5f);
+    EXPECT_EQ(m_frame->Shell().BitDepth(), 123.5f);
     window->hide();
     m_frame->resize(900, 650);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
-    EXPECT_EQ(m_frame->m_layout, 2);
-    m_frame->OnShowResistivity();
+    EXPECT_EQ(m_frame->Shell().Layout(), 2);
+    m_frame->Shell().OnShowResistivity();
     EXPECT_EQ(created, 1);
 }
 
@@ -431,64 +436,64 @@ TEST_F(MainFrameShellTest, MenusToolbarAndPanesFollowTheStateRules)
     CMainFrame& frame = *m_frame;
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("TarvelMWD"));
     EXPECT_EQ(frame.menuBar()->font().pixelSize(), 18);
-    QToolBar* bar = frame.StandardToolBar();
+    QToolBar* bar = frame.Shell().StandardToolBar();
     EXPECT_EQ(bar->windowTitle(), QStringLiteral("标准"));
     EXPECT_FALSE(bar->isMovable());
 
     // Panes: texts of the start; the link and decoder panes show nothing while disabled.
-    EXPECT_EQ(frame.PaneText(pane::kLink), QString());
-    EXPECT_EQ(frame.PaneText(pane::kSync), QString());
-    frame.m_linkFlags = 4;
-    frame.UpdateCommandStates();
-    EXPECT_EQ(frame.PaneText(pane::kLink), QStringLiteral("探管-未连接  司显-未连接 "));
+    EXPECT_EQ(frame.Shell().PaneText(pane::kLink), QString());
+    EXPECT_EQ(frame.Shell().PaneText(pane::kSync), QString());
+    frame.Line().SetLinkFlags(4);
+    frame.Shell().UpdateCommandStates();
+    EXPECT_EQ(frame.Shell().PaneText(pane::kLink), QStringLiteral("探管-未连接  司显-未连接 "));
     for (int id : {32827, 32828, 32829, 57600, 57601})
-        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
-    EXPECT_TRUE(frame.Action(32885)->isChecked());
-    EXPECT_FALSE(frame.RunCommand(57600));  // disabled: nothing asked
+        EXPECT_FALSE(frame.Shell().Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame.Shell().Action(32885)->isChecked());
+    EXPECT_FALSE(frame.Shell().RunCommand(57600));  // disabled: nothing asked
 
     // Force connect: 4 -> 0 -> 3; then acquisition starts without any device.
-    EXPECT_TRUE(frame.RunCommand(cmd::kForceConnect));
-    EXPECT_EQ(frame.m_linkFlags, 0);
-    EXPECT_EQ(frame.PaneText(pane::kLink), QString());
-    EXPECT_TRUE(frame.RunCommand(cmd::kForceConnect));
-    EXPECT_EQ(frame.m_linkFlags, 3);
-    EXPECT_TRUE(frame.RunCommand(cmd::kPulseAcquisition));
-    EXPECT_EQ(frame.m_runMode, 3);
-    EXPECT_EQ(frame.Action(32829)->text(), QStringLiteral("停止脉冲采样"));
-    EXPECT_TRUE(frame.Action(32829)->isChecked());
-    EXPECT_FALSE(frame.Action(32827)->isEnabled());
-    EXPECT_FALSE(frame.Action(32830)->isEnabled());
-    EXPECT_TRUE(frame.Action(32841)->isEnabled());
-    EXPECT_EQ(frame.Action(32841)->text(), QStringLiteral("开始记录波形"));
-    EXPECT_TRUE(frame.RunCommand(cmd::kConnect));  // disconnect
-    EXPECT_EQ(frame.m_runMode, 0);
-    EXPECT_EQ(frame.m_linkFlags, 0);
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kForceConnect));
+    EXPECT_EQ(frame.Line().LinkFlags(), 0);
+    EXPECT_EQ(frame.Shell().PaneText(pane::kLink), QString());
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kForceConnect));
+    EXPECT_EQ(frame.Line().LinkFlags(), 3);
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kPulseAcquisition));
+    EXPECT_EQ(frame.Line().RunMode(), 3);
+    EXPECT_EQ(frame.Shell().Action(32829)->text(), QStringLiteral("停止脉冲采样"));
+    EXPECT_TRUE(frame.Shell().Action(32829)->isChecked());
+    EXPECT_FALSE(frame.Shell().Action(32827)->isEnabled());
+    EXPECT_FALSE(frame.Shell().Action(32830)->isEnabled());
+    EXPECT_TRUE(frame.Shell().Action(32841)->isEnabled());
+    EXPECT_EQ(frame.Shell().Action(32841)->text(), QStringLiteral("开始记录波形"));
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kConnect));  // disconnect
+    EXPECT_EQ(frame.Line().RunMode(), 0);
+    EXPECT_EQ(frame.Line().LinkFlags(), 0);
 
     // Commands of later windows appear with their handlers.
-    EXPECT_FALSE(frame.Action(32918)->isVisible());
-    EXPECT_FALSE(frame.RunCommand(32918));
+    EXPECT_FALSE(frame.Shell().Action(32918)->isVisible());
+    EXPECT_FALSE(frame.Shell().RunCommand(32918));
     int opened = 0;
-    frame.RegisterCommand(32918, [&] { ++opened; });
-    EXPECT_TRUE(frame.Action(32918)->isVisible());
-    frame.Action(32918)->trigger();
+    frame.Shell().RegisterCommand(32918, [&] { ++opened; });
+    EXPECT_TRUE(frame.Shell().Action(32918)->isVisible());
+    frame.Shell().Action(32918)->trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(frame.Action(57603)->isVisible());
-    EXPECT_FALSE(frame.Action(57603)->isEnabled());
+    EXPECT_TRUE(frame.Shell().Action(57603)->isVisible());
+    EXPECT_FALSE(frame.Shell().Action(57603)->isEnabled());
 
     // Switches.
-    EXPECT_TRUE(frame.RunCommand(cmd::kRssEnable));
-    EXPECT_FALSE(frame.Action(cmd::kNearBitEnable)->isEnabled());
-    EXPECT_TRUE(frame.RunCommand(cmd::kDatabase));
-    EXPECT_EQ(frame.m_databaseEnabled, 1);
-    EXPECT_TRUE(frame.Action(cmd::kDatabase)->isChecked());
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kRssEnable));
+    EXPECT_FALSE(frame.Shell().Action(cmd::kNearBitEnable)->isEnabled());
+    EXPECT_TRUE(frame.Shell().RunCommand(cmd::kDatabase));
+    EXPECT_EQ(frame.Shell().DatabaseEnabled(), 1);
+    EXPECT_TRUE(frame.Shell().Action(cmd::kDatabase)->isChecked());
 }
 
 TEST_F(MainFrameShellTest, TheDisplayClockWithThePortClosedSaysItFailed)
 {
     m_frame = std::make_unique<CMainFrame>();
-    m_frame->m_linkFlags = CMainFrame::kDisplayLinked;
+    m_frame->Line().SetLinkFlags(RigLine::kDisplayLinked);
     m_prompts->ExpectBox(BoxResult::Ok);
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kDisplayClock));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kDisplayClock));
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "串口未打开，司显校时失败");
 }
@@ -502,9 +507,9 @@ TEST_F(MainFrameShellTest, PrintPreviewRequestsArePassedOnToTheDialView)
         got.emplace_back(m.wParam, m.lParam);
         return intptr_t(0);
     });
-    CMainFrame::DisplayPanes panes;
+    FrameShell::DisplayPanes panes;
     panes.dialTarget = &dial;
-    m_frame->SetDisplayPanes(panes);
+    m_frame->Shell().SetDisplayPanes(panes);
     EXPECT_EQ(m_frame->Target().SendMessage(messages::WM_PRINT_PREVIEW_REQUEST, 11, 22), 1);
     ASSERT_TRUE(WaitFor([&] { return !got.empty(); }));
     EXPECT_EQ(got[0], (std::pair<uintptr_t, intptr_t>(11, 22)));
@@ -520,46 +525,46 @@ TEST_F(MainFrameShellTest, AReplayRunsItsBlocksWithTheFilesWidthAndEndsBackOnThe
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(AppendWaveBlock("three.wfm", WaveBlock{}));
     m_frame = std::make_unique<CMainFrame>();
-    m_frame->SetJobRecord(OtherRecord());  // W 7
+    m_frame->Job().SetJobRecord(OtherRecord());  // W 7
     m_frame->resize(800, 600);
 
     std::vector<int> positions;
     m_prompts->ExpectFile(std::string("three.wfm"));
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kWaveReplay));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kWaveReplay));
     ASSERT_EQ(m_prompts->FileDialogs().size(), 1u);
     EXPECT_EQ(m_prompts->FileDialogs()[0].request.filter, "波形文件 (*.wfm)|*.wfm||");
-    CWaveReplayDlg* bar = m_frame->ReplayBar();
+    CWaveReplayDlg* bar = m_frame->Replay().ReplayBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->x() + bar->width(), m_frame->width());
-    EXPECT_EQ(m_frame->m_runMode, 4);
+    EXPECT_EQ(m_frame->Line().RunMode(), 4);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 10);
-    EXPECT_EQ(m_frame->Action(cmd::kWaveReplay)->text(), QStringLiteral("停止波形回放"));
+    EXPECT_EQ(m_frame->Shell().Action(cmd::kWaveReplay)->text(), QStringLiteral("停止波形回放"));
     QObject::connect(bar->Slider(), &QSlider::valueChanged, [&](int v) { positions.push_back(v); });
-    ASSERT_TRUE(WaitFor([&] { return m_frame->ReplayBar() == nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Replay().ReplayBar() == nullptr; }, 5000));
     EXPECT_EQ(positions.size(), 3u);
     EXPECT_EQ(positions.empty() ? -1 : positions.back(), 100);
-    EXPECT_EQ(m_frame->m_runMode, 0);
+    EXPECT_EQ(m_frame->Line().RunMode(), 0);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 7);
-    EXPECT_EQ(m_frame->JobRecord(), OtherRecord());
+    EXPECT_EQ(m_frame->Job().JobRecord(), OtherRecord());
 
     // A file too short for its header is refused and nothing changes.
     testenv::WriteFileBytes("short.wfm", Bytes(100, 0));
     m_prompts->ExpectFile(std::string("short.wfm"));
     m_prompts->ExpectBox(BoxResult::Ok);
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kWaveReplay));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kWaveReplay));
     EXPECT_EQ(m_prompts->Boxes().back().request.text, "未找到波形记录文件");
-    EXPECT_EQ(m_frame->ReplayBar(), nullptr);
-    EXPECT_EQ(m_frame->m_runMode, 0);
+    EXPECT_EQ(m_frame->Replay().ReplayBar(), nullptr);
+    EXPECT_EQ(m_frame->Line().RunMode(), 0);
 
     // Disconnect during a replay ends it.
-    m_frame->m_linkFlags = 3;
+    m_frame->Line().SetLinkFlags(3);
     m_prompts->ExpectFile(std::string("three.wfm"));
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kWaveReplay));
-    ASSERT_NE(m_frame->ReplayBar(), nullptr);
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kConnect));
-    EXPECT_EQ(m_frame->ReplayBar(), nullptr);
-    EXPECT_EQ(m_frame->m_runMode, 0);
-    EXPECT_FALSE(m_frame->Target().IsTimerActive(CMainFrame::kReplayTimer));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kWaveReplay));
+    ASSERT_NE(m_frame->Replay().ReplayBar(), nullptr);
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kConnect));
+    EXPECT_EQ(m_frame->Replay().ReplayBar(), nullptr);
+    EXPECT_EQ(m_frame->Line().RunMode(), 0);
+    EXPECT_FALSE(m_frame->Target().IsTimerActive(ReplayControl::kReplayTimer));
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 7);
 }
 
@@ -584,7 +589,7 @@ TEST_F(MainFrameShellTest, CompanionsAreRaisedWhenTheyListenAndStartedFromThePro
         platform::WindowLinkServer server(&target, nullptr);
         ASSERT_TRUE(server.Listen("Wits"));
         const uint64_t before = server.DeliveredFrames();
-        EXPECT_TRUE(m_frame->RunCommand(cmd::kWitsTransfer));
+        EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kWitsTransfer));
         ASSERT_TRUE(WaitFor([&] { return server.DeliveredFrames() > before; }));
         QTest::qWait(200);
         EXPECT_FALSE(fs::exists(m_dir / "Wits.args"));
@@ -597,16 +602,16 @@ TEST_F(MainFrameShellTest, CompanionsAreRaisedWhenTheyListenAndStartedFromThePro
             out.push_back(line);
         return out;
     };
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kWitsTransfer));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kWitsTransfer));
     ASSERT_TRUE(WaitFor([&] { return lines(m_dir / "Wits.args").size() == 3; }));
     EXPECT_EQ(lines(m_dir / "Wits.args"), (std::vector<std::string>{"-L", "-S", fs::canonical(m_dir).string()}));
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kGammaDataEdit));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kGammaDataEdit));
     ASSERT_TRUE(WaitFor([&] { return lines(m_dir / "Tessaly.args").size() == 2; }));
     EXPECT_EQ(lines(m_dir / "Tessaly.args"), (std::vector<std::string>{"-L-S", fs::canonical(m_dir).string()}));
 
     // A failed start shows nothing.
     m_frame->SetCompanionFolder((m_dir / "nothing-here").string());
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kGammaDataEdit));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kGammaDataEdit));
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
@@ -616,13 +621,13 @@ TEST_F(MainFrameShellTest, ShutdownDestroysTheModelessWindowsThenSavesTheJob)
 {
     const fs::path job = m_dir / "job.ini";
     m_frame = std::make_unique<CMainFrame>();
-    m_frame->SetJobPath(job.string());
-    m_frame->SetJobRecord(OtherRecord());
-    m_frame->SetJobSettings(OtherSettings());
+    m_frame->Job().SetJobPath(job.string());
+    m_frame->Job().SetJobRecord(OtherRecord());
+    m_frame->Job().SetJobSettings(OtherSettings());
     auto* modeless = new QWidget(m_frame.get(), Qt::Window);
     bool jobExistedWhenDestroyed = true;
     QObject::connect(modeless, &QObject::destroyed, [&] { jobExistedWhenDestroyed = fs::exists(job); });
-    m_frame->RegisterModelessWindow(modeless);
+    m_frame->Shell().RegisterModelessWindow(modeless);
     m_frame->OnWaveSettings();
     ASSERT_NE(m_frame->WaveSetDialog(), nullptr);
     EXPECT_EQ(m_frame->WaveSetDialog()->pos(), QPoint(80, 180));

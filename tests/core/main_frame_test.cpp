@@ -1,11 +1,14 @@
 // The frame's device traffic against the simulated rig on a pseudo-terminal: what goes out, when,
 // and what the frame does with the replies.
 
-#include "qt_wait.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "qt_wait.h"
 
-#include "core/survey/job_file.h"
 #include "core/devices/lwd_bridge.h"
+#include "core/survey/job_file.h"
 #include "core/windows/tarvel_dlg.h"
 #include "platform/settings.h"
 #include "scripted_prompts.h"
@@ -71,7 +74,7 @@ protected:
         m_rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
         m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->OpenPort(1));
+        ASSERT_TRUE(m_frame->Line().OpenPort(1));
     }
 
     std::vector<sim::ReceivedFrame> Received() { return m_rig->Received(); }
@@ -98,11 +101,11 @@ protected:
 
 TEST_F(MainFrameRigTest, ConnectSequenceGreetsEveryDeviceEvery500Ms)
 {
-    m_frame->SetClock([] { return platform::DateTimeFields{2024, 6, 30, 1, 2, 3}; });
+    m_frame->Line().SetClock([] { return platform::DateTimeFields{2024, 6, 30, 1, 2, 3}; });
     const double start = m_rig->SimNow();
-    m_frame->StartConnectSequence();
+    m_frame->Line().StartConnectSequence();
     ASSERT_TRUE(WaitFor([&] { return Received().size() >= 7; }, 6000));
-    ASSERT_TRUE(WaitFor([&] { return m_frame->m_linkFlags == 7; }));
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Line().LinkFlags() == 7; }));
     QTest::qWait(800);  // nothing after the last step
 
     const std::vector<Bytes> expected = {
@@ -123,11 +126,11 @@ TEST_F(MainFrameRigTest, ConnectSequenceGreetsEveryDeviceEvery500Ms)
         // One step every 500 ms from the start, the last at 3.5 s.
         EXPECT_NEAR(received[i].time - start, 0.5 * static_cast<double>(i + 1), 0.15);
     }
-    EXPECT_EQ(m_frame->m_linkFlags, 7);
-    EXPECT_FALSE(m_frame->Target().IsTimerActive(CMainFrame::kConnectTimer));
+    EXPECT_EQ(m_frame->Line().LinkFlags(), 7);
+    EXPECT_FALSE(m_frame->Target().IsTimerActive(RigLine::kConnectTimer));
 
     // The next sequence starts again with the box.
-    m_frame->StartConnectSequence();
+    m_frame->Line().StartConnectSequence();
     ASSERT_TRUE(WaitFor([&] { return Received().size() >= 8; }, 2000));
     EXPECT_EQ(Received()[7].bytes, expected[0]);
 }
@@ -135,77 +138,77 @@ TEST_F(MainFrameRigTest, ConnectSequenceGreetsEveryDeviceEvery500Ms)
 TEST_F(MainFrameRigTest, ASendMetBySilenceEndsWithTheReplyTimeoutAlone)
 {
     m_rig->With([](sim::RigSim& s) { s.SetSilent(sim::Device::Probe, true); });
-    m_frame->ReadProbeClock();
-    EXPECT_TRUE(m_frame->Target().IsTimerActive(CMainFrame::kReplyTimeoutTimer));
+    m_frame->Line().ReadProbeClock();
+    EXPECT_TRUE(m_frame->Target().IsTimerActive(RigLine::kReplyTimeoutTimer));
     ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; }));
     QTest::qWait(1500);
-    EXPECT_TRUE(m_frame->Target().IsTimerActive(CMainFrame::kReplyTimeoutTimer));
-    ASSERT_TRUE(WaitFor([&] { return !m_frame->Target().IsTimerActive(CMainFrame::kReplyTimeoutTimer); }, 2000));
+    EXPECT_TRUE(m_frame->Target().IsTimerActive(RigLine::kReplyTimeoutTimer));
+    ASSERT_TRUE(WaitFor([&] { return !m_frame->Target().IsTimerActive(RigLine::kReplyTimeoutTimer); }, 2000));
     QTest::qWait(2500);
     // Not repeated, not reported, not re-armed.
     EXPECT_EQ(Received().size(), 1u);
-    EXPECT_FALSE(m_frame->Target().IsTimerActive(CMainFrame::kReplyTimeoutTimer));
+    EXPECT_FALSE(m_frame->Target().IsTimerActive(RigLine::kReplyTimeoutTimer));
     EXPECT_TRUE(m_prompts->Boxes().empty());
 
     // An answered command: the reply stops the timer.
     m_rig->With([](sim::RigSim& s) { s.SetSilent(sim::Device::Probe, false); });
-    m_frame->ReadProbeClock();
-    ASSERT_TRUE(WaitFor([&] { return m_frame->Router().Statistics().noRoute + m_frame->Router().Statistics().delivered > 0; }));
-    EXPECT_FALSE(m_frame->Target().IsTimerActive(CMainFrame::kReplyTimeoutTimer));
+    m_frame->Line().ReadProbeClock();
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Line().Router().Statistics().noRoute + m_frame->Line().Router().Statistics().delivered > 0; }));
+    EXPECT_FALSE(m_frame->Target().IsTimerActive(RigLine::kReplyTimeoutTimer));
 }
 
 TEST_F(MainFrameRigTest, RealtimePollEverySecondAndAClosedPortStopsIt)
 {
-    m_frame->StartRealtimePoll();
+    m_frame->Line().StartRealtimePoll();
     ASSERT_TRUE(WaitFor([&] { return ReceivedCode(sim::Device::Probe, 25).size() >= 3; }, 5000));
-    m_frame->StopRealtimePoll();
+    m_frame->Line().StopRealtimePoll();
     const auto polls = ReceivedCode(sim::Device::Probe, 25);
     for (std::size_t i = 1; i < polls.size(); ++i)
         EXPECT_NEAR(polls[i].time - polls[i - 1].time, 1.0, 0.25);
     EXPECT_EQ(polls[0].bytes, Hex("FF FF FF FF FF FF 01 46 19 00 5E"));
 
     const std::size_t before = Received().size();
-    m_frame->m_serialPort.Close();
-    m_frame->StartRealtimePoll();
-    ASSERT_TRUE(WaitFor([&] { return !m_frame->Target().IsTimerActive(CMainFrame::kRealtimeTimer); }, 3000));
+    m_frame->Line().Port().Close();
+    m_frame->Line().StartRealtimePoll();
+    ASSERT_TRUE(WaitFor([&] { return !m_frame->Target().IsTimerActive(RigLine::kRealtimeTimer); }, 3000));
     QTest::qWait(200);
     EXPECT_EQ(Received().size(), before);
 }
 
 TEST_F(MainFrameRigTest, DisplayValuesCarryAWrappingFrameNumberOnlyWhileThePortIsOpen)
 {
-    m_frame->m_displayFrameNumber = 254;
-    m_frame->SendDisplayValue(16, 2.5f);
-    m_frame->SendDisplayValue(17, 0.5f);
-    EXPECT_EQ(m_frame->m_displayFrameNumber, 0);
+    m_frame->Line().SetDisplayFrameNumber(254);
+    m_frame->Line().SendDisplayValue(16, 2.5f);
+    m_frame->Line().SendDisplayValue(17, 0.5f);
+    EXPECT_EQ(m_frame->Line().DisplayFrameNumber(), 0);
     ASSERT_TRUE(WaitFor([&] { return ReceivedCode(sim::Device::Display, 12).size() == 2; }));
     const auto values = ReceivedCode(sim::Device::Display, 12);
     EXPECT_EQ(values[0].payload, (Bytes{254, 16, 0x00, 0x00, 0x20, 0x40}));
     EXPECT_EQ(values[1].payload, (Bytes{255, 17, 0x00, 0x00, 0x00, 0x3F}));
 
-    m_frame->m_serialPort.Close();
-    m_frame->SendDisplayValue(16, 1.0f);
-    EXPECT_EQ(m_frame->m_displayFrameNumber, 0);
+    m_frame->Line().Port().Close();
+    m_frame->Line().SendDisplayValue(16, 1.0f);
+    EXPECT_EQ(m_frame->Line().DisplayFrameNumber(), 0);
     QTest::qWait(100);
     EXPECT_EQ(ReceivedCode(sim::Device::Display, 12).size(), 2u);
 }
 
 TEST_F(MainFrameRigTest, DisplayTextsThatDoNotFitOrHaveNoGbkFormAreRefused)
 {
-    m_frame->SendDisplayText("你好");
+    m_frame->Line().SendDisplayText("你好");
     ASSERT_TRUE(WaitFor([&] { return ReceivedCode(sim::Device::Display, 6).size() == 1; }));
     EXPECT_EQ(ReceivedCode(sim::Device::Display, 6)[0].bytes,
               Hex("FF FF FF FF FF FF 40 46 06 07 07 00 C4 E3 BA C3 00 5E"));
 
     m_prompts->ExpectBox(platform::BoxResult::Ok);
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->SendDisplayText(std::string(51, 'A'));
-    m_frame->SendDisplayText("温度\xF0\x9F\x98\x80");  // an emoji has no GBK form
+    m_frame->Line().SendDisplayText(std::string(51, 'A'));
+    m_frame->Line().SendDisplayText("温度\xF0\x9F\x98\x80");  // an emoji has no GBK form
     ASSERT_EQ(m_prompts->Boxes().size(), 2u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "消息内容超过50字节，未发送！");
     EXPECT_EQ(m_prompts->Boxes()[1].request.text, "消息含有无法发送的字符，未发送！");
     // 50 bytes still go.
-    m_frame->SendDisplayText(std::string(50, 'B'));
+    m_frame->Line().SendDisplayText(std::string(50, 'B'));
     ASSERT_TRUE(WaitFor([&] { return ReceivedCode(sim::Device::Display, 6).size() == 2; }));
     EXPECT_EQ(ReceivedCode(sim::Device::Display, 6)[1].bytes.size(), 64u);
 }
@@ -213,7 +216,7 @@ TEST_F(MainFrameRigTest, DisplayTextsThatDoNotFitOrHaveNoGbkFormAreRefused)
 TEST_F(MainFrameRigTest, ProbeInfoPausesWithoutBlockingAndReplyBoxesComeAfterTheDispatch)
 {
     const auto start = std::chrono::steady_clock::now();
-    m_frame->ReadProbeInfo();
+    m_frame->Line().ReadProbeInfo();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     ASSERT_TRUE(WaitFor([&] { return ReceivedCode(sim::Device::Probe, 51).size() == 1; }));
     const auto info = ReceivedCode(sim::Device::Probe, 50);
@@ -222,11 +225,11 @@ TEST_F(MainFrameRigTest, ProbeInfoPausesWithoutBlockingAndReplyBoxesComeAfterThe
     EXPECT_NEAR(time[0].time - info[0].time, 0.5, 0.15);
 
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->ClearProbeMemory();
+    m_frame->Line().ClearProbeMemory();
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "数据已清空！");
     EXPECT_EQ(ReceivedCode(sim::Device::Probe, 2)[0].bytes, Hex("FF FF FF FF FF FF 01 46 02 03 FF D8 07 66"));
-    EXPECT_EQ(m_frame->PendingBoxes(), 0u);
+    EXPECT_EQ(m_frame->Line().PendingBoxes(), 0u);
 }
 
 // ---- Coding table and calibration
@@ -246,8 +249,8 @@ protected:
         settings.imo = 1.5f;
         settings.pumpThreshold = 2345;
         ASSERT_TRUE(WriteJobFile(m_job, m_record, settings));
-        m_frame->m_jobPath = m_job.string();
-        m_frame->SetJobRecord(m_record);
+        m_frame->Job().SetJobPath(m_job.string());
+        m_frame->Job().SetJobRecord(m_record);
     }
 
     // A table in the probe that differs from the job's.
@@ -268,7 +271,7 @@ protected:
 TEST_F(MainFrameTransferTest, WriteSendsSevenChunksEachAfterItsAcknowledgement)
 {
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->WritePulseModeChunk(m_frame->JobRecord(), 0);
+    m_frame->Line().WritePulseModeChunk(m_frame->Job().JobRecord(), 0);
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "脉冲模式已写入探管");
 
@@ -304,9 +307,9 @@ TEST_F(MainFrameTransferTest, ReadBackWritesTheJobFilesTableAndKeepsItsSettings)
     const PulseModeRecord probe = ProbeTable();
     m_rig->With([&](sim::RigSim& s) { s.SetProbeTable(probe); });
     bool told = false;
-    m_frame->m_onCodingTableRead = [&](const CodingReadOutcome& o) { told = o.outcome == ChunkOutcome::Completed; };
+    m_frame->Line().SetCodingTableReadHandler([&](const CodingReadOutcome& o) { told = o.outcome == ChunkOutcome::Completed; });
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->RequestPulseModeChunk(0);
+    m_frame->Line().RequestPulseModeChunk(0);
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "脉冲模式读取成功");
     EXPECT_TRUE(told);
@@ -316,7 +319,7 @@ TEST_F(MainFrameTransferTest, ReadBackWritesTheJobFilesTableAndKeepsItsSettings)
     const auto table = PulseModeRecordBytes(probe);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 207), Bytes(table.begin(), table.end()));
     EXPECT_EQ(Bytes(after.begin() + 207, after.end()), Bytes(before.begin() + 207, before.end()));
-    EXPECT_EQ(m_frame->JobRecord(), probe);
+    EXPECT_EQ(m_frame->Job().JobRecord(), probe);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 9);
 }
 
@@ -328,11 +331,11 @@ TEST_F(MainFrameTransferTest, AReadBackMissingAChunkChangesNothing)
         s.MutableOptions().dropCodingChunk = 3;
     });
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->RequestPulseModeChunk(0);
+    m_frame->Line().RequestPulseModeChunk(0);
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "脉冲模式读取失败");
     EXPECT_EQ(ReadBytes(m_job), before);
-    EXPECT_EQ(m_frame->JobRecord(), m_record);
+    EXPECT_EQ(m_frame->Job().JobRecord(), m_record);
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 12);
 }
 
@@ -343,19 +346,19 @@ TEST_F(MainFrameTransferTest, CalibrationReadOutFillsTheCalibrationOnlyWhenCompl
         block[i] = static_cast<uint8_t>(i * 7 + 3);
     m_rig->With([&](sim::RigSim& s) { s.SetCalibrationBlock(block); });
     int completions = 0;
-    m_frame->m_onCalibrationRead = [&](const CalibrationReadOutcome& o) {
+    m_frame->Line().SetCalibrationReadHandler([&](const CalibrationReadOutcome& o) {
         completions += o.outcome == ChunkOutcome::Completed ? 1 : 0;
-    };
-    m_frame->RequestCalibrationBlock();
+    });
+    m_frame->Line().RequestCalibrationBlock();
     ASSERT_TRUE(WaitFor([&] { return completions == 1; }));
     std::array<uint8_t, ProbeCalibration::kSize> got{};
-    WriteProbeCalibration(m_frame->m_probeCalibration, got.data());
+    WriteProbeCalibration(m_frame->Job().Calibration(), got.data());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), block.begin()));
     CalibrationCoefficients coefficients;
     ParseCalibrationBlock(coefficients, block.data());
     std::array<uint8_t, CalibrationCoefficients::kSize> want{}, have{};
     WriteCalibrationCoefficients(coefficients, want.data());
-    WriteCalibrationCoefficients(m_frame->m_calibrationCoefficients, have.data());
+    WriteCalibrationCoefficients(m_frame->Job().CalibrationCoeffs(), have.data());
     EXPECT_EQ(have, want);
 
     // A lost chunk keeps the previous calibration.
@@ -366,10 +369,10 @@ TEST_F(MainFrameTransferTest, CalibrationReadOutFillsTheCalibrationOnlyWhenCompl
         s.MutableOptions().dropCalibrationChunk = 5;
     });
     m_prompts->ExpectBox(platform::BoxResult::Ok);
-    m_frame->RequestCalibrationBlock();
+    m_frame->Line().RequestCalibrationBlock();
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "参数读取失败");
-    WriteProbeCalibration(m_frame->m_probeCalibration, got.data());
+    WriteProbeCalibration(m_frame->Job().Calibration(), got.data());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), block.begin()));
 }
 
@@ -377,9 +380,9 @@ TEST_F(MainFrameTransferTest, CalibrationReadOutFillsTheCalibrationOnlyWhenCompl
 
 TEST_F(MainFrameRigTest, ConnectReplyOfFormatOneLeavesTheFormat)
 {
-    m_frame->SendProbeCommand(0);
-    ASSERT_TRUE(WaitFor([&] { return (m_frame->m_linkFlags & CMainFrame::kProbeLinked) != 0; }));
-    EXPECT_EQ(m_frame->m_dataFormat, 1);
+    m_frame->Line().SendProbeCommand(0);
+    ASSERT_TRUE(WaitFor([&] { return (m_frame->Line().LinkFlags() & RigLine::kProbeLinked) != 0; }));
+    EXPECT_EQ(m_frame->Job().DataFormat(), 1);
 }
 
 TEST_F(MainFrameRigTest, FormatZeroRecordsAreReadAsTheProbeMeantThem)
@@ -387,8 +390,8 @@ TEST_F(MainFrameRigTest, FormatZeroRecordsAreReadAsTheProbeMeantThem)
     sim::RigOptions options;
     options.probeDataFormat = 0;
     StartRig(options);
-    m_frame->SendProbeCommand(0);
-    ASSERT_TRUE(WaitFor([&] { return m_frame->m_dataFormat == 0; }));
+    m_frame->Line().SendProbeCommand(0);
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Job().DataFormat() == 0; }));
 
     platform::MessageTarget list;
     std::vector<ProbeRealtimeRecord> listed;
@@ -402,7 +405,7 @@ TEST_F(MainFrameRigTest, FormatZeroRecordsAreReadAsTheProbeMeantThem)
     targets.dataListView = &list;
     m_frame->SetWindowTargets(targets);
 
-    m_frame->PollRealtimeData();
+    m_frame->Line().PollRealtimeData();
     ASSERT_TRUE(WaitFor([&] { return listed.size() == 1; }));
     const auto sent = m_rig->With([](sim::RigSim& s) { return s.LastRealtime(); });
     ASSERT_TRUE(sent.has_value());
@@ -434,9 +437,9 @@ TEST_F(MainFrameRigTest, EachListedRecordIsTheOneItsReplyCarried)
         payload[85] = static_cast<uint8_t>(gamma >> 8);
         const Bytes frame = BuildReplyFrame(DeviceKind::Probe, 25, payload);
         DeviceFrame copy = CopyReply(kReplyLayouts[0], frame);
-        m_frame->ProcessDeviceFrame(copy);
+        m_frame->Line().ProcessDeviceFrame(copy);
     }
-    EXPECT_EQ(m_frame->RealtimeRecord().averageGamma, 222);
+    EXPECT_EQ(m_frame->Line().RealtimeRecord().averageGamma, 222);
     ASSERT_TRUE(WaitFor([&] { return listed.size() == 2; }));
     EXPECT_EQ(listed[0].averageGamma, 111);
     EXPECT_EQ(listed[1].averageGamma, 222);

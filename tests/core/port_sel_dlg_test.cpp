@@ -3,6 +3,7 @@
 #include "core/windows/port_sel_dlg.h"
 
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "platform/settings.h"
 #include "scripted_prompts.h"
 
@@ -114,11 +115,11 @@ protected:
             platform::Settings().SetValue("SerialPorts/COM" + std::to_string(i + 1), name);
         }
         platform::Settings().SetValue("SerialPorts/COM3", "/nonexistent/ttyS2");
-        ASSERT_TRUE(m_frame.OpenPort(1));
+        ASSERT_TRUE(m_frame.Line().OpenPort(1));
     }
     void TearDown() override
     {
-        m_frame.m_serialPort.Close();
+        m_frame.Line().Port().Close();
         for (int i = 0; i < 2; ++i) {
             ::close(m_master[i]);
             ::close(m_slave[i]);
@@ -132,15 +133,15 @@ protected:
     {
         bool acted = false;
         QTimer::singleShot(0, &m_frame, [&] {
-            CPortSelDlg& dlg = m_frame.PortDialog();
+            CPortSelDlg& dlg = m_frame.Line().PortDialog();
             if (!QTest::qWaitForWindowExposed(&dlg))
                 ADD_FAILURE() << "port dialog not shown";
             act(dlg);
             acted = true;
         });
-        m_frame.OnCommPort();
+        m_frame.Line().OnCommPort();
         EXPECT_TRUE(acted);
-        EXPECT_FALSE(m_frame.PortDialog().isVisible());
+        EXPECT_FALSE(m_frame.Line().PortDialog().isVisible());
     }
     static void Choose(CPortSelDlg& dlg, const QString& number, const char* button = "buttonOk")
     {
@@ -158,7 +159,7 @@ protected:
 TEST_F(CommPortTest, TheOpenNumberChangesNothing)
 {
     RunCommand([](CPortSelDlg& dlg) { Choose(dlg, "1"); });
-    EXPECT_EQ(m_frame.m_serialPort.GetPortNumber(), 1);
+    EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 1);
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
@@ -169,7 +170,7 @@ TEST_F(CommPortTest, AnotherPortIsOpenedAndTold)
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "串口已切换为2");
     EXPECT_EQ(m_prompts->Boxes()[0].request.caption, platform::ProgramName());
-    EXPECT_EQ(m_frame.m_serialPort.GetPortNumber(), 2);
+    EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 2);
 }
 
 TEST_F(CommPortTest, AMissingDeviceLeavesThePortClosedAndTheDialogKeepsTheNumber)
@@ -178,13 +179,13 @@ TEST_F(CommPortTest, AMissingDeviceLeavesThePortClosedAndTheDialogKeepsTheNumber
     RunCommand([](CPortSelDlg& dlg) { Choose(dlg, "3"); });
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "串口打开失败");
-    EXPECT_EQ(m_frame.m_serialPort.GetPortNumber(), 0);
-    EXPECT_EQ(m_frame.PortDialog().PortNumber(), 3);
+    EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 0);
+    EXPECT_EQ(m_frame.Line().PortDialog().PortNumber(), 3);
 
     // With no port open, choosing a good one opens it.
     m_prompts->ExpectBox(platform::BoxResult::Ok);
     RunCommand([](CPortSelDlg& dlg) { Choose(dlg, "1"); });
-    EXPECT_EQ(m_frame.m_serialPort.GetPortNumber(), 1);
+    EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 1);
 }
 
 TEST_F(CommPortTest, AnEmptyFieldIsRefusedAndCancelChangesNothing)
@@ -197,8 +198,8 @@ TEST_F(CommPortTest, AnEmptyFieldIsRefusedAndCancelChangesNothing)
     });
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "请输入一个整数。");
-    EXPECT_EQ(m_frame.m_serialPort.GetPortNumber(), 1);
-    EXPECT_EQ(m_frame.PortDialog().PortNumber(), 1);
+    EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 1);
+    EXPECT_EQ(m_frame.Line().PortDialog().PortNumber(), 1);
 }
 
 }  // namespace

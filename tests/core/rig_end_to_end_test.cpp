@@ -2,8 +2,10 @@
 // box packets with garbage between frames, frames split over several writes and bad check bytes,
 // and the frame must take every intact frame exactly once, in order, and none of the others.
 
-#include "qt_wait.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "qt_wait.h"
 
 #include "platform/prompts.h"
 #include "platform/settings.h"
@@ -45,11 +47,11 @@ protected:
         m_rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
         m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->OpenPort(1));
+        ASSERT_TRUE(m_frame->Line().OpenPort(1));
         // After the frame's own handling: what was dispatched, and the ring slot it filled (run
         // mode 0 keeps the block counter, so the current slot is the packet just taken).
         for (uint8_t code = 1; code <= 4; ++code)
-            m_frame->AddRoute(DeviceKind::Box, code, [this](const DeviceFrame& frame) {
+            m_frame->Line().AddRoute(DeviceKind::Box, code, [this](const DeviceFrame& frame) {
                 const auto payload = frame.Payload();
                 m_taken.push_back({frame.code, {payload.begin(), payload.end()}, m_frame->Pipeline().CurrentPacket()});
                 if (m_onTaken)
@@ -61,9 +63,9 @@ protected:
     // Streams until the given sim time, then stops the box and lets the line drain.
     void StreamUntil(double simSeconds, int wallTimeoutMs)
     {
-        m_frame->StartAcquisition();
+        m_frame->Line().StartAcquisition();
         ASSERT_TRUE(WaitFor([&] { return m_rig->SimNow() >= simSeconds; }, wallTimeoutMs));
-        m_frame->StopAcquisition();
+        m_frame->Line().StopAcquisition();
         ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 5000));
         // Every reply the rig has put out (split parts included) has reached the frame.
         const auto sent = [&] {
@@ -110,8 +112,8 @@ protected:
             }
         }
         EXPECT_GT(packets, 0u);
-        const auto& stats = m_frame->Scanner().Statistics();
-        EXPECT_EQ(stats.DroppedTotal() + m_frame->Scanner().Count(), notFrames);
+        const auto& stats = m_frame->Line().Scanner().Statistics();
+        EXPECT_EQ(stats.DroppedTotal() + m_frame->Line().Scanner().Count(), notFrames);
     }
 
     testenv::ScopedScriptedPrompts m_prompts;
@@ -175,20 +177,20 @@ TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
 
     {
         CMainFrame frame;
-        ASSERT_TRUE(frame.OpenPort(1));
-        frame.StartConnectSequence();
-        ASSERT_TRUE(WaitFor([&] { return frame.m_linkFlags == 7; }, 8000));
-        ASSERT_TRUE(WaitFor([&] { return !frame.Target().IsTimerActive(CMainFrame::kConnectTimer); }, 3000));
+        ASSERT_TRUE(frame.Line().OpenPort(1));
+        frame.Line().StartConnectSequence();
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
+        ASSERT_TRUE(WaitFor([&] { return !frame.Target().IsTimerActive(RigLine::kConnectTimer); }, 3000));
 
         rig.terminate();
         ASSERT_TRUE(rig.waitForFinished(10000));
         EXPECT_EQ(rig.exitCode(), 0);
-        ASSERT_TRUE(WaitFor([&] { return !frame.m_serialPort.IsWatching(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !frame.Line().Port().IsWatching(); }, 5000));
         QTest::qWait(200);
-        EXPECT_FALSE(frame.m_serialPort.IsWatching());
-        EXPECT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+        EXPECT_FALSE(frame.Line().Port().IsWatching());
+        EXPECT_EQ(frame.Line().Port().GetPortNumber(), 1);
         // Sending to a line nobody reads ends within the write time-out.
-        frame.PollRealtimeData();
+        frame.Line().PollRealtimeData();
     }
     platform::Settings().Remove("SerialPorts/COM1");
 }

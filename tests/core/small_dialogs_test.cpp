@@ -1,8 +1,9 @@
 // The small windows of the telemetry core: the pressure-sensor calibration, the replay bar and
 // the About box, driven as a user would.
 
-#include "core/windows/about_dlg.h"
 #include "core/frame/main_frame.h"
+#include "core/telemetry/pressure_pipeline.h"
+#include "core/windows/about_dlg.h"
 #include "core/windows/press_sensor_dlg.h"
 #include "core/windows/wave_replay_dlg.h"
 

@@ -1,17 +1,18 @@
 // The LWD test dialog against the simulated rig: its polls, the reply texts it shows, what it
 // does while hidden, and the missing conversion library.
 
-#include "qt_wait.h"
 #include "core/windows/tarvel_dlg.h"
+#include "qt_wait.h"
 
 #include "core/devices/device_replies.h"
 #include "core/devices/lwd_bridge.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
 
@@ -70,7 +71,7 @@ protected:
         m_rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
         m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->OpenPort(1));
+        ASSERT_TRUE(m_frame->Line().OpenPort(1));
         m_dlg = std::make_unique<TarvelDlg>(*m_frame);
     }
 
@@ -167,7 +168,7 @@ TEST_F(TarvelDlgRigTest, StartPollsOnceASecondSwitchesBetweenToolsAndEscStops)
 TEST_F(TarvelDlgRigTest, EachReplyFillsItsEditWithTheTextOfItsBytes)
 {
     Show();
-    m_frame->RequestAzimuthalGamma();
+    m_frame->Line().RequestAzimuthalGamma();
     ASSERT_TRUE(WaitFor([&] { return !Edit(1202)->toPlainText().isEmpty(); }));
     const std::vector<Bytes> gamma = Replies(0xD1);
     ASSERT_EQ(gamma.size(), 1u);
@@ -186,7 +187,7 @@ TEST_F(TarvelDlgRigTest, EachReplyFillsItsEditWithTheTextOfItsBytes)
     EXPECT_TRUE(Edit(1203)->toPlainText().isEmpty());
     EXPECT_FALSE(testenv::SaveScreenshot(*m_dlg, "tarvel_dlg_gamma_reply").empty());
 
-    m_frame->RequestResistivity();
+    m_frame->Line().RequestResistivity();
     ASSERT_TRUE(WaitFor([&] { return !Edit(1203)->toPlainText().isEmpty(); }));
     const std::vector<Bytes> resistivity = Replies(0xD2);
     ASSERT_EQ(resistivity.size(), 1u);
@@ -202,14 +203,14 @@ TEST_F(TarvelDlgRigTest, EachReplyFillsItsEditWithTheTextOfItsBytes)
 TEST_F(TarvelDlgRigTest, RepliesWhileHiddenAreDroppedAndEveryShowingStartsEmpty)
 {
     Show();
-    m_frame->RequestAzimuthalGamma();
+    m_frame->Line().RequestAzimuthalGamma();
     ASSERT_TRUE(WaitFor([&] { return !Edit(1202)->toPlainText().isEmpty(); }));
     m_dlg->reject();
 
-    const std::size_t refused = m_frame->Router().Statistics().refused;
-    m_frame->RequestAzimuthalGamma();
-    m_frame->RequestResistivity();
-    ASSERT_TRUE(WaitFor([&] { return m_frame->Router().Statistics().refused == refused + 2; }));
+    const std::size_t refused = m_frame->Line().Router().Statistics().refused;
+    m_frame->Line().RequestAzimuthalGamma();
+    m_frame->Line().RequestResistivity();
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Line().Router().Statistics().refused == refused + 2; }));
     QTest::qWait(50);
 
     Show();

@@ -2,10 +2,12 @@
 // to the decoder, the frame's settings, the waveform view and the driller's display, and that a
 // refused apply changes none of them.
 
-#include "qt_wait.h"
 #include "core/windows/wave_set_dlg.h"
+#include "qt_wait.h"
 
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "core/windows/wave_view.h"
 #include "platform/fonts.h"
 #include "platform/settings.h"
@@ -71,10 +73,10 @@ protected:
         m_rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
         m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->OpenPort(1));
+        ASSERT_TRUE(m_frame->Line().OpenPort(1));
         m_view.resize(1000, 250);
-        m_view.OnInitialUpdate(waveview::WaveLimits{m_frame->m_waveUpperKPa, m_frame->m_waveLowerKPa,
-                                                    m_frame->m_waveThresholdKPa});
+        m_view.OnInitialUpdate(waveview::WaveLimits{m_frame->Wave().upperKPa, m_frame->Wave().lowerKPa,
+                                                    m_frame->Wave().thresholdKPa});
         m_dlg = std::make_unique<CWaveSetDlg>(m_frame.get(), &m_view);
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -132,8 +134,8 @@ protected:
     };
     Snapshot Take()
     {
-        return {m_view.Limits(), m_frame->Pipeline().Decoder().MinAmplitude(), m_frame->m_waveUpperKPa,
-                m_frame->m_waveLowerKPa, m_frame->m_waveThresholdKPa, m_frame->m_waveAutomatic};
+        return {m_view.Limits(), m_frame->Pipeline().Decoder().MinAmplitude(), m_frame->Wave().upperKPa,
+                m_frame->Wave().lowerKPa, m_frame->Wave().thresholdKPa, m_frame->Wave().automatic};
     }
 
     testenv::ScopedScriptedPrompts m_prompts;
@@ -172,10 +174,10 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
     EXPECT_EQ(Text("editThreshold"), "200");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.2f);
     EXPECT_EQ(m_view.Limits(), (waveview::WaveLimits{400, -20, 200}));
-    EXPECT_EQ(m_frame->m_waveUpperKPa, 400);
-    EXPECT_EQ(m_frame->m_waveLowerKPa, -20);
-    EXPECT_EQ(m_frame->m_waveThresholdKPa, 200);
-    EXPECT_TRUE(m_frame->m_waveAutomatic);
+    EXPECT_EQ(m_frame->Wave().upperKPa, 400);
+    EXPECT_EQ(m_frame->Wave().lowerKPa, -20);
+    EXPECT_EQ(m_frame->Wave().thresholdKPa, 200);
+    EXPECT_TRUE(m_frame->Wave().automatic);
 
     Type("editUpper", "1000");
     Type("editLower", "7");  // "自动" overrides what the other two fields say
@@ -185,7 +187,7 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
     EXPECT_EQ(Text("editThreshold"), "500");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.5f);
     EXPECT_EQ(m_view.Limits(), (waveview::WaveLimits{1000, -50, 500}));
-    EXPECT_EQ(m_frame->m_waveLowerKPa, -50);
+    EXPECT_EQ(m_frame->Wave().lowerKPa, -50);
 
     QTest::qWait(200);
     const std::vector<Bytes> frames = DisplayFrames();
@@ -207,7 +209,7 @@ TEST_F(WaveSetDlgTest, WithoutAutomaticTheFieldsApplyAsTyped)
     ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(3000)));
     EXPECT_EQ(m_view.Limits(), (waveview::WaveLimits{300, 0, 120}));
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.12f);
-    EXPECT_FALSE(m_frame->m_waveAutomatic);
+    EXPECT_FALSE(m_frame->Wave().automatic);
     EXPECT_EQ(Text("editLower"), "0");
 }
 

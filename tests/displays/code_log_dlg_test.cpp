@@ -3,14 +3,15 @@
 #include "displays/code_log_dlg.h"
 
 #include "core/devices/lwd_bridge.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/decode_log.h"
 #include "displays/list_cell.h"
 #include "platform/settings.h"
 #include "platform/xlsx_reader.h"
 #include "qt_wait.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/excel.h"
 #include "test_environment.h"
 
@@ -557,7 +558,7 @@ TEST_F(CodeLogDlgTest, TheFramesCommandShowsTheDialogModallyAndDropsTheListOnClo
     InstallCodeLogDialog(frame);
     CCodeLogDlg* dlg = FindCodeLogDialog(frame);
     ASSERT_NE(dlg, nullptr);
-    EXPECT_TRUE(frame.HasCommandHandler(CCodeLogDlg::kCommandId));
+    EXPECT_TRUE(frame.Shell().HasCommandHandler(CCodeLogDlg::kCommandId));
     dlg->SetConverter(&StandIn);
 
     for (int showing = 0; showing < 2; ++showing) {
@@ -570,7 +571,7 @@ TEST_F(CodeLogDlgTest, TheFramesCommandShowsTheDialogModallyAndDropsTheListOnClo
             EXPECT_EQ(dlg->Model().Text(1, 1), "GR_RT");
             dlg->reject();
         });
-        EXPECT_TRUE(frame.RunCommand(CCodeLogDlg::kCommandId));
+        EXPECT_TRUE(frame.Shell().RunCommand(CCodeLogDlg::kCommandId));
         EXPECT_TRUE(seen);
         EXPECT_EQ(dlg->Model().rowCount(), 0);
     }

@@ -1,6 +1,7 @@
 // The dial pane's gamma and resistivity curve panels as they paint and scroll: renders probed
 // pixel by pixel, the scroll bar driven by its actions, and pictures of both panels kept.
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
@@ -8,8 +9,8 @@
 #include "displays/pelorin_view.h"
 #include "panel_test_points.h"
 #include "qt_wait.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -96,11 +97,11 @@ protected:
         m_view = std::make_unique<CPelorinView>(*m_frame);
         m_view->resize(1000, 600);
         // The dial pane stays a window of the test's own; the frame reaches it by its target.
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.gammaView = m_gamma;
         panes.dialTarget = &m_view->Target();
         panes.gammaTarget = &m_gamma->Target();
-        m_frame->SetDisplayPanes(panes);
+        m_frame->Shell().SetDisplayPanes(panes);
         // Whatever the views post at start-up is delivered before a test sets its vectors.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -443,14 +444,14 @@ TEST_F(CurvePanelsTest, RecordViewsPostTheirVectorsByAddress)
 
 TEST_F(CurvePanelsTest, LayoutsTwoAndThreePaintPanelsBeforeAnyVector)
 {
-    m_frame->m_layout = 2;
+    m_frame->Shell().SetLayout(2);
     const QImage gamma = m_view->Render();
     EXPECT_EQ(m_view->m_gammaFullScale, 300);
     EXPECT_TRUE(Same(gamma.pixel(500, 400), Qt::white));
     EXPECT_TRUE(Same(gamma.pixel(150, 400), kBlack));
     EXPECT_TRUE(m_view->ScrollBar()->isHidden());
 
-    m_frame->m_layout = 3;
+    m_frame->Shell().SetLayout(3);
     const QImage res = m_view->Render();
     EXPECT_EQ(m_view->m_resFullScale, 100);
     EXPECT_GT(CountColour(res, QRect(static_cast<int>(kTrackLeft + kTrack / 2) - 1, 100, 3, 400), kGrey), 50);
@@ -465,7 +466,7 @@ TEST_F(CurvePanelsTest, ScrollBarIsPlacedBesideThePanelAndShownForMoreThan25Poin
     for (int d = 0; d < 25; ++d)
         few.push_back(Gamma(static_cast<float>(d) * 0.1f, 50));
     m_view->m_pGammaCurve = &few;
-    m_frame->m_layout = 2;
+    m_frame->Shell().SetLayout(2);
     m_view->Render();
     EXPECT_EQ(bar->geometry(), QRect(980, 64, 20, 537));
     EXPECT_TRUE(bar->isHidden());
@@ -475,7 +476,7 @@ TEST_F(CurvePanelsTest, ScrollBarIsPlacedBesideThePanelAndShownForMoreThan25Poin
     EXPECT_FALSE(bar->isHidden());
 
     // In layout 3 the resistivity plot decides; it is never hidden there.
-    m_frame->m_layout = 3;
+    m_frame->Shell().SetLayout(3);
     m_view->Render();
     EXPECT_FALSE(bar->isHidden());
 }
@@ -498,14 +499,14 @@ TEST_F(CurvePanelsTest, PicturesOfBothPanelsWithFortyMetresOfPoints)
     m_view->m_plotAll = 1;
     EXPECT_EQ(m_view->OnGammaRecords(&gamma), 1);
     ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 15; }));
-    m_frame->m_layout = 2;
+    m_frame->Shell().SetLayout(2);
     const fs::path gammaShot = testenv::SaveScreenshot(*m_view, "curve_panel_gamma_40m");
     EXPECT_FALSE(gammaShot.empty());
     EXPECT_EQ(m_view->m_gammaFullScale, 500);  // the first spike raises it once
 
     EXPECT_EQ(m_view->OnResistivityRecords(&res), 1);
     QCoreApplication::processEvents();
-    m_frame->m_layout = 3;
+    m_frame->Shell().SetLayout(3);
     const fs::path resShot = testenv::SaveScreenshot(*m_view, "curve_panel_resistivity_40m");
     EXPECT_FALSE(resShot.empty());
     EXPECT_EQ(m_view->m_resFullScale, 1000);

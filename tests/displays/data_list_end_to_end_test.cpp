@@ -6,8 +6,11 @@
 #include "displays/data_list_view.h"
 
 #include "core/frame/command_table.h"
-#include "core/survey/job_file.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/survey/job_file.h"
 #include "core/survey/pulse_mode_record.h"
 #include "core/windows/wave_set_dlg.h"
 #include "depth_log_bytes.h"
@@ -21,11 +24,11 @@
 #include "platform/text.h"
 #include "platform/window_link.h"
 #include "qt_wait.h"
+#include "screenshot.h"
 #include "scripted_prompts.h"
 #include "shared/excel.h"
 #include "shared/message_ids.h"
 #include "sim/rig_sim.h"
-#include "screenshot.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -235,18 +238,18 @@ protected:
     {
         std::vector<displays::ListRowTexts> rows;
         [&] {
-            ASSERT_TRUE(WaitFor([&] { return frame.StartupDone(); }, 5000));
-            ASSERT_EQ(frame.m_serialPort.GetPortNumber(), 1);
+            ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+            ASSERT_EQ(frame.Line().Port().GetPortNumber(), 1);
             auto run = [&](int id) {
-                frame.UpdateCommandStates();
-                return frame.RunCommand(id);
+                frame.Shell().UpdateCommandStates();
+                return frame.Shell().RunCommand(id);
             };
             ASSERT_TRUE(run(cmd::kConnect));
-            ASSERT_TRUE(WaitFor([&] { return frame.m_linkFlags == 7; }, 8000));
+            ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
             ASSERT_TRUE(run(cmd::kDepthTest));
             ASSERT_TRUE(run(cmd::kDatabase));
-            ASSERT_EQ(frame.m_depthTestEnabled, 1);
-            ASSERT_EQ(frame.m_databaseEnabled, 1);
+            ASSERT_EQ(frame.Shell().DepthTestEnabled(), 1);
+            ASSERT_EQ(frame.Shell().DatabaseEnabled(), 1);
             ASSERT_TRUE(run(cmd::kWaveSettings));
             ASSERT_NE(frame.WaveSetDialog(), nullptr);
             ASSERT_TRUE(frame.WaveSetDialog()->OnOK());
@@ -338,13 +341,13 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     CMainFrame frame;
     auto* view = new CDataListView(frame);
     view->SetLwdConverter(StandInLwd);
-    CMainFrame::DisplayPanes panes;
+    FrameShell::DisplayPanes panes;
     panes.dataListView = view;
     panes.dataListTarget = &view->Target();
     panes.gammaTarget = &gamma.target;
     panes.resTarget = &res.target;
     panes.setDisplayMode = [view](int mode) { view->SetDisplayMode(mode); };
-    frame.SetDisplayPanes(panes);
+    frame.Shell().SetDisplayPanes(panes);
     frame.resize(1024, 768);
     frame.show();
     const std::vector<displays::ListRowTexts> rows = Acquire(frame, *view);
@@ -436,7 +439,7 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
 }
 
 // The depth dialog as the frame sees it: a drilling rig at bit depth 0.
-class DrillingDepthDialog : public CMainFrame::DepthDialog {
+class DrillingDepthDialog : public FrameShell::DepthDialog {
 public:
     QWidget* Window() override { return &m_window; }
     platform::MessageTarget* Target() override { return nullptr; }
@@ -452,16 +455,16 @@ TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
 {
     m_prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
     CMainFrame frame;
-    frame.SetDepthDialogFactory([](CMainFrame&) { return std::make_unique<DrillingDepthDialog>(); });
+    frame.Shell().SetDepthDialogFactory([](CMainFrame&) { return std::make_unique<DrillingDepthDialog>(); });
     const PelorinDisplays panes = InstallDisplays(frame);
     panes.list->SetLwdConverter(StandInLwd);
     frame.resize(1024, 768);
     frame.show();
-    ASSERT_TRUE(WaitFor([&] { return frame.StartupDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
     // The depth dialog comes with the first gamma layout.
-    frame.OnShowGamma();
-    frame.OnShowDial();
-    ASSERT_EQ(frame.GetDrillState(), DrillStateDrilling);
+    frame.Shell().OnShowGamma();
+    frame.Shell().OnShowDial();
+    ASSERT_EQ(frame.Shell().GetDrillState(), DrillStateDrilling);
     float inclination = -1.0f, azimuth = -1.0f;
     Acquire(frame, *panes.list, [&] {
         inclination = panes.dial->m_inclination;

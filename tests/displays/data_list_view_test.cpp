@@ -5,15 +5,18 @@
 #include "displays/data_list_view.h"
 
 #include "core/devices/lwd_bridge.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "core/windows/tarvel_dlg.h"
 #include "displays/decode_log.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
 #include "qt_wait.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -44,7 +47,7 @@ const platform::OleDateTime kNow = platform::MakeDateTime({2024, 6, 30, 12, 0, 5
 constexpr char kNowText[] = "2024-06-30 12:00:05";
 
 // The depth dialog as the list reads it: a bit depth and a drilling state.
-class DepthStub : public CMainFrame::DepthDialog {
+class DepthStub : public FrameShell::DepthDialog {
 public:
     explicit DepthStub(float* bitDepth, DrillState* state) : m_bitDepth(bitDepth), m_state(state) {}
     QWidget* Window() override { return nullptr; }
@@ -105,20 +108,20 @@ protected:
     {
         fs::create_directory(m_dir / "Save");
         m_frame = std::make_unique<CMainFrame>();
-        m_frame->SetDepthDialogFactory(
+        m_frame->Shell().SetDepthDialogFactory(
             [this](CMainFrame&) { return std::make_unique<DepthStub>(&m_bitDepth, &m_drillState); });
-        m_frame->OnShowGamma();  // the gamma layout creates the depth dialog
+        m_frame->Shell().OnShowGamma();  // the gamma layout creates the depth dialog
         m_view = new CDataListView(*m_frame);
         m_view->SetClock([] { return kNow; });
         m_view->SetLwdConverter(StandInLwd);
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dataListView = m_view;
         panes.dataListTarget = &m_view->Target();
         panes.dialTarget = &m_dial.target;
         panes.gammaTarget = &m_gamma.target;
         panes.resTarget = &m_res.target;
         panes.setDisplayMode = [this](int mode) { m_view->SetDisplayMode(mode); };
-        m_frame->SetDisplayPanes(panes);
+        m_frame->Shell().SetDisplayPanes(panes);
         m_frame->resize(1000, 700);
     }
     ~DataListViewTest() override
@@ -143,6 +146,12 @@ protected:
         return model->data(model->index(row, column)).toString().toStdString();
     }
     std::vector<uint8_t> DecodeLog() const { return testenv::ReadFileBytes(m_dir / "Save/decode.log"); }
+    void SetCoefficient(float GammaCoefficients::*field, float value)
+    {
+        GammaCoefficients coefficients = m_frame->Job().Coefficients();
+        coefficients.*field = value;
+        m_frame->Job().SetCoefficients(coefficients);
+    }
 
     fs::path m_dir = testenv::FreshDir("data_list_view");
     testenv::ScopedCurrentDir m_cwd{m_dir};
@@ -206,8 +215,8 @@ TEST_F(DataListViewTest, SurveyValuesGiveRowsDialPostsAndTheCorrectedRecord)
     CorrectionSettings settings;
     settings.emv = 3.0f;
     settings.azimuthDeclination = 1;
-    m_frame->SetJobSettings(settings);
-    m_frame->m_depthTestEnabled = 1;
+    m_frame->Job().SetJobSettings(settings);
+    m_frame->Shell().SetDepthTestEnabled(1);
 
     const _uPulseCode inc = Deliver(Value(16, 90.0f, 0.1f, 0x01));
     const _uPulseCode azi = Deliver(Value(17, 359.0f, 0.2f, 0x01));
@@ -244,15 +253,15 @@ TEST_F(DataListViewTest, SurveyValuesGiveRowsDialPostsAndTheCorrectedRecord)
 
 TEST_F(DataListViewTest, DepthsFollowTheDepthDialogAndTheZeroLengths)
 {
-    m_frame->m_gammaZeroLength = 5.0f;
+    SetCoefficient(&GammaCoefficients::gammaZeroLength, 5.0f);
     m_bitDepth = 3.0f;
     m_drillState = DrillStateDrilling;
     Deliver(Value(50, 125.0f));
     m_bitDepth = -2.0f;
     Deliver(Value(16, 4.0f, 0.8f));  // survey depth 0: ± half, resolution kept
-    m_frame->m_lwdResZeroLength = 1.0f;
+    SetCoefficient(&GammaCoefficients::lwdResZeroLength, 1.0f);
     m_bitDepth = 11.0f;
-    m_frame->m_gammaZeroLength = 0.0f;
+    SetCoefficient(&GammaCoefficients::gammaZeroLength, 0.0f);
     Deliver(Value(213, 0, 0, 0, {3, 10}));
     Deliver(Value(232, 0, 0, 0, {3, 10}));
 
@@ -335,7 +344,7 @@ TEST_F(DataListViewTest, Code209OnTheNearBitTabPostsTheUpGammaAndChannel51)
 
 TEST_F(DataListViewTest, Code228GivesSevenTimedRowsAndOneResistivityRecord)
 {
-    m_frame->m_runMode = 4;  // the channel rows are timed even during a replay
+    m_frame->Line().SetRunMode(4);  // the channel rows are timed even during a replay
     Deliver(Value(228, 0, 0, 0, {3, 10, 0, 15, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
     ASSERT_EQ(Rows().size(), 7u);
     EXPECT_EQ(Rows()[0], (ListRowTexts{"R1_RT", "34.00", "0x3A", kNowText}));
@@ -377,7 +386,7 @@ TEST_F(DataListViewTest, AValueArrivingWhileTheDatabaseBoxIsOpenWaitsForTheFirst
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    m_frame->m_databaseEnabled = 1;
+    m_frame->Shell().SetDatabaseEnabled(1);
 
     std::size_t historyDuringBox = 99;
     std::size_t queuedDuringBox = 0;
@@ -415,7 +424,7 @@ TEST_F(DataListViewTest, AValueArrivingWhileTheDatabaseBoxIsOpenWaitsForTheFirst
 
 TEST_F(DataListViewTest, ZeroEnvironmentCoefficientShowsOneBoxAndBuildsNoRecord)
 {
-    m_frame->m_envCoefficient = 0.0f;
+    SetCoefficient(&GammaCoefficients::envCoefficient, 0.0f);
     m_bitDepth = 20.0f;
     m_prompts->ExpectBox(BoxResult::Ok);
     for (int i = 0; i < 10; ++i)
@@ -474,7 +483,7 @@ TEST_F(DataListViewTest, ReplayLeavesTheFileAloneAndTheReplayTimeFillsOnlyAnEmpt
     m_view->Target().SendMessage(messages::WM_REPLAY_TIME, 0, 0, block);
     EXPECT_TRUE(Rows().empty());
 
-    m_frame->m_runMode = 4;
+    m_frame->Line().SetRunMode(4);
     Deliver(Value(16, 1.0f, 0.1f));
     Deliver(Value(17, 2.0f, 0.1f));
     ASSERT_EQ(Rows().size(), 2u);
@@ -535,10 +544,10 @@ ProbeRealtimeRecord Realtime(float inclination, uint16_t toolfaceCount = 0)
 
 TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
 {
-    PulseModeRecord table = m_frame->JobRecord();
+    PulseModeRecord table = m_frame->Job().JobRecord();
     table.toolfaceThreshold = 5;
     table.toolfaceBand = 2;
-    m_frame->SetJobRecord(table);
+    m_frame->Job().SetJobRecord(table);
     m_view->SetDisplayMode(1);
     auto survey = [&](std::size_t row) { return m_view->SurveyModel().Rows()[row].precision; };
 
@@ -563,7 +572,7 @@ TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
     }
     table.toolfaceThreshold = 1;
     table.toolfaceBand = 3;
-    m_frame->SetJobRecord(table);
+    m_frame->Job().SetJobRecord(table);
     m_dial.received.clear();
     m_view->OnSurveyData(Realtime(0.5f, 65535));
     ASSERT_EQ(m_dial.received.size(), 3u);

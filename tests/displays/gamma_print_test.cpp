@@ -4,6 +4,7 @@
 // and the pages rendered to PNG (kept with the test artefacts) and probed by pixel.
 
 #include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
@@ -162,9 +163,9 @@ protected:
         m_savedPoints = g_printPoints;
         m_frame = std::make_unique<CMainFrame>();
         m_view = new CPelorinView(*m_frame);
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dialTarget = &m_view->Target();
-        m_frame->SetDisplayPanes(panes);
+        m_frame->Shell().SetDisplayPanes(panes);
         InstallPrintCommands(*m_frame, *m_view);
     }
 
@@ -196,7 +197,7 @@ protected:
             ToPdf(device.Printer(), pdf);
             return true;
         });
-        EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrint));
+        EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrint));
         EXPECT_TRUE(fs::exists(pdf));
         // Kept with the rendered pages for a person to look at.
         std::error_code error;
@@ -406,7 +407,7 @@ TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
         ToPdf(device.Printer(), pdf);
         return false;
     });
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrint));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrint));
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_EQ(m_view->m_printMinDepth, 0);
 
@@ -416,8 +417,8 @@ TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
         ToPdf(device.Printer(), pdf);
         return true;
     });
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintSetup));
-    EXPECT_TRUE(m_frame->RunCommand(CGammaLogPrint::kPrintDirectCommand));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrintSetup));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(CGammaLogPrint::kPrintDirectCommand));
     EXPECT_EQ(PdfPages(pdf), 1);
 }
 
@@ -543,7 +544,7 @@ TEST_F(GammaPrintTest, APreviewRequestRunsThePageLoopAndShowsTheAskingDialogAgai
     // A later preview from the menu shows that dialog again too; cancelled or not.
     owner.hide();
     m_prompts->ExpectPreview(false);
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintPreview));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrintPreview));
     EXPECT_TRUE(owner.isVisible());
     EXPECT_EQ(m_prompts->PrintDialogs().back().paints, 0);
 }
@@ -556,7 +557,7 @@ TEST_F(GammaPrintTest, APreviewAfterTheAskingDialogIsGoneShowsNothingAndDoesNotC
     ASSERT_TRUE(testenv::WaitFor([&] { return m_prompts->PrintDialogs().size() == 1; }));
     owner.reset();
     m_prompts->ExpectPreview(false);
-    EXPECT_TRUE(m_frame->RunCommand(cmd::kFilePrintPreview));
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrintPreview));
     EXPECT_EQ(m_prompts->PrintDialogs().size(), 2u);
 }
 

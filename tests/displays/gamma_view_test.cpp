@@ -4,6 +4,7 @@
 
 #include "displays/gamma_view.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/database_writer.h"
 #include "displays/edit_list_ctrl.h"
@@ -12,8 +13,8 @@
 #include "platform/byte_io.h"
 #include "platform/sqlite_database.h"
 #include "qt_wait.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -129,10 +130,10 @@ protected:
         });
         m_frame = std::make_unique<CMainFrame>();
         m_pelorin = new CPelorinView(*m_frame);
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dialView = m_pelorin;
         panes.dialTarget = &m_dial;
-        m_frame->SetDisplayPanes(panes);
+        m_frame->Shell().SetDisplayPanes(panes);
     }
     ~GammaViewTest() override
     {

@@ -4,12 +4,14 @@
 
 #include "displays/pelorin_view.h"
 
+#include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
 #include "platform/fonts.h"
 #include "qt_wait.h"
-#include "scripted_prompts.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -228,7 +230,7 @@ TEST_F(PelorinViewTest, DashboardWithValuesDrawsTheLogoAndReadsTheCorrectionSett
     settings.dao = 20;
     settings.toolfaceCorrection = 1;
     settings.azimuthDeclination = 1;
-    m_frame->SetJobSettings(settings);
+    m_frame->Job().SetJobSettings(settings);
     const QImage on = m_view->Render();
     testenv::SaveScreenshot(*m_view, "dial_with_values");
 
@@ -250,12 +252,12 @@ TEST_F(PelorinViewTest, DashboardWithValuesDrawsTheLogoAndReadsTheCorrectionSett
     };
     settings.toolfaceCorrection = 0;
     settings.azimuthDeclination = 0;
-    m_frame->SetJobSettings(settings);
+    m_frame->Job().SetJobSettings(settings);
     const QImage off = m_view->Render();
     EXPECT_TRUE(infoDiffers(on, off));
     settings.toolfaceCorrection = 1;
     settings.azimuthDeclination = 1;
-    m_frame->SetJobSettings(settings);
+    m_frame->Job().SetJobSettings(settings);
     EXPECT_FALSE(infoDiffers(on, m_view->Render()));
 }
 
@@ -386,19 +388,19 @@ TEST_F(PelorinViewTest, EveryDataUpdateRepaintsTheShownPane)
 TEST_F(PelorinViewTest, OtherLayoutsPaintWithoutTheDashboard)
 {
     Send(16, 30);
-    m_frame->m_layout = 0;
+    m_frame->Shell().SetLayout(0);
     const QImage image = m_view->Render();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(image.pixelColor(x, y), kBackground) << x << "," << y;
     // The panels before any vector has arrived: they paint, the scroll bar is theirs to place.
     for (const int layout : {2, 3}) {
-        m_frame->m_layout = layout;
+        m_frame->Shell().SetLayout(layout);
         EXPECT_FALSE(m_view->Render().isNull());
     }
     // Back on the dashboard the scroll bar is hidden again.
     m_view->ScrollBar()->show();
-    m_frame->m_layout = 1;
+    m_frame->Shell().SetLayout(1);
     m_view->Render();
     EXPECT_TRUE(m_view->ScrollBar()->isHidden());
     // An empty pane paints nothing and does not fail.

@@ -2,14 +2,15 @@
 // decoded-value list, the two logs, the list's texts, the plot vector, deleting and editing rows,
 // and the channel columns of the selection.
 
-#include "qt_wait.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"
-#include "scripted_prompts.h"
+#include "qt_wait.h"
 #include "screenshot.h"
+#include "scripted_prompts.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -108,9 +109,9 @@ protected:
                 m_plotAddress = *p;
             return intptr_t(0);
         });
-        CMainFrame::DisplayPanes panes;
+        FrameShell::DisplayPanes panes;
         panes.dialTarget = &m_dial;
-        m_frame.SetDisplayPanes(panes);
+        m_frame.Shell().SetDisplayPanes(panes);
     }
     ~ResViewTest() override { m_window.reset(); }
 

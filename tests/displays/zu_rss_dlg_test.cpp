@@ -1,9 +1,11 @@
 // The rotary-steerable data dialog as a user meets it: opened from "数据查看", frames of reply 24
 // written into its edit boxes, and "数据测试" polling the simulated probe over a pty.
 
-#include "core/frame/command_table.h"
 #include "core/devices/device_frame.h"
+#include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 #include "displays/zu_rss_dlg.h"
 #include "platform/settings.h"
 #include "qt_wait.h"
@@ -76,7 +78,7 @@ TEST_F(ZuRssDlgTest, TheMenuCommandMakesTheDialogOnceAtItsPlaceAndShowsItEveryTi
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->WindowCreated());
     EXPECT_FALSE(dialog->isVisible());
-    ASSERT_TRUE(m_frame->RunCommand(cmd::kRssData));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("旋转导向数据"));
     EXPECT_EQ(dialog->pos(), QPoint(180, 80));
@@ -102,7 +104,7 @@ TEST_F(ZuRssDlgTest, TheMenuCommandMakesTheDialogOnceAtItsPlaceAndShowsItEveryTi
     dialog->move(300, 200);
     dialog->reject();
     EXPECT_FALSE(dialog->isVisible());
-    ASSERT_TRUE(m_frame->RunCommand(cmd::kRssData));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->pos(), QPoint(300, 200));
 }
@@ -110,7 +112,7 @@ TEST_F(ZuRssDlgTest, TheMenuCommandMakesTheDialogOnceAtItsPlaceAndShowsItEveryTi
 TEST_F(ZuRssDlgTest, RepliesFillOnlyTheRowsOfTheirFrames)
 {
     MakeFrame();
-    ASSERT_TRUE(m_frame->RunCommand(cmd::kRssData));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     struct Step {
         const char* name;
         Frame frame;
@@ -133,7 +135,7 @@ TEST_F(ZuRssDlgTest, RepliesFillOnlyTheRowsOfTheirFrames)
         std::map<int, QString> want = Texts();
         for (const auto& [id, text] : step.changed)
             want[id] = QString::fromUtf8(text);
-        m_frame->ProcessDeviceFrame(Reply24(step.frame));
+        m_frame->Line().ProcessDeviceFrame(Reply24(step.frame));
         EXPECT_EQ(Texts(), want);
     }
 }
@@ -141,17 +143,17 @@ TEST_F(ZuRssDlgTest, RepliesFillOnlyTheRowsOfTheirFrames)
 TEST_F(ZuRssDlgTest, AReplyBeforeTheDialogWasEverShownOrTooShortChangesNothing)
 {
     MakeFrame();
-    const auto refusedBefore = m_frame->Router().Statistics().refused;
+    const auto refusedBefore = m_frame->Line().Router().Statistics().refused;
     const Frame a1{0xA1, 0x00, 0x7B, 0x3C, 0x0A, 0x14, 0x1E, 0x10};
-    m_frame->ProcessDeviceFrame(Reply24(a1));
+    m_frame->Line().ProcessDeviceFrame(Reply24(a1));
     EXPECT_EQ(Dialog()->Edit(1202)->text(), QString());
-    EXPECT_EQ(m_frame->Router().Statistics().refused, refusedBefore + 1);
+    EXPECT_EQ(m_frame->Line().Router().Statistics().refused, refusedBefore + 1);
 
-    ASSERT_TRUE(m_frame->RunCommand(cmd::kRssData));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     const std::array<uint8_t, 7> shortPayload{0xA1, 0x00, 0x7B, 0x3C, 0x0A, 0x14, 0x1E};
-    m_frame->ProcessDeviceFrame(Reply24(shortPayload));
+    m_frame->Line().ProcessDeviceFrame(Reply24(shortPayload));
     EXPECT_EQ(Dialog()->Edit(1202)->text(), QString());
-    m_frame->ProcessDeviceFrame(Reply24(a1));
+    m_frame->Line().ProcessDeviceFrame(Reply24(a1));
     EXPECT_EQ(Dialog()->Edit(1202)->text(), QStringLiteral("12.3"));
 }
 
@@ -163,7 +165,7 @@ TEST_F(ZuRssDlgTest, DataTestPollsTheSimulatedProbeOnceASecondUntilStopped)
     m_rig->Start();
     platform::Settings().SetValue("SerialPorts/COM1", m_rig->SlavePath());
     MakeFrame();
-    ASSERT_TRUE(m_frame->OpenPort(1));
+    ASSERT_TRUE(m_frame->Line().OpenPort(1));
 
     const auto commands24 = [&] {
         int n = 0;
@@ -176,13 +178,13 @@ TEST_F(ZuRssDlgTest, DataTestPollsTheSimulatedProbeOnceASecondUntilStopped)
     };
 
     // A reply before the dialog was ever shown: nothing changes, nothing crashes.
-    m_frame->RequestSteeringFrame();
+    m_frame->Line().RequestSteeringFrame();
     ASSERT_TRUE(WaitFor([&] { return commands24() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return m_rig->Sent().size() >= 1; }));
     QTest::qWait(200);
     EXPECT_EQ(Dialog()->Edit(1202)->text(), QString());
 
-    ASSERT_TRUE(m_frame->RunCommand(cmd::kRssData));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     CZuRssDlg* dialog = Dialog();
     QPushButton* button = dialog->TestButton();
     QTest::mouseClick(button, Qt::LeftButton);

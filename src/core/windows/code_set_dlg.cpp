@@ -1,8 +1,11 @@
 #include "core/windows/code_set_dlg.h"
 
-#include "core/survey/job_file.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/survey/job_file.h"
 #include "core/survey/parameter_codes.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -102,13 +105,13 @@ CCodeSetDlg::CCodeSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), 
     BuildControls();
     m_timers.MapTimer([this](int id) { OnTimer(id); });
 
-    m_previousReadHandler = std::move(m_frame.m_onCodingTableRead);
-    m_frame.m_onCodingTableRead = [this](const CodingReadOutcome& outcome) { OnCodingTableRead(outcome); };
+    m_previousReadHandler = m_frame.Line().SetCodingTableReadHandler(
+        [this](const CodingReadOutcome& outcome) { OnCodingTableRead(outcome); });
 }
 
 CCodeSetDlg::~CCodeSetDlg()
 {
-    m_frame.m_onCodingTableRead = std::move(m_previousReadHandler);
+    m_frame.Line().SetCodingTableReadHandler(std::move(m_previousReadHandler));
 }
 
 void CCodeSetDlg::BuildControls()
@@ -274,9 +277,9 @@ void CCodeSetDlg::OnInitDialog()
     m_shownSequence = 4;
     LoadFromJobFile();
     // W = byte 200 (a running replay keeps the file's W).
-    m_frame.SetJobRecord(m_frame.JobRecord());
+    m_frame.Job().SetJobRecord(m_frame.Job().JobRecord());
     m_timers.KillTimer(kSaveTimer);
-    m_save->setEnabled(m_frame.m_runMode != runmode::kPulseAcquisition);
+    m_save->setEnabled(m_frame.Line().RunMode() != runmode::kPulseAcquisition);
 }
 
 int CCodeSetDlg::DoModal()
@@ -288,11 +291,11 @@ int CCodeSetDlg::DoModal()
 void CCodeSetDlg::LoadFromJobFile()
 {
     DropInplaceCombo();
-    PulseModeRecord record = m_frame.JobRecord();
+    PulseModeRecord record = m_frame.Job().JobRecord();
     CorrectionSettings unused;
     std::string error;
-    if (ReadJobFile(m_frame.m_jobPath, record, unused, &error))
-        m_frame.SetJobRecord(record);
+    if (ReadJobFile(m_frame.Job().JobPath(), record, unused, &error))
+        m_frame.Job().SetJobRecord(record);
     FillControls();
     if (!error.empty())
         platform::MessageBox(error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
@@ -300,7 +303,7 @@ void CCodeSetDlg::LoadFromJobFile()
 
 void CCodeSetDlg::FillControls()
 {
-    const PulseModeRecord& record = m_frame.JobRecord();
+    const PulseModeRecord& record = m_frame.Job().JobRecord();
     const uint8_t roles[5] = {record.roleA, record.roleB, record.roleC, record.roleD, record.roleE};
     for (int r = 0; r < 5; ++r)
         m_roles[r]->setCurrentIndex(roles[r] >= 1 && roles[r] <= 6 ? roles[r] - 1 : -1);
@@ -327,7 +330,7 @@ void CCodeSetDlg::FillList()
 {
     DropInplaceCombo();
     m_list->setRowCount(0);
-    const auto& sequence = m_frame.JobRecord().Sequence(m_shownSequence);
+    const auto& sequence = m_frame.Job().JobRecord().Sequence(m_shownSequence);
     for (int i = 0; i < PulseModeRecord::kEntryCount && sequence[static_cast<std::size_t>(i)].code != 0; ++i) {
         const CodingEntry& entry = sequence[static_cast<std::size_t>(i)];
         m_list->insertRow(i);
@@ -410,7 +413,7 @@ void CCodeSetDlg::CommitEdit()
         DropInplaceCombo();
     }
 
-    PulseModeRecord record = m_frame.JobRecord();
+    PulseModeRecord record = m_frame.Job().JobRecord();
     auto& sequence = record.Sequence(m_shownSequence);
     sequence.fill(CodingEntry{});
     const int rows = std::min(m_list->rowCount(), PulseModeRecord::kEntryCount);
@@ -421,7 +424,7 @@ void CCodeSetDlg::CommitEdit()
         entry.code = name ? static_cast<uint8_t>(name->data(kCodeRole).toUInt()) : 0;
         entry.SetCounts(CellNumber(m_list->item(i, kColumnSymbols)), CellNumber(m_list->item(i, kColumnRepeats)));
     }
-    m_frame.SetJobRecord(record);
+    m_frame.Job().SetJobRecord(record);
 }
 
 // ---- List handlers
@@ -576,7 +579,7 @@ void CCodeSetDlg::OnGyroClicked()
 
 void CCodeSetDlg::OnOK()
 {
-    PulseModeRecord record = m_frame.JobRecord();
+    PulseModeRecord record = m_frame.Job().JobRecord();
     if (const int width = m_pulseWidth->currentIndex(); width >= 0)
         record.pulseWidth = static_cast<uint8_t>(kPulseWidths[static_cast<std::size_t>(width)]);
     record.pumpOnWait = static_cast<uint8_t>(m_pumpOnWait->value());
@@ -593,21 +596,21 @@ void CCodeSetDlg::OnOK()
             *roles[r] = static_cast<uint8_t>(chosen + 1);
     record.byte206 = 0;
     // The decoder's W follows byte 200 (not while a replay runs).
-    m_frame.SetJobRecord(record);
+    m_frame.Job().SetJobRecord(record);
     CommitEdit();
 
     m_save->setEnabled(false);
     m_timers.SetTimer(kSaveTimer, kSaveTimerMs);
 
     std::string error;
-    if (WriteJobRecord(m_frame.m_jobPath, m_frame.JobRecord(), &error))
+    if (WriteJobRecord(m_frame.Job().JobPath(), m_frame.Job().JobRecord(), &error))
         platform::MessageBox(kSavedToComputer);
     else
         platform::MessageBox("参数未能保存至电脑：\n" + error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 
     // The record in memory is whole, so the probe gets it even when the file could not be written.
-    if (m_frame.m_linkFlags & CMainFrame::kProbeLinked)
-        m_frame.WritePulseModeChunk(m_frame.JobRecord(), 0);
+    if (m_frame.Line().LinkFlags() & RigLine::kProbeLinked)
+        m_frame.Line().WritePulseModeChunk(m_frame.Job().JobRecord(), 0);
     else
         platform::MessageBox(kProbeNotLinked);
 }
@@ -615,7 +618,7 @@ void CCodeSetDlg::OnOK()
 void CCodeSetDlg::OnReadFromProbe()
 {
     // Sent whether or not the probe is linked; without an answer nothing further happens.
-    m_frame.RequestPulseModeChunk(0);
+    m_frame.Line().RequestPulseModeChunk(0);
 }
 
 void CCodeSetDlg::OnTimer(int timerId)

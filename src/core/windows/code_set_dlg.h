@@ -5,7 +5,7 @@
 // 0..206 of the job file and starts the probe write; "读取解码设置" asks the probe for its table,
 // and the frame's completed read-back refreshes the dialog. The dialog stays open on both.
 //
-// The dialog chains itself into the frame's m_onCodingTableRead for its life; the frame must
+// The dialog chains itself into the line's coding-table read handler for its life; the frame must
 // outlive it (the frame holds it as a member).
 
 #include "core/devices/probe_transfer.h"

@@ -3,6 +3,7 @@
 #include "core/devices/device_replies.h"
 #include "core/devices/lwd_bridge.h"
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
 
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -59,9 +60,9 @@ TarvelDlg::TarvelDlg(QWidget* parent) : QDialog(parent)
 TarvelDlg::TarvelDlg(CMainFrame& frame, QWidget* parent) : TarvelDlg(parent)
 {
     m_frame = &frame;
-    m_gammaRoute = frame.AddRoute(DeviceKind::Probe, probereply::kAzimuthalGamma,
+    m_gammaRoute = frame.Line().AddRoute(DeviceKind::Probe, probereply::kAzimuthalGamma,
                                   [this](const DeviceFrame& f) { return OnAzimuthalGammaReply(f); });
-    m_resistivityRoute = frame.AddRoute(DeviceKind::Probe, probereply::kResistivity,
+    m_resistivityRoute = frame.Line().AddRoute(DeviceKind::Probe, probereply::kResistivity,
                                         [this](const DeviceFrame& f) { return OnResistivityReply(f); });
 }
 
@@ -69,8 +70,8 @@ TarvelDlg::~TarvelDlg()
 {
     StopPolling();
     if (m_frame) {
-        m_frame->RemoveRoute(m_gammaRoute);
-        m_frame->RemoveRoute(m_resistivityRoute);
+        m_frame->Line().RemoveRoute(m_gammaRoute);
+        m_frame->Line().RemoveRoute(m_resistivityRoute);
     }
 }
 
@@ -138,9 +139,9 @@ void TarvelDlg::OnTimer(int timerId)
     if (!m_frame)
         return;
     if (timerId == kGammaTimer)
-        m_frame->RequestAzimuthalGamma();
+        m_frame->Line().RequestAzimuthalGamma();
     else if (timerId == kResistivityTimer)
-        m_frame->RequestResistivity();
+        m_frame->Line().RequestResistivity();
 }
 
 void TarvelDlg::StopPolling()

@@ -1,6 +1,8 @@
 #include "core/windows/wave_set_dlg.h"
 
 #include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "core/windows/wave_view.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -125,10 +127,10 @@ bool CWaveSetDlg::OnOK()
     // 3. The decoder's minimum pulse amplitude, MPa.
     if (m_frame) {
         m_frame->Pipeline().Decoder().SetMinAmplitude(static_cast<float>(static_cast<double>(limits.thresholdKPa) / 1000.0));
-        m_frame->m_waveUpperKPa = limits.upperKPa;
-        m_frame->m_waveLowerKPa = limits.lowerKPa;
-        m_frame->m_waveThresholdKPa = limits.thresholdKPa;
-        m_frame->m_waveAutomatic = automatic;
+        m_frame->Wave().upperKPa = limits.upperKPa;
+        m_frame->Wave().lowerKPa = limits.lowerKPa;
+        m_frame->Wave().thresholdKPa = limits.thresholdKPa;
+        m_frame->Wave().automatic = automatic;
     }
     // 4. The view's scale.
     if (m_view) {
@@ -137,6 +139,6 @@ bool CWaveSetDlg::OnOK()
     }
     // 5. The driller's display's waveform range (command 5).
     if (m_frame)
-        m_frame->SendDisplayWaveRange(static_cast<float>(limits.upperKPa), static_cast<float>(limits.lowerKPa));
+        m_frame->Line().SendDisplayWaveRange(static_cast<float>(limits.upperKPa), static_cast<float>(limits.lowerKPa));
     return true;
 }
