@@ -1,5 +1,6 @@
 #include "displays/code_log_texts.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
 #include "shared/utilities.h"
@@ -41,25 +42,34 @@ const MultiChannelText* MultiChannelOf(uint8_t code)
     static const MultiChannelText kGimag{"1~8:", 8, {"GIMAG_RT", "GIMAG_RT", "GIMAG_RT", "GIMAG_RT", "GIMAG_RT",
                                                      "GIMAG_RT", "GIMAG_RT", "GIMAG_RT"}};
     switch (code) {
-    case 228: return &kR;
-    case 229: return &kAr;
-    case 230: return &kRimag;
-    case 237: return &kGimag;
+    case param_code::kLwdResNormal: return &kR;
+    case param_code::kLwdResBoundary: return &kAr;
+    case param_code::kLwdResImage: return &kRimag;
+    case param_code::kLwdGammaImage: return &kGimag;
     default: return nullptr;
     }
 }
 
-bool IsLwdGamma(uint8_t code) { return code >= 208 && code <= 212; }
-bool IsLwdSingle(uint8_t code) { return (code >= 213 && code <= 227) || (code >= 232 && code <= 236); }
+bool IsLwdGamma(uint8_t code)
+{
+    return code >= param_code::kLwdGammaAverage && code <= param_code::kLwdGammaLeft;
+}
+
+bool IsLwdSingle(uint8_t code)
+{
+    using namespace param_code;
+    return (code >= kLwdResShallow && code <= kLwdResDeepRight) ||
+           (code >= kLwdResGammaAverage && code <= kLwdResGammaRight);
+}
 
 // The CalVAR channel of codes 208..212.
 const char* LwdGammaChannel(uint8_t code)
 {
     switch (code) {
-    case 208:
-    case 209: return "AGR_GR1";
-    case 210: return "AGR_GR2";
-    case 211: return "AGR_GR3";
+    case param_code::kLwdGammaAverage:
+    case param_code::kLwdGammaUp: return "AGR_GR1";
+    case param_code::kLwdGammaRight: return "AGR_GR2";
+    case param_code::kLwdGammaDown: return "AGR_GR3";
     default: return "AGR_GR4";
     }
 }
@@ -67,7 +77,7 @@ const char* LwdGammaChannel(uint8_t code)
 // Rule P: an inclination carrying the survey depth in its resolution shows the depth.
 std::string RulePText(const _uPulseCode& record)
 {
-    if (record.code == 16 && record.resolution > 1.0f)
+    if (record.code == param_code::kInclination && record.resolution > 1.0f)
         return platform::FormatC("%.2f", static_cast<double>(record.resolution));
     return platform::FormatC("±%0.3f", static_cast<double>(record.resolution / 2));
 }
@@ -79,14 +89,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* GetParamName(uint8_t code)
 {
-    if (code >= 16 && code <= 24)
-        return kSurveyNames[code - 16u];
-    if (code >= 25 && code <= 38)
-        return kSensorNames[code - 25u];
-    if (code >= 50 && code <= 52)
-        return kGammaNames[code - 50u];
-    if (code >= 208 && code <= 237)
-        return kLwdNames[code - 208u];
+    using namespace param_code;
+    if (code >= kInclination && code <= kReferenceValue)
+        return kSurveyNames[code - kInclination];
+    if (code >= kGravityX && code <= kSecondMagneticZ)
+        return kSensorNames[code - kGravityX];
+    if (code >= kGammaTotal && code <= kGammaDown)
+        return kGammaNames[code - kGammaTotal];
+    if (code >= kLwdGammaAverage && code <= kLwdGammaImage)
+        return kLwdNames[code - kLwdGammaAverage];
     return "";
 }
 
@@ -103,7 +114,7 @@ std::string IndexText(std::size_t row)
 std::string ValueText(const _uPulseCode& record, const LwdConverter& convert)
 {
     const uint8_t code = record.code;
-    if (code == 31 || code == 32)
+    if (code == param_code::kGravityTotal || code == param_code::kMagneticTotal)
         return platform::FormatC("%0.4f", static_cast<double>(record.value));
     if (IsLwdGamma(code))
         return platform::FormatC("%.2f", ConvertLwd(convert, BcdToInt(RawByte(record)), LwdGammaChannel(code)));

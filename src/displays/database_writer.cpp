@@ -1,5 +1,6 @@
 #include "displays/database_writer.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/prompts.h"
 #include "platform/sqlite_database.h"
 
@@ -27,14 +28,14 @@ struct TarvelColumn {
 };
 
 constexpr TarvelColumn kTarvelColumns[] = {
-    {16, "INC", "INSERT INTO TarvelData(Time, MD, INC) VALUES(?, ?, ?)"},
-    {17, "AZI", "INSERT INTO TarvelData(Time, MD, AZI) VALUES(?, ?, ?)"},
-    {22, "TEMP", "INSERT INTO TarvelData(Time, MD, TEMP) VALUES(?, ?, ?)"},
-    {50, "GR", "INSERT INTO TarvelData(Time, MD, GR) VALUES(?, ?, ?)"},
-    {209, "AGR_GR1", "INSERT INTO TarvelData(Time, MD, AGR_GR1) VALUES(?, ?, ?)"},
-    {210, "AGR_GR2", "INSERT INTO TarvelData(Time, MD, AGR_GR2) VALUES(?, ?, ?)"},
-    {211, "AGR_GR3", "INSERT INTO TarvelData(Time, MD, AGR_GR3) VALUES(?, ?, ?)"},
-    {212, "AGR_GR4", "INSERT INTO TarvelData(Time, MD, AGR_GR4) VALUES(?, ?, ?)"},
+    {param_code::kInclination, "INC", "INSERT INTO TarvelData(Time, MD, INC) VALUES(?, ?, ?)"},
+    {param_code::kAzimuth, "AZI", "INSERT INTO TarvelData(Time, MD, AZI) VALUES(?, ?, ?)"},
+    {param_code::kProbeTemperature, "TEMP", "INSERT INTO TarvelData(Time, MD, TEMP) VALUES(?, ?, ?)"},
+    {param_code::kGammaTotal, "GR", "INSERT INTO TarvelData(Time, MD, GR) VALUES(?, ?, ?)"},
+    {param_code::kLwdGammaUp, "AGR_GR1", "INSERT INTO TarvelData(Time, MD, AGR_GR1) VALUES(?, ?, ?)"},
+    {param_code::kLwdGammaRight, "AGR_GR2", "INSERT INTO TarvelData(Time, MD, AGR_GR2) VALUES(?, ?, ?)"},
+    {param_code::kLwdGammaDown, "AGR_GR3", "INSERT INTO TarvelData(Time, MD, AGR_GR3) VALUES(?, ?, ?)"},
+    {param_code::kLwdGammaLeft, "AGR_GR4", "INSERT INTO TarvelData(Time, MD, AGR_GR4) VALUES(?, ?, ?)"},
 };
 
 const TarvelColumn* FindTarvelColumn(uint8_t code)
@@ -111,7 +112,8 @@ DatabaseResult WriteDecodedValue(const platform::OleDateTime& time, float depth,
         return Result(Outcome::ConnectFailed, error);
 
     const std::string timeText = platform::FormatDateTime(time, kDatabaseTimeFormat);
-    if (code == 50 && !RunStatement(db, kInsertGamma, {Text(timeText), Real(depth), Real(value)}, &error))
+    if (code == param_code::kGammaTotal &&
+        !RunStatement(db, kInsertGamma, {Text(timeText), Real(depth), Real(value)}, &error))
         return Result(Outcome::StatementFailed, error);
 
     const TarvelColumn* column = FindTarvelColumn(code);

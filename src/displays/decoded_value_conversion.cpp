@@ -1,5 +1,6 @@
 #include "displays/decoded_value_conversion.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/byte_io.h"
 #include "platform/text.h"
 #include "shared/utilities.h"
@@ -27,37 +28,39 @@ struct RuleTable {
 
     RuleTable()
     {
-        Set(16, CodeKind::Inclination, "井斜");
-        Set(17, CodeKind::Azimuth, "方位");
+        using namespace param_code;
+        Set(kInclination, CodeKind::Inclination, "井斜");
+        Set(kAzimuth, CodeKind::Azimuth, "方位");
         const char* toolfaces[] = {"工具面", "重力工具面", "磁性工具面"};
         for (int i = 0; i < 3; ++i)
-            Set(18 + i, CodeKind::Toolface, toolfaces[i]);
+            Set(kToolface + i, CodeKind::Toolface, toolfaces[i]);
         const char* plain1[] = {"地磁倾角", "探管温度", "电池电压", "参考值"};
         for (int i = 0; i < 4; ++i)
-            Set(21 + i, CodeKind::Plain1, plain1[i]);
+            Set(kMagneticDip + i, CodeKind::Plain1, plain1[i]);
         const char* plain4[] = {"Gx", "Gy", "Gz", "Mx", "My", "Mz", "GT", "MT"};
         for (int i = 0; i < 8; ++i)
-            Set(25 + i, CodeKind::Plain4, plain4[i]);
+            Set(kGravityX + i, CodeKind::Plain4, plain4[i]);
         const char* gammas[] = {"Gamma", "上Gamma", "下Gamma", "左Gamma", "右Gamma"};
         for (int i = 0; i < 5; ++i)
-            Set(50 + i, CodeKind::Gamma, gammas[i], "", i, i == 0 ? static_cast<int>(res_channel::kAziGamma) : -1);
+            Set(kGammaTotal + i, CodeKind::Gamma, gammas[i], "", i,
+                i == 0 ? static_cast<int>(res_channel::kAziGamma) : -1);
         // LWD gamma: slot and resistivity channel follow the name (U up, R right, D down, L left).
-        Set(208, CodeKind::LwdGamma, "AGR_GRA", "AGR_GR1", 0, 50);
-        Set(209, CodeKind::LwdGamma, "AGR_GR_U", "AGR_GR1", 1, 51);
-        Set(210, CodeKind::LwdGamma, "AGR_GR_R", "AGR_GR2", 4, 54);
-        Set(211, CodeKind::LwdGamma, "AGR_GR_D", "AGR_GR3", 2, 52);
-        Set(212, CodeKind::LwdGamma, "AGR_GR_L", "AGR_GR4", 3, 53);
+        Set(kLwdGammaAverage, CodeKind::LwdGamma, "AGR_GRA", "AGR_GR1", 0, 50);
+        Set(kLwdGammaUp, CodeKind::LwdGamma, "AGR_GR_U", "AGR_GR1", 1, 51);
+        Set(kLwdGammaRight, CodeKind::LwdGamma, "AGR_GR_R", "AGR_GR2", 4, 54);
+        Set(kLwdGammaDown, CodeKind::LwdGamma, "AGR_GR_D", "AGR_GR3", 2, 52);
+        Set(kLwdGammaLeft, CodeKind::LwdGamma, "AGR_GR_L", "AGR_GR4", 3, 53);
         const char* res[] = {"RS_RT", "RSU_RT", "RSD_RT", "RSL_RT", "RSR_RT", "RM_RT", "RMU_RT", "RMD_RT",
                              "RML_RT", "RMR_RT", "RD_RT", "RDU_RT", "RDD_RT", "RDL_RT", "RDR_RT"};
         for (int i = 0; i < 15; ++i)
-            Set(213 + i, CodeKind::LwdRes, res[i], res[i], -1, i);
+            Set(kLwdResShallow + i, CodeKind::LwdRes, res[i], res[i], -1, i);
         const char* resGamma[] = {"GA_RT", "GU_RT", "GD_RT", "GL_RT", "GR_RT"};
         for (int i = 0; i < 5; ++i)
-            Set(232 + i, CodeKind::LwdResGamma, resGamma[i], resGamma[i], -1,
+            Set(kLwdResGammaAverage + i, CodeKind::LwdResGamma, resGamma[i], resGamma[i], -1,
                 static_cast<int>(res_channel::kResGamma) + i);
-        for (int code : {228, 229, 230, 237})
+        for (int code : {kLwdResNormal, kLwdResBoundary, kLwdResImage, kLwdGammaImage})
             Set(code, CodeKind::MultiChannel, "");
-        Set(231, CodeKind::RitStr, "RIT_STR");
+        Set(kLwdRitStr, CodeKind::RitStr, "RIT_STR");
     }
 };
 
@@ -144,10 +147,10 @@ const CodeRule& DecodedCodeRule(uint8_t code)
 const MultiChannelRule& MultiChannel(uint8_t code)
 {
     switch (code) {
-    case 228: return kNormalRule;
-    case 229: return kBoundaryRule;
-    case 230: return kResImageRule;
-    case 237: return kGammaImageRule;
+    case param_code::kLwdResNormal: return kNormalRule;
+    case param_code::kLwdResBoundary: return kBoundaryRule;
+    case param_code::kLwdResImage: return kResImageRule;
+    case param_code::kLwdGammaImage: return kGammaImageRule;
     default: return kNoRule;
     }
 }
@@ -168,8 +171,10 @@ bool TabSelects(int tab, const _uPulseCode& record)
     case kTabSurvey:
         return record.IsSurvey();
     case kTabGamma: {
+        using namespace param_code;
         const int c = record.code;
-        return (c >= 50 && c <= 54) || (c >= 208 && c <= 212) || (c >= 232 && c <= 236);
+        return (c >= kGammaTotal && c <= kGammaRight) || (c >= kLwdGammaAverage && c <= kLwdGammaLeft) ||
+               (c >= kLwdResGammaAverage && c <= kLwdResGammaRight);
     }
     default:
         return false;
@@ -248,7 +253,7 @@ DecodedValueOutcome ConvertDecodedValue(_uPulseCode& record, const DecodedValueC
             texts.precision = halfResolution();
         }
         pushRow();
-        fx.emplace_back(DialPostEffect{record.value, 16});
+        fx.emplace_back(DialPostEffect{record.value, param_code::kInclination});
         if (record.IsSurvey())
             fx.emplace_back(WitsEffect{WitsInput(record, d.survey)});
         break;
@@ -258,7 +263,7 @@ DecodedValueOutcome ConvertDecodedValue(_uPulseCode& record, const DecodedValueC
         texts.value = FormatC(kTextFormat1, static_cast<double>(record.value));
         texts.precision = halfResolution();
         pushRow();
-        fx.emplace_back(DialPostEffect{record.value, 17});
+        fx.emplace_back(DialPostEffect{record.value, param_code::kAzimuth});
         if (record.IsSurvey())
             fx.emplace_back(WitsEffect{WitsInput(record, d.survey)});
         break;
@@ -314,7 +319,7 @@ DecodedValueOutcome ConvertDecodedValue(_uPulseCode& record, const DecodedValueC
         // Converted and handed on whatever the tab; only the row depends on it.
         const int raw = RawByte(record);
         const float v = LwdValue(ctx.convert, BcdToInt(raw), rule.conversion);
-        const float depth = code == 208 ? d.gamma : d.lwdGamma;
+        const float depth = code == param_code::kLwdGammaAverage ? d.gamma : d.lwdGamma;
         const GammaDepthRecord gamma = MakeGammaRecord(rule.gammaSlot, v, depth, ctx.drillState, record.time);
         res.channels[static_cast<std::size_t>(rule.resChannel)] = v;
         res.depth = depth;
@@ -322,7 +327,8 @@ DecodedValueOutcome ConvertDecodedValue(_uPulseCode& record, const DecodedValueC
         texts.value = FormatC(kLwdValueFormat, static_cast<double>(v));
         texts.precision = FormatC(kLwdRawFormat, raw);
         pushRow();
-        const int32_t lParam = code == 208 ? 50 : code;  // the views know the LWD average as 50
+        // The views know the LWD average as the gamma probe's total.
+        const int32_t lParam = code == param_code::kLwdGammaAverage ? param_code::kGammaTotal : code;
         fx.emplace_back(GammaPostEffect{gamma, lParam});
         if (d.lwdRes > 0.0f)
             fx.emplace_back(ResPostEffect{res, lParam});

@@ -1,5 +1,6 @@
 #include "displays/gamma_log.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/text.h"
 
 #include <cmath>
@@ -50,12 +51,13 @@ bool CopyMatches(const GammaDepthRecord& copy, const GammaDepthRecord& main)
 
 int GammaChannelOfCode(int code)
 {
+    using namespace param_code;
     switch (code) {
-    case 50: return 0;
-    case 51: case 209: return 1;
-    case 52: case 211: return 2;
-    case 53: case 212: return 3;
-    case 54: case 210: return 4;
+    case kGammaTotal: return 0;
+    case kGammaUp: case kLwdGammaUp: return 1;
+    case kGammaDown: case kLwdGammaDown: return 2;
+    case kGammaLeft: case kLwdGammaLeft: return 3;
+    case kGammaRight: case kLwdGammaRight: return 4;
     default: return -1;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/survey/parameter_codes.h"
 #include "displays/dashboard_geometry.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_print.h"
@@ -171,18 +172,18 @@ intptr_t CPelorinView::OnDataUpdate(const platform::Message& message)
         case displays::kDialPumpPressure:
             m_pumpPressure = *value;
             break;
-        case 16:
+        case param_code::kInclination:
             m_inclination = *value;
             break;
-        case 17:
+        case param_code::kAzimuth:
             m_azimuth = *value;
             break;
-        case 19:
-        case 20: {
+        case param_code::kGravityToolface:
+        case param_code::kMagneticToolface: {
             m_toolfaceIndex = displays::NextToolfaceIndex(m_toolfaceIndex);
             const auto entry = static_cast<std::size_t>(m_toolfaceIndex);
             m_toolface[entry] = *value;
-            m_toolfaceGravity[entry] = message.lParam == 19 ? 1 : 0;
+            m_toolfaceGravity[entry] = message.lParam == param_code::kGravityToolface ? 1 : 0;
             break;
         }
         default:

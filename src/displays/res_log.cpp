@@ -1,5 +1,6 @@
 #include "displays/res_log.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/text.h"
 
 #include <cmath>
@@ -26,20 +27,21 @@ std::size_t ResFlagOfChannel(std::size_t channel)
 
 int ResFlagOfCode(int code)
 {
-    if (code >= 213 && code <= 227)
-        return code - 213;
-    if (code >= 232 && code <= 236)
-        return 15 + (code - 232);
+    using namespace param_code;
+    if (code >= kLwdResShallow && code <= kLwdResDeepRight)
+        return code - kLwdResShallow;
+    if (code >= kLwdResGammaAverage && code <= kLwdResGammaRight)
+        return 15 + (code - kLwdResGammaAverage);
     switch (code) {
-    case 228: return 20;
-    case 229: return 21;
-    case 230: return 22;
-    case 237: return 23;
-    case 50: return 24;
-    case 51: case 209: return 25;
-    case 52: case 211: return 26;
-    case 53: case 212: return 27;
-    case 54: case 210: return 28;
+    case kLwdResNormal: return 20;
+    case kLwdResBoundary: return 21;
+    case kLwdResImage: return 22;
+    case kLwdGammaImage: return 23;
+    case kGammaTotal: return 24;
+    case kGammaUp: case kLwdGammaUp: return 25;
+    case kGammaDown: case kLwdGammaDown: return 26;
+    case kGammaLeft: case kLwdGammaLeft: return 27;
+    case kGammaRight: case kLwdGammaRight: return 28;
     default: return -1;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "core/survey/correction_settings.h"
 #include "core/devices/device_replies.h"
+#include "core/survey/parameter_codes.h"
 #include "displays/decoded_value_conversion.h"
 #include "platform/ole_datetime.h"
 
@@ -22,11 +23,11 @@ inline constexpr std::size_t kSurveyListRows = 21;
 // Column "参数名称" of the survey list, by row.
 extern const std::array<const char*, kSurveyListRows> kSurveyListNames;
 
-// Dashboard items of WM_DATA_UPDATE.
-inline constexpr int32_t kDialInclination = 16;
-inline constexpr int32_t kDialAzimuth = 17;
-inline constexpr int32_t kDialGravityToolface = 19;
-inline constexpr int32_t kDialMagneticToolface = 20;
+// Dashboard items of WM_DATA_UPDATE: the parameter codes of the values.
+inline constexpr int32_t kDialInclination = param_code::kInclination;
+inline constexpr int32_t kDialAzimuth = param_code::kAzimuth;
+inline constexpr int32_t kDialGravityToolface = param_code::kGravityToolface;
+inline constexpr int32_t kDialMagneticToolface = param_code::kMagneticToolface;
 
 struct SurveyListUpdate {
     // An all-zero record (inclination, azimuth, GT, gravity toolface and voltage all 0) is

@@ -1,5 +1,6 @@
 #include "displays/wits_hand_off.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/byte_io.h"
 
 #include <cmath>
@@ -87,19 +88,19 @@ WitsChannelGroup WitsChannels(int code)
             g.numbers[k] = number + static_cast<uint32_t>(k);
     };
     switch (code) {
-    case 228:
+    case param_code::kLwdResNormal:
         run(res_channel::kNormal, 7, 3649);
         break;
-    case 229:
+    case param_code::kLwdResBoundary:
         run(res_channel::kBoundary, 7, 3665);
         break;
-    case 230:
+    case param_code::kLwdResImage:
         // "RIMAG_2" has no number of its own and goes as "RIMAG_1"'s 3681.
         run(res_channel::kResImage, 8, 3680);
         g.numbers[0] = 3681;
         g.numbers[1] = 3681;
         break;
-    case 237:
+    case param_code::kLwdGammaImage:
         run(res_channel::kGammaImage, 8, 3793);
         break;
     default:
@@ -110,19 +111,21 @@ WitsChannelGroup WitsChannels(int code)
 
 WitsHandOffResult WitsHandOff(const WitsHandOffInput& in)
 {
+    using namespace param_code;
     WitsHandOffResult out;
     const int code = in.code;
-    if (code == 16) {
+    if (code == kInclination) {
         SurveyPair(in, kWitsInclinationItem, out);
-    } else if (code == 17) {
+    } else if (code == kAzimuth) {
         SurveyPair(in, kWitsAzimuthItem, out);
-    } else if (code >= 50 && code <= 54) {
+    } else if (code >= kGammaTotal && code <= kGammaRight) {
         GammaRecord(in.gamma, static_cast<uint32_t>(code), out);
-    } else if (code == 208) {
-        GammaRecord(in.gamma, 50, out);  // Wits knows the LWD average gamma as code 50
-    } else if (code >= 209 && code <= 212) {
+    } else if (code == kLwdGammaAverage) {
+        GammaRecord(in.gamma, kGammaTotal, out);  // Wits knows the LWD average gamma as the gamma total
+    } else if (code >= kLwdGammaUp && code <= kLwdGammaLeft) {
         GammaRecord(in.gamma, static_cast<uint32_t>(code), out);
-    } else if ((code >= 213 && code <= 227) || (code >= 232 && code <= 236)) {
+    } else if ((code >= kLwdResShallow && code <= kLwdResDeepRight) ||
+               (code >= kLwdResGammaAverage && code <= kLwdResGammaRight)) {
         ResRecord(in.res, static_cast<uint32_t>(code), out);
     } else if (const WitsChannelGroup group = WitsChannels(code); group.count > 0) {
         // Channel k goes out as the record stood after its conversion: channels 1..k.

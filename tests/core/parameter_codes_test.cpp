@@ -45,6 +45,41 @@ TEST(ParameterCodes, EveryNamedCodeMapsToItsNameAndBack)
     }
 }
 
+TEST(ParameterCodes, EveryNamedCodeHasAConstantOfItsName)
+{
+    using namespace param_code;
+    // The constants the code compares with, each by the display name of the value it means.
+    const std::vector<std::pair<uint8_t, std::string>> constants = {
+        {kInclination, "井斜"}, {kAzimuth, "方位"}, {kToolface, "工具面"}, {kGravityToolface, "重力工具面"},
+        {kMagneticToolface, "磁性工具面"}, {kMagneticDip, "地磁倾角"}, {kProbeTemperature, "探管温度"},
+        {kBatteryVoltage, "电池电压"}, {kReferenceValue, "参考值"},
+        {kGravityX, "Gx"}, {kGravityY, "Gy"}, {kGravityZ, "Gz"}, {kMagneticX, "Mx"}, {kMagneticY, "My"},
+        {kMagneticZ, "Mz"}, {kGravityTotal, "GT"}, {kMagneticTotal, "MT"},
+        {kSecondGravityX, "gx"}, {kSecondGravityY, "gy"}, {kSecondGravityZ, "gz"},
+        {kSecondMagneticX, "mx"}, {kSecondMagneticY, "my"}, {kSecondMagneticZ, "mz"},
+        {kGammaTotal, "GAMMA"}, {kGammaUp, "上GAMMA"}, {kGammaDown, "下GAMMA"}, {kGammaLeft, "左GAMMA"},
+        {kGammaRight, "右GAMMA"}, {kAzimuthalGammaZip, "方位伽马ZIP"},
+        {kLwdGammaAverage, "GRA"}, {kLwdGammaUp, "GR_U"}, {kLwdGammaRight, "GR_R"}, {kLwdGammaDown, "GR_D"},
+        {kLwdGammaLeft, "GR_L"},
+        {kLwdResShallow, "RS_RT"}, {kLwdResShallowUp, "RSU_RT"}, {kLwdResShallowDown, "RSD_RT"},
+        {kLwdResShallowLeft, "RSL_RT"}, {kLwdResShallowRight, "RSR_RT"},
+        {kLwdResMedium, "RM_RT"}, {kLwdResMediumUp, "RMU_RT"}, {kLwdResMediumDown, "RMD_RT"},
+        {kLwdResMediumLeft, "RML_RT"}, {kLwdResMediumRight, "RMR_RT"},
+        {kLwdResDeep, "RD_RT"}, {kLwdResDeepUp, "RDU_RT"}, {kLwdResDeepDown, "RDD_RT"},
+        {kLwdResDeepLeft, "RDL_RT"}, {kLwdResDeepRight, "RDR_RT"},
+        {kLwdResNormal, "R_RT"}, {kLwdResBoundary, "AR_RT"}, {kLwdResImage, "RIMAG"}, {kLwdRitStr, "RIT_STR"},
+        {kLwdResGammaAverage, "GA_RT"}, {kLwdResGammaUp, "GU_RT"}, {kLwdResGammaDown, "GD_RT"},
+        {kLwdResGammaLeft, "GL_RT"}, {kLwdResGammaRight, "GR_RT"}, {kLwdGammaImage, "GIMAG"},
+    };
+    std::set<int> codes;
+    for (const auto& [code, name] : constants) {
+        EXPECT_EQ(ParamCodeToName(code), name) << int{code};
+        codes.insert(code);
+    }
+    // No two constants share a code, so every named code has exactly one.
+    EXPECT_EQ(codes.size(), NamedCodes().size());
+}
+
 TEST(ParameterCodes, NameLookupIsExact)
 {
     EXPECT_EQ(ParamNameToCode(""), 0);

@@ -1,5 +1,6 @@
 #include "core/survey/pulse_mode_record.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/byte_io.h"
 
 void CodingEntry::SetCounts(int symbolCount, int repeatCount)
@@ -71,9 +72,7 @@ std::array<uint8_t, PulseModeRecord::kSize> PulseModeRecordBytes(const PulseMode
 
 PulseModeRecord DefaultPulseModeRecord()
 {
-    // Codes of the default table (see parameter_codes.h).
-    constexpr uint8_t kInclination = 16, kAzimuth = 17, kToolface = 18, kDip = 21, kTemperature = 22,
-                      kBattery = 23, kTotalGravity = 31, kTotalField = 32;
+    using namespace param_code;
     PulseModeRecord record;  // every entry cleared first
     auto set = [&](int sequence, int index, uint8_t code, int symbols, int repeats) {
         CodingEntry& entry = record.Sequence(sequence)[static_cast<std::size_t>(index)];
@@ -85,11 +84,11 @@ PulseModeRecord DefaultPulseModeRecord()
     set(6, 0, kInclination, 3, 1);
     set(6, 1, kAzimuth, 3, 1);
     set(6, 2, kToolface, 2, 1);
-    set(6, 3, kDip, 3, 1);
-    set(6, 4, kTemperature, 2, 1);
-    set(6, 5, kBattery, 2, 1);
-    set(6, 6, kTotalGravity, 2, 1);
-    set(6, 7, kTotalField, 2, 1);
+    set(6, 3, kMagneticDip, 3, 1);
+    set(6, 4, kProbeTemperature, 2, 1);
+    set(6, 5, kBatteryVoltage, 2, 1);
+    set(6, 6, kGravityTotal, 2, 1);
+    set(6, 7, kMagneticTotal, 2, 1);
     record.roleA = 4;
     record.roleB = 5;
     record.roleC = 6;

@@ -1,5 +1,6 @@
 #include "core/telemetry/pulse_code.h"
 
+#include "core/survey/parameter_codes.h"
 #include "platform/byte_io.h"
 
 #include <algorithm>
@@ -50,23 +51,25 @@ constexpr int kSequenceMax = PulseModeRecord::kSequenceCount;
 // Full scale of a field by parameter code; 0 for codes that do not decode.
 double FullScale(int code)
 {
+    using namespace param_code;
     switch (code) {
-    case 16: return 180.0;
-    case 17: case 18: case 19: case 20: case 21: return 360.0;
-    case 22: return 255.0;
-    case 23: return 100.0;
-    case 24: return 100000.0;
-    case 25: case 26: case 27: case 28: case 29: case 30: return 3.0;
-    case 31: case 32: return 1.5;
-    // 53 and 54 are gamma channels like 50..52 and decode alike.
-    case 50: case 51: case 52: case 53: case 54: return 1000.0;
+    case kInclination: return 180.0;
+    case kAzimuth: case kToolface: case kGravityToolface: case kMagneticToolface: case kMagneticDip: return 360.0;
+    case kProbeTemperature: return 255.0;
+    case kBatteryVoltage: return 100.0;
+    case kReferenceValue: return 100000.0;
+    case kGravityX: case kGravityY: case kGravityZ: case kMagneticX: case kMagneticY: case kMagneticZ: return 3.0;
+    case kGravityTotal: case kMagneticTotal: return 1.5;
+    // Left and right gamma are gamma channels like total, up and down and decode alike.
+    case kGammaTotal: case kGammaUp: case kGammaDown: case kGammaLeft: case kGammaRight: return 1000.0;
     default: return 0.0;
     }
 }
 
+// The LWD codes 208..237.
 bool IsRawCode(int code)
 {
-    return code >= 208 && code <= 237;
+    return code >= param_code::kLwdGammaAverage && code <= param_code::kLwdGammaImage;
 }
 
 // 16^k, exact in double for every k a 5-bit symbol count can give.
@@ -97,16 +100,16 @@ int DecodeField(_uPulseCode& record, std::span<uint8_t> symbols, int available, 
     if (F == 0.0)
         return -1;
 
-    if (c == 18) {
+    if (c == param_code::kToolface) {
         // Bit 3 of the last symbol, the field's top bit, tells gravity from magnetic toolface.
         if (m == 0)
             return -1;
         uint8_t& top = symbols[static_cast<std::size_t>(m - 1)];
         if (top <= 7) {
-            record.code = 19;
+            record.code = param_code::kGravityToolface;
         } else {
             top = static_cast<uint8_t>(top - 8);
-            record.code = 20;
+            record.code = param_code::kMagneticToolface;
         }
         float value = 0.f;
         for (int i = 0; i < m; ++i)
@@ -120,9 +123,9 @@ int DecodeField(_uPulseCode& record, std::span<uint8_t> symbols, int available, 
     float value = 0.f;
     for (int i = 0; i < m; ++i)
         value = static_cast<float>(value + symbols[static_cast<std::size_t>(i)] * F / Pow16(m - i));
-    if (c == 22)
+    if (c == param_code::kProbeTemperature)
         value = static_cast<float>(value - 50.0);
-    else if (c >= 25 && c <= 30)
+    else if (c >= param_code::kGravityX && c <= param_code::kMagneticZ)
         value = static_cast<float>(value - 1.5);
     record.value = value;
     record.resolution = static_cast<float>(F / Pow16(m));

@@ -38,7 +38,7 @@ constexpr const char* kPulseWidthTexts[5] = {"0.5秒", "0.7秒", "1.0秒", "1.5�
 constexpr const char* kSymbolCounts[5] = {"2", "3", "4", "8", "16"};
 constexpr int kCodeRole = Qt::UserRole;
 // A new row: "工具面", 2 symbols, once.
-constexpr uint8_t kNewRowCode = 18;
+constexpr uint8_t kNewRowCode = param_code::kToolface;
 
 const char* const kSavedToComputer = "参数已保存至电脑！";
 const char* const kProbeNotLinked = "参数写入探管失败，请正确连接探管！";
