@@ -7,6 +7,7 @@
 #include "core/frame/main_frame.h"
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
+#include "gamma_print_records.h"
 #include "platform/fonts.h"
 #include "platform/prompts_qt.h"
 #include "qt_wait.h"
@@ -208,8 +209,8 @@ protected:
 
     // Device measures of the last job and what its first page derives from them.
     struct Geometry {
-        displays::PrintMeasures device;
-        displays::PrintScales scales;
+        gamma_print::PrintMeasures device;
+        gamma_print::PrintScales scales;
         int trackLeft = 0;
         int trackRight = 0;
         int gridTop = 1260;
@@ -218,7 +219,8 @@ protected:
     {
         Geometry g;
         g.device = CGammaLogPrint::Measures(m_view->Printing().Printer());
-        g.scales = displays::ComputePrintScales(g.device, PrintHeaderSettings);
+        g.scales = gamma_print::ComputePrintScales(g.device, PrintHeaderSettings.depthScale,
+                                                   PrintHeaderSettings.grFullScale);
         g.trackLeft = static_cast<int>(g.device.dpiX + 0.8 * g.device.dpiX);
         g.trackRight = static_cast<int>((g.device.physW - g.device.dpiX) - 0.8 * g.device.dpiX);
         g.gridTop = static_cast<int>(2.1 * g.device.dpiY);
@@ -479,7 +481,7 @@ TEST_F(GammaPrintTest, ALastPageBelowTheDeepestRecordGetsFrameAndGridOnly)
     for (int y = 10; y < frameBottom - 10; ++y)
         frame += IsDark(image.pixel(g.device.dpiX, y)) || IsDark(image.pixel(g.device.dpiX - 1, y)) ? 1 : 0;
     EXPECT_GT(frame, frameBottom / 2);
-    const int y125 = static_cast<int>((125.0f - displays::PageDepthRange(2, displays::PrintJobRange{100, 125, 2}, g.scales).start) * g.scales.ky);
+    const int y125 = static_cast<int>((125.0f - gamma_print::PageDepthRange(2, gamma_print::PrintJobRange{100, 125, 2}, g.scales).start) * g.scales.ky);
     int curve = 0;
     for (int y = 0; y < frameBottom - 5; ++y)
         if (std::abs(y - y125) > 3)
