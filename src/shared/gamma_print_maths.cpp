@@ -108,10 +108,25 @@ std::vector<CurveSegment> CurveSegments(std::span<const GammaPlotPoint> points, 
         p -= 3;  // the segment that crosses the page top is drawn again
     }
 
+    // The group waiting when the curve ends: three points make a segment ending on its last
+    // point, two a straight one; a single point was drawn already as the last segment's end.
+    const auto finish = [&] {
+        if (r == 3) {
+            group[3] = group[2];
+            segments.push_back(CurveSegment{group, false});
+        } else if (r == 2) {
+            segments.push_back(CurveSegment{{group[0], group[1], group[1], group[1]}, true});
+        }
+    };
+
+    // A waiting group is finished only once the loop has put a point into it: the one or two
+    // points the phase fills in alone (taken whatever their value) draw nothing.
+    bool taken = false;
     for (std::size_t i = p; i < points.size(); ++i) {
         if (!(CurveValue(points[i], curve) > 0.0f))
             continue;
         group[r++] = pointOf(i);
+        taken = true;
         if (r == 4) {
             segments.push_back(CurveSegment{group, false});
             group[0] = group[3];
@@ -121,15 +136,14 @@ std::vector<CurveSegment> CurveSegments(std::span<const GammaPlotPoint> points, 
         }
         if (points[i].depth >= static_cast<float>(frame.maxDepth)) {
             // The deepest record on a whole metre closes the curve at it.
-            if (r == 3) {
-                group[3] = group[2];
-                segments.push_back(CurveSegment{group, false});
-            } else if (r == 2) {
-                segments.push_back(CurveSegment{{group[0], group[1], group[1], group[1]}, true});
-            }
+            finish();
             return segments;
         }
     }
+    // The records ran out first (the deepest record lies off a whole metre, or has no value on
+    // this curve): the curve still goes on to the last point it took.
+    if (taken)
+        finish();
     return segments;
 }
 

@@ -75,9 +75,9 @@ struct CurveFrame {
 };
 // The segments of one curve on one page, in drawing order. Groups of four points start at record
 // indexes that are multiples of three; records whose value is 0 or less give no point. The curve
-// ends after the segment that reaches the page's end, or at a record on the job's deepest whole
-// metre, where a group left waiting is finished: three points give a segment whose last point is
-// repeated, two a straight segment, one nothing more.
+// ends after the segment that reaches the page's end, at a record on the job's deepest whole
+// metre, or when the records run out; a group left waiting then is finished: three points give a
+// segment whose last point is repeated, two a straight segment, one nothing more.
 std::vector<CurveSegment> CurveSegments(std::span<const GammaPlotPoint> points, PrintCurve curve,
                                         const CurveFrame& frame);
 

@@ -506,6 +506,47 @@ TEST_F(GammaPrintTest, AWholeMetreDeepestRecordAfterTwoPointsEndsTheCurveThere)
         EXPECT_FALSE(IsDark(image.pixel(x, y))) << y;
 }
 
+TEST_F(GammaPrintTest, ACurveWhoseDeepestRecordIsOffAWholeMetreIsPrintedDownToIt)
+{
+    // Records every metre down to 1234.37 m. After the last whole group of the curve three points
+    // are left waiting (15 records) or two (14): either way the curve goes on to 1234.37 m.
+    for (int count : {15, 14}) {
+        SCOPED_TRACE(count);
+        Header(100, 300, 0);
+        std::vector<float> depths;
+        for (int i = count - 1; i >= 0; --i)
+            depths.push_back(1234.37f - static_cast<float>(i));
+        g_printPoints = testenv::GammaRecords(depths);
+        const std::string name = "off_whole_metre_" + std::to_string(count);
+        const fs::path pdf = PrintWithDialog(name);
+        EXPECT_EQ(PdfPages(pdf), 1);
+        EXPECT_EQ(m_view->m_printMaxDepth, 1235);
+        const Geometry g = LastGeometry();
+        const QImage image = RenderPage(pdf, 1, "gamma_print_" + name + "_page1");
+        ASSERT_FALSE(image.isNull());
+        const auto yOf = [&](float depth) {
+            return static_cast<int>((depth - static_cast<float>(m_view->m_printMinDepth)) * g.scales.ky +
+                                    static_cast<float>(g.gridTop));
+        };
+        const int xc = static_cast<int>(static_cast<float>(g.trackLeft) + g.scales.kx * 150.0f);
+        // The last whole group ends at 1232.37 m; the waiting points lie below it.
+        const int yGroupEnd = yOf(1232.37f);
+        const int yDeepest = yOf(1234.37f);
+        const int x = BestColumn(image, xc, yGroupEnd, yDeepest, IsDark);
+        int gaps = 0;
+        for (int y = yGroupEnd; y <= yDeepest - 2; ++y)
+            gaps += IsDark(image.pixel(x, y)) ? 0 : 1;
+        EXPECT_EQ(gaps, 0) << "the curve between " << yGroupEnd << " and " << yDeepest;
+        bool end = false;
+        for (int y = yDeepest - 2; y <= yDeepest + 1; ++y)
+            end = end || IsDark(image.pixel(x, y));
+        EXPECT_TRUE(end) << "the curve reaches 1234.37 m at " << yDeepest;
+        // Nothing below the deepest record, down to the grid line at 1235 m.
+        for (int y = yDeepest + 5; y < yOf(1235.0f) - 5; ++y)
+            EXPECT_FALSE(IsDark(image.pixel(x, y))) << y;
+    }
+}
+
 // ---- Preview
 
 class PreviewOwner : public QDialog {

@@ -136,8 +136,16 @@ TEST(GammaPrintMaths, CurveGroupsTable)
         {"whole-metre end with two points: a straight segment", 8, 0, 0, 100, 7,
          {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7}}, {false, false, true}},
         {"whole-metre end on a group's end: nothing more", 7, 0, 0, 100, 6, {{0, 1, 2, 3}, {3, 4, 5, 6}}, {}},
-        {"deepest record not on a whole metre: leftovers not drawn", 8, 0.5f, 0, 100, 8,
+        // The records run out before one reaches the deepest whole metre: the waiting group is
+        // finished all the same.
+        {"deepest record off a whole metre with three points: last point repeated", 9, 0.5f, 0, 100, 9,
+         {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7, 8, 8}}, {}},
+        {"deepest record off a whole metre with two points: a straight segment", 8, 0.5f, 0, 100, 8,
+         {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7}}, {false, false, true}},
+        {"deepest record off a whole metre on a group's end: nothing more", 7, 0.5f, 0, 100, 7,
          {{0, 1, 2, 3}, {3, 4, 5, 6}}, {}},
+        {"one record off a whole metre: nothing", 1, 0.5f, 0, 100, 1, {}, {}},
+        {"two records off a whole metre: one straight segment", 2, 0.5f, 0, 100, 2, {{0, 1}}, {true}},
         {"page starting at record 4: phase 1 takes record 3", 10, 0, 3.5f, 100, 9,
          {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
         {"page starting at record 5: phase 2 takes records 3 and 4", 10, 0, 4.5f, 100, 9,
@@ -145,6 +153,8 @@ TEST(GammaPrintMaths, CurveGroupsTable)
         {"page starting at record 6: the crossing segment again", 10, 0, 5.5f, 100, 9,
          {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
         {"page starting at record 3: no step back", 10, 0, 2.5f, 100, 9, {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
+        {"page starting at record 5, records off whole metres: the phase's group is finished", 6, 0.5f, 4.6f, 100, 6,
+         {{3, 4, 5, 5}}, {}},
         {"page starting below the deepest record: no curve", 10, 0, 9.5f, 100, 10, {}, {}},
     };
     for (const Case& c : cases) {
@@ -166,6 +176,27 @@ TEST(GammaPrintMaths, CurveGroupsTable)
             EXPECT_EQ(segs[i].straight, c.straight[i]) << i;
         for (std::size_t i = c.straight.size(); i < segs.size(); ++i)
             EXPECT_FALSE(segs[i].straight) << i;
+    }
+}
+
+TEST(GammaPrintMaths, TheCurveEndsAtADeepestRecordOffAWholeMetre)
+{
+    // Records every metre up to 1234.37 m; the job's deepest whole metre is 1235.
+    for (int count : {13, 14, 15}) {
+        SCOPED_TRACE(count);
+        std::vector<float> depths;
+        for (int i = count - 1; i >= 0; --i)
+            depths.push_back(1234.37f - static_cast<float>(i));
+        CurveFrame f = kFrame;
+        f.start = 1220.0f;
+        f.end = 1235.0f;
+        f.maxDepth = 1235;
+        const auto segs = CurveSegments(GammaRecords(depths, 100.0f), PrintCurve::Total, f);
+        ASSERT_FALSE(segs.empty());
+        const CurveSegment& last = segs.back();
+        EXPECT_EQ(last.straight, count == 14);  // two points wait after record 12
+        EXPECT_EQ(last.p[last.straight ? 1 : 3], At(100, 1234.37f, f));
+        EXPECT_EQ(segs.size(), count == 13 ? 4u : 5u);
     }
 }
 
@@ -192,6 +223,29 @@ TEST(GammaPrintMaths, ValuesOfZeroOrLessAreSkippedButThePhaseFillTakesThemAsThey
     ASSERT_FALSE(later.empty());
     EXPECT_EQ(later[0].p[0], At(-1, 3, f));
     EXPECT_EQ(later[0].p[1], At(100, 4, f));
+}
+
+TEST(GammaPrintMaths, AWaitingGroupIsFinishedOnlyWithAPointOfItsOwn)
+{
+    // The deepest record (9 m) has no value: the records run out with the group 6, 7, 8 waiting,
+    // and it ends the curve with its last point repeated.
+    std::vector<GammaPlotPoint> points = GammaRecords({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 100.0f);
+    points[9].total = 0.0f;
+    CurveFrame whole = kFrame;
+    whole.maxDepth = 9;
+    const auto segs = CurveSegments(points, PrintCurve::Total, whole);
+    ASSERT_EQ(segs.size(), 3u);
+    EXPECT_FALSE(segs[2].straight);
+    EXPECT_EQ(segs[2].p, (std::array<PrintPoint, 4>{At(100, 6), At(100, 7), At(100, 8), At(100, 8)}));
+
+    // A page whose records have no value draws nothing, though its phase filled two places
+    // (records 3 and 4, above the page).
+    std::vector<GammaPlotPoint> noUp = GammaRecords({0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f});
+    CurveFrame page2 = kFrame;
+    page2.start = 5.0f;
+    page2.maxDepth = 8;
+    EXPECT_TRUE(CurveSegments(noUp, PrintCurve::Up, page2).empty());
+    EXPECT_TRUE(CurveSegments(noUp, PrintCurve::Up, kFrame).empty());
 }
 
 TEST(GammaPrintMaths, UpAndDownCurvesUseTheirOwnValues)
