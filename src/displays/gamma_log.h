@@ -9,6 +9,7 @@
 
 #include "displays/depth_record_log.h"
 #include "shared/gamma_depth_record.h"
+#include "shared/gamma_plot_point.h"
 
 #include <array>
 #include <cstddef>
@@ -18,19 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One point of the gamma curves: the five values (-1.0 for none) and the measured depth.
-struct GammaPlotPoint {
-    float total = -1.0f;
-    float up = -1.0f;
-    float down = -1.0f;
-    float left = -1.0f;
-    float right = -1.0f;
-    float depth = 0.0f;
-
-    bool operator==(const GammaPlotPoint&) const = default;
-};
-static_assert(sizeof(GammaPlotPoint) == 6 * sizeof(float));
 
 namespace displays {
 

@@ -36,7 +36,7 @@ QFont FontOf(displays::PrintFont font)
     return f;
 }
 
-QPoint ToQt(displays::PrintPoint p)
+QPoint ToQt(gamma_print::PrintPoint p)
 {
     return QPoint(p.x, p.y);
 }
@@ -57,9 +57,9 @@ QPrinter& CGammaLogPrint::Printer()
     return *m_printer;
 }
 
-displays::PrintMeasures CGammaLogPrint::Measures(const QPrinter& printer)
+gamma_print::PrintMeasures CGammaLogPrint::Measures(const QPrinter& printer)
 {
-    displays::PrintMeasures m;
+    gamma_print::PrintMeasures m;
     m.dpiX = printer.logicalDpiX();
     m.dpiY = printer.logicalDpiY();
     const QRect full = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -82,8 +82,9 @@ bool CGammaLogPrint::OnPreparePrinting(bool preview)
 
 int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
 {
-    const displays::PrintScales scales = displays::ComputePrintScales(Measures(printer), PrintHeaderSettings);
-    m_range = displays::ComputePrintJobRange(g_printPoints, scales);
+    const gamma_print::PrintScales scales = gamma_print::ComputePrintScales(
+        Measures(printer), PrintHeaderSettings.depthScale, PrintHeaderSettings.grFullScale);
+    m_range = gamma_print::ComputePrintJobRange(g_printPoints, scales);
     if (!g_printPoints.empty()) {
         m_view.m_printMinDepth = m_range.minDepth;
         m_view.m_printMaxDepth = m_range.maxDepth;
@@ -121,7 +122,7 @@ void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayou
         painter.setFont(FontOf(text.font));
         const QFontMetrics metrics = painter.fontMetrics();
         const QString s = QString::fromStdString(text.text);
-        const displays::PrintPoint at = displays::PlaceText(text, metrics.horizontalAdvance(s), metrics.height());
+        const gamma_print::PrintPoint at = displays::PlaceText(text, metrics.horizontalAdvance(s), metrics.height());
         painter.drawText(QPoint(at.x, at.y + metrics.ascent()), s);
     }
     for (int c = 0; c < static_cast<int>(page.curves.size()); ++c) {
@@ -129,7 +130,7 @@ void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayou
         if (segments.empty())
             continue;
         QPainterPath path;
-        for (const displays::CurveSegment& s : segments) {
+        for (const gamma_print::CurveSegment& s : segments) {
             if (path.elementCount() == 0 || path.currentPosition() != QPointF(ToQt(s.p[0])))
                 path.moveTo(ToQt(s.p[0]));
             if (s.straight)

@@ -58,14 +58,14 @@ public:
     // Pages of the last job begun.
     int LastPageCount() const { return m_pages; }
 
-    static displays::PrintMeasures Measures(const QPrinter& printer);
+    static gamma_print::PrintMeasures Measures(const QPrinter& printer);
     static void PaintPage(QPainter& painter, const displays::PrintPageLayout& page);
 
 private:
     CPelorinView& m_view;
     std::unique_ptr<QPrinter> m_printer;
     QPointer<QWidget> m_previewOwner;
-    displays::PrintJobRange m_range;
+    gamma_print::PrintJobRange m_range;
     int m_pages = 1;
 };
 

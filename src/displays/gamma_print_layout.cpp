@@ -2,9 +2,8 @@
 
 #include "platform/text.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <utility>
 
 PrintHeader PrintHeaderSettings;
 std::vector<GammaPlotPoint> g_printPoints;
@@ -19,16 +18,6 @@ int Px(double v)
     return static_cast<int>(v);
 }
 
-float CurveValue(const GammaPlotPoint& point, PrintCurve curve)
-{
-    switch (curve) {
-    case PrintCurve::Total: return point.total;
-    case PrintCurve::Up: return point.up;
-    case PrintCurve::Down: return point.down;
-    }
-    return point.total;
-}
-
 }  // namespace
 
 void SetPrintHeaderDefaults(PrintHeader& header)
@@ -37,52 +26,6 @@ void SetPrintHeaderDefaults(PrintHeader& header)
     header.depthScale = 500.0f;
     header.xAxisKind = 0;
     header.depthKind = 0;
-}
-
-PrintScales ComputePrintScales(const PrintMeasures& device, const PrintHeader& header)
-{
-    PrintScales s;
-    s.ky = static_cast<float>(device.dpiY / 25.4 * 1000.0 / header.depthScale);
-    s.kx = static_cast<float>((device.physW - 2.0 * device.dpiX - 1.6 * device.dpiX) / header.grFullScale);
-    s.pageM = static_cast<float>(device.physH) / s.ky;
-    s.firstM = static_cast<float>(device.physH - 2.1 * device.dpiY) / s.ky;
-    return s;
-}
-
-PrintJobRange ComputePrintJobRange(const std::vector<GammaPlotPoint>& points, const PrintScales& scales)
-{
-    PrintJobRange range;
-    if (points.empty())
-        return range;
-    range.minDepth = static_cast<int>(std::floor(points.front().depth));
-    range.maxDepth = static_cast<int>(std::ceil(points.back().depth));
-    for (const GammaPlotPoint& p : points) {
-        if (p.depth < static_cast<float>(range.minDepth))
-            range.minDepth = static_cast<int>(std::floor(p.depth));
-        if (p.depth > static_cast<float>(range.maxDepth))
-            range.maxDepth = static_cast<int>(std::ceil(p.depth));
-    }
-    const float span = static_cast<float>(range.maxDepth - range.minDepth);
-    if (scales.firstM >= span || !(scales.pageM > 0.0f))
-        range.pages = 1;
-    else
-        range.pages = static_cast<int>(std::ceil((span - scales.firstM) / scales.pageM)) + 1;
-    return range;
-}
-
-PageDepths PageDepthRange(int page, const PrintJobRange& range, const PrintScales& scales)
-{
-    const float lo = static_cast<float>(range.minDepth);
-    const float hi = static_cast<float>(range.maxDepth);
-    PageDepths d;
-    if (page <= 1) {
-        d.start = lo;
-        d.end = std::min(hi, lo + scales.firstM);
-    } else {
-        d.start = lo + scales.firstM + static_cast<float>(page - 2) * scales.pageM;
-        d.end = std::min(hi, lo + scales.firstM + static_cast<float>(page - 1) * scales.pageM);
-    }
-    return d;
 }
 
 const char* PrintFontFace(PrintFont font)
@@ -107,7 +50,7 @@ int PrintFontTenthsOfPoint(PrintFont font)
     return 90;
 }
 
-PrintPoint PlaceText(const PrintText& text, int width, int height)
+gamma_print::PrintPoint PlaceText(const PrintText& text, int width, int height)
 {
     switch (text.anchor) {
     case PrintText::Anchor::TopLeft: return {text.x, text.y};
@@ -118,75 +61,17 @@ PrintPoint PlaceText(const PrintText& text, int width, int height)
     return {text.x, text.y};
 }
 
-std::string DepthLabelText(int metres)
-{
-    return platform::FormatC("%-5.0f", static_cast<double>(metres));
-}
-
-std::vector<CurveSegment> CurveSegments(const std::vector<GammaPlotPoint>& points, PrintCurve curve,
-                                        const CurveFrame& frame)
-{
-    std::vector<CurveSegment> segments;
-    const auto pointOf = [&](std::size_t i) {
-        const float x = static_cast<float>(frame.left) + frame.kx * CurveValue(points[i], curve);
-        const float y = (points[i].depth - frame.start) * frame.ky + static_cast<float>(frame.top);
-        return PrintPoint{Px(x), Px(y)};
-    };
-
-    // The first record on the page; none when the page starts below the deepest record.
-    std::size_t p = 0;
-    while (p < points.size() && !(points[p].depth >= frame.start))
-        ++p;
-    if (p == points.size())
-        return segments;
-
-    // Groups start at record indexes that are multiples of three, whichever page they are on.
-    std::array<PrintPoint, 4> group{};
-    std::size_t r = p % 3;
-    if (r == 1) {
-        group[0] = pointOf(p - 1);
-    } else if (r == 2) {
-        group[0] = pointOf(p - 2);
-        group[1] = pointOf(p - 1);
-    } else if (p > 3) {
-        p -= 3;  // the segment that crosses the page top is drawn again
-    }
-
-    for (std::size_t i = p; i < points.size(); ++i) {
-        if (!(CurveValue(points[i], curve) > 0.0f))
-            continue;
-        group[r++] = pointOf(i);
-        if (r == 4) {
-            segments.push_back(CurveSegment{group, false});
-            group[0] = group[3];
-            if (points[i].depth >= frame.end)
-                return segments;
-            r = 1;
-        }
-        if (points[i].depth >= static_cast<float>(frame.maxDepth)) {
-            // The deepest record on a whole metre closes the curve at it.
-            if (r == 3) {
-                group[3] = group[2];
-                segments.push_back(CurveSegment{group, false});
-            } else if (r == 2) {
-                segments.push_back(CurveSegment{{group[0], group[1], group[1], group[1]}, true});
-            }
-            return segments;
-        }
-    }
-    return segments;
-}
-
 PrintPageLayout LayoutPrintPage(int page, const std::vector<GammaPlotPoint>& points, const PrintHeader& header,
-                                const PrintMeasures& device, const PrintJobRange& range)
+                                const gamma_print::PrintMeasures& device, const gamma_print::PrintJobRange& range)
 {
     PrintPageLayout out;
     if (points.empty())
         return out;
     out.blank = false;
 
-    const PrintScales scales = ComputePrintScales(device, header);
-    const PageDepths depths = PageDepthRange(page, range, scales);
+    const gamma_print::PrintScales scales =
+        gamma_print::ComputePrintScales(device, header.depthScale, header.grFullScale);
+    const gamma_print::PageDepths depths = gamma_print::PageDepthRange(page, range, scales);
     const double dpiX = device.dpiX;
     const double dpiY = device.dpiY;
     int left = device.dpiX;
@@ -256,12 +141,12 @@ PrintPageLayout LayoutPrintPage(int page, const std::vector<GammaPlotPoint>& poi
             continue;
         }
         line(left, y, right, y);
-        const std::string label = DepthLabelText(m);
+        const std::string label = gamma_print::DepthLabelText(m);
         text(label, PrintFont::DepthLabel, PrintText::Anchor::RightEndCentreY, left - 20, y);
         text(label, PrintFont::DepthLabel, PrintText::Anchor::LeftCentreY, right + 50, y);
     }
 
-    CurveFrame frame;
+    gamma_print::CurveFrame frame;
     frame.start = depths.start;
     frame.end = depths.end;
     frame.maxDepth = range.maxDepth;
@@ -269,9 +154,9 @@ PrintPageLayout LayoutPrintPage(int page, const std::vector<GammaPlotPoint>& poi
     frame.top = top;
     frame.kx = scales.kx;
     frame.ky = scales.ky;
-    out.curves[0] = CurveSegments(points, PrintCurve::Total, frame);
-    out.curves[1] = CurveSegments(points, PrintCurve::Up, frame);
-    out.curves[2] = CurveSegments(points, PrintCurve::Down, frame);
+    out.curves[0] = gamma_print::CurveSegments(points, gamma_print::PrintCurve::Total, frame);
+    out.curves[1] = gamma_print::CurveSegments(points, gamma_print::PrintCurve::Up, frame);
+    out.curves[2] = gamma_print::CurveSegments(points, gamma_print::PrintCurve::Down, frame);
     return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The printed gamma log as pure geometry: the print header record and print vector the program
 // keeps for its whole run, and everything a page needs computed from the device's measures
-// (dots per inch and the full page size in device pixels). The window side only turns the
-// result into painter calls, so the page maths can be checked without a printer.
+// (dots per inch and the full page size in device pixels). The page maths both programs share
+// (scales, pages, curve groups) is shared/gamma_print_maths.h; here is what is Pelorin's own:
+// the title block, the pens and the depth grid. The window side only turns the result into
+// painter calls, so a page can be checked without a printer.
 
 #include "displays/gamma_log.h"
+#include "shared/gamma_print_maths.h"
 
 #include <array>
 #include <cstdint>
@@ -32,52 +35,14 @@ namespace displays {
 // grFullScale 300, depthScale 500, both kinds 0; the three texts are left as they are.
 void SetPrintHeaderDefaults(PrintHeader& header);
 
-// The device as printing sees it: logical dots per inch and the full page in device pixels.
-struct PrintMeasures {
-    int dpiX = 0;
-    int dpiY = 0;
-    int physW = 0;
-    int physH = 0;
-};
-
-struct PrintScales {
-    float ky = 0.0f;      // device pixels per metre of depth
-    float kx = 0.0f;      // device pixels per API
-    float pageM = 0.0f;   // metres on a full page
-    float firstM = 0.0f;  // metres on the first page (below the 2.1-inch title block)
-};
-PrintScales ComputePrintScales(const PrintMeasures& device, const PrintHeader& header);
-
-// The depth range of a print job (whole metres) and its page count.
-struct PrintJobRange {
-    int minDepth = 0;
-    int maxDepth = 0;
-    int pages = 1;
-};
-// An empty vector gives one page and leaves the depths at 0.
-PrintJobRange ComputePrintJobRange(const std::vector<GammaPlotPoint>& points, const PrintScales& scales);
-
-// Depth range of page (from 1).
-struct PageDepths {
-    float start = 0.0f;
-    float end = 0.0f;
-};
-PageDepths PageDepthRange(int page, const PrintJobRange& range, const PrintScales& scales);
-
 // ---- One page as drawing instructions
-
-struct PrintPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PrintPoint&) const = default;
-};
 
 enum class PrintPen { Solid, GreyDot, GreyDashDotDot };
 inline constexpr std::array<uint8_t, 3> kPrintGrey{192, 192, 192};
 
 struct PrintLine {
-    PrintPoint from;
-    PrintPoint to;
+    gamma_print::PrintPoint from;
+    gamma_print::PrintPoint to;
     PrintPen pen = PrintPen::Solid;
 };
 
@@ -101,36 +66,15 @@ struct PrintText {
     int y = 0;
 };
 // Where a text's top-left corner goes for its measured width and height.
-PrintPoint PlaceText(const PrintText& text, int width, int height);
-
-// One piece of a curve: a cubic Bézier segment through p[0]..p[3], or a straight line p[0]-p[1].
-struct CurveSegment {
-    std::array<PrintPoint, 4> p{};
-    bool straight = false;
-};
-
-enum class PrintCurve { Total, Up, Down };
-
-struct CurveFrame {
-    float start = 0.0f;  // page depths
-    float end = 0.0f;
-    int maxDepth = 0;    // the job's deepest whole metre
-    int left = 0;        // the gamma track's left edge
-    int top = 0;         // the grid's top (depth start)
-    float kx = 0.0f;
-    float ky = 0.0f;
-};
-// The segments of one curve on one page, in drawing order.
-std::vector<CurveSegment> CurveSegments(const std::vector<GammaPlotPoint>& points, PrintCurve curve,
-                                        const CurveFrame& frame);
+gamma_print::PrintPoint PlaceText(const PrintText& text, int width, int height);
 
 struct PrintPageLayout {
     bool blank = true;            // nothing at all to draw
     bool logo = false;            // the logo at logoAt, four times its size
-    PrintPoint logoAt;
+    gamma_print::PrintPoint logoAt;
     std::vector<PrintLine> lines;
     std::vector<PrintText> texts;
-    std::array<std::vector<CurveSegment>, 3> curves;  // total, up, down
+    std::array<std::vector<gamma_print::CurveSegment>, 3> curves;  // total, up, down
     PrintPen CurvePen(int index) const
     {
         return index == 0 ? PrintPen::Solid : index == 1 ? PrintPen::GreyDot : PrintPen::GreyDashDotDot;
@@ -144,9 +88,6 @@ struct PrintPageLayout {
 
 // Everything page (from 1) of a job draws.
 PrintPageLayout LayoutPrintPage(int page, const std::vector<GammaPlotPoint>& points, const PrintHeader& header,
-                                const PrintMeasures& device, const PrintJobRange& range);
-
-// "%-5.0f" of a depth label (trailing blanks kept, they count in its width).
-std::string DepthLabelText(int metres);
+                                const gamma_print::PrintMeasures& device, const gamma_print::PrintJobRange& range);
 
 }  // namespace displays

@@ -1,11 +1,13 @@
-// The printed gamma log's geometry: scales, depth range and pages, the title block and grid
-// positions, and the Bézier groups of the curves.
+// The printed gamma log's page as Pelorin lays it out: the print header's start values, the title
+// block, the frame and grid positions, and which curves a page carries. The page maths under it
+// is tested in tests/shared/gamma_print_maths_test.cpp.
 
 #include "displays/gamma_print_layout.h"
 
+#include "gamma_print_records.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +15,13 @@
 namespace {
 
 using namespace displays;
+using gamma_print::ComputePrintJobRange;
+using gamma_print::PageDepthRange;
+using gamma_print::PageDepths;
+using gamma_print::PrintJobRange;
+using gamma_print::PrintMeasures;
+using gamma_print::PrintPoint;
+using gamma_print::PrintScales;
 
 // A4 at 600 dpi (11.69 inches high: physH 7014).
 constexpr PrintMeasures kA4{600, 600, 4960, 7014};
@@ -27,26 +36,14 @@ PrintHeader Header(float depthScale, float fullScale = 300.0f, int depthKind = 0
     return h;
 }
 
-std::vector<GammaPlotPoint> Records(std::vector<float> depths, float total = 150.0f)
+// The job's scales on kA4 under h.
+PrintScales Scales(const PrintHeader& h)
 {
-    std::vector<GammaPlotPoint> points;
-    for (float d : depths) {
-        GammaPlotPoint p;
-        p.total = total;
-        p.depth = d;
-        points.push_back(p);
-    }
-    return points;
+    return gamma_print::ComputePrintScales(kA4, h.depthScale, h.grFullScale);
 }
 
-// 100.3, 100.7, ... 140.7 (every 0.4 m).
-std::vector<GammaPlotPoint> Run100To141()
-{
-    std::vector<float> depths;
-    for (int i = 0; i <= 101; ++i)
-        depths.push_back(100.3f + 0.4f * static_cast<float>(i));
-    return Records(depths);
-}
+using testenv::GammaRecords;
+using testenv::Run100To141;
 
 TEST(GammaPrintLayout, StartValuesOfThePrintHeaderKeepItsTexts)
 {
@@ -60,186 +57,6 @@ TEST(GammaPrintLayout, StartValuesOfThePrintHeaderKeepItsTexts)
     EXPECT_EQ(h.xAxisKind, 0);
     EXPECT_EQ(h.depthKind, 0);
     EXPECT_EQ(h.wellNumber, "W");
-}
-
-TEST(GammaPrintLayout, PageMathsTable)
-{
-    struct Case {
-        const char* name;
-        float depthScale;
-        std::vector<GammaPlotPoint> points;
-        float ky, pageM, firstM;
-        int lo, hi, pages;
-    };
-    const std::vector<Case> cases{
-        {"1:500, records 100.3 to 140.7", 500, Run100To141(), 47.244f, 148.46f, 121.79f, 100, 141, 1},
-        {"1:100, same records", 100, Run100To141(), 236.22f, 29.69f, 24.36f, 100, 141, 2},
-        {"1:200", 200, Run100To141(), 118.11f, 59.39f, 48.72f, 100, 141, 1},
-        {"empty vector", 500, {}, 47.244f, 148.46f, 121.79f, 0, 0, 1},
-        // An unsorted vector: the range takes every record's floor and ceiling.
-        {"out of order", 100, Records({50.5f, 20.2f, 120.0f, 60.0f}), 236.22f, 29.69f, 24.36f, 20, 120, 4},
-        {"one record on a whole metre", 100, Records({33.0f}), 236.22f, 29.69f, 24.36f, 33, 33, 1},
-        {"span exactly the first page", 100, Records({0.0f, 24.0f}), 236.22f, 29.69f, 24.36f, 0, 24, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PrintScales s = ComputePrintScales(kA4, Header(c.depthScale));
-        EXPECT_NEAR(s.ky, c.ky, 0.01);
-        EXPECT_NEAR(s.pageM, c.pageM, 0.01);
-        EXPECT_NEAR(s.firstM, c.firstM, 0.01);
-        EXPECT_NEAR(s.kx, (4960.0 - 3.6 * 600) / 300.0, 1e-3);
-        const PrintJobRange r = ComputePrintJobRange(c.points, s);
-        EXPECT_EQ(r.minDepth, c.lo);
-        EXPECT_EQ(r.maxDepth, c.hi);
-        EXPECT_EQ(r.pages, c.pages);
-        // The pages cover the range without gap; the last one ends at hi.
-        PageDepths previous{};
-        for (int k = 1; k <= r.pages; ++k) {
-            const PageDepths d = PageDepthRange(k, r, s);
-            if (k == 1)
-                EXPECT_FLOAT_EQ(d.start, static_cast<float>(c.lo));
-            else
-                EXPECT_NEAR(d.start, previous.end, 1e-3);
-            EXPECT_LE(d.end - d.start, (k == 1 ? s.firstM : s.pageM) + 1e-3);
-            previous = d;
-        }
-        EXPECT_FLOAT_EQ(previous.end, static_cast<float>(c.hi));
-    }
-}
-
-TEST(GammaPrintLayout, SecondPageAtOneToHundredStartsAfterTheFirstPagesMetres)
-{
-    const PrintScales s = ComputePrintScales(kA4, Header(100));
-    const PrintJobRange r = ComputePrintJobRange(Run100To141(), s);
-    const PageDepths p1 = PageDepthRange(1, r, s);
-    const PageDepths p2 = PageDepthRange(2, r, s);
-    EXPECT_NEAR(p1.end, 124.36f, 0.01);
-    EXPECT_NEAR(p2.start, 124.36f, 0.01);
-    EXPECT_FLOAT_EQ(p2.end, 141.0f);
-}
-
-// ---- Curves
-
-constexpr CurveFrame kFrame{0.0f, 100.0f, 100, 100, 200, 2.0f, 10.0f};
-
-PrintPoint At(float value, float depth, const CurveFrame& f = kFrame)
-{
-    return {static_cast<int>(static_cast<float>(f.left) + f.kx * value),
-            static_cast<int>((depth - f.start) * f.ky + static_cast<float>(f.top))};
-}
-
-// Segments as lists of record indexes (control points included), for records 0..n-1 at depth
-// index + offset and value 100 (so the points differ only by depth).
-std::vector<std::vector<int>> Indexes(const std::vector<CurveSegment>& segments, float offset)
-{
-    std::vector<std::vector<int>> out;
-    for (const CurveSegment& s : segments) {
-        std::vector<int> idx;
-        const int used = s.straight ? 2 : 4;
-        for (int k = 0; k < used; ++k) {
-            const float depth = static_cast<float>(s.p[static_cast<std::size_t>(k)].y - kFrame.top) / kFrame.ky +
-                                kFrame.start;
-            idx.push_back(static_cast<int>(std::lround(depth - offset)));
-        }
-        out.push_back(idx);
-    }
-    return out;
-}
-
-TEST(GammaPrintLayout, CurveGroupsTable)
-{
-    struct Case {
-        const char* name;
-        int count;         // records at depths 0..count-1 (+ offset)
-        float offset;
-        float start;
-        float end;
-        int maxDepth;
-        std::vector<std::vector<int>> want;
-        std::vector<bool> straight;
-    };
-    const std::vector<Case> cases{
-        {"stops after the group that reaches the page end", 12, 0, 0, 9, 11, {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
-        {"whole-metre end with three points: last point repeated", 9, 0, 0, 100, 8,
-         {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7, 8, 8}}, {}},
-        {"whole-metre end with two points: a straight segment", 8, 0, 0, 100, 7,
-         {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 7}}, {false, false, true}},
-        {"whole-metre end on a group's end: nothing more", 7, 0, 0, 100, 6, {{0, 1, 2, 3}, {3, 4, 5, 6}}, {}},
-        {"deepest record not on a whole metre: leftovers not drawn", 8, 0.5f, 0, 100, 8,
-         {{0, 1, 2, 3}, {3, 4, 5, 6}}, {}},
-        {"page starting at record 4: phase 1 takes record 3", 10, 0, 3.5f, 100, 9,
-         {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
-        {"page starting at record 5: phase 2 takes records 3 and 4", 10, 0, 4.5f, 100, 9,
-         {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
-        {"page starting at record 6: the crossing segment again", 10, 0, 5.5f, 100, 9,
-         {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
-        {"page starting at record 3: no step back", 10, 0, 2.5f, 100, 9, {{3, 4, 5, 6}, {6, 7, 8, 9}}, {}},
-        {"page starting below the deepest record: no curve", 10, 0, 9.5f, 100, 10, {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<float> depths;
-        for (int i = 0; i < c.count; ++i)
-            depths.push_back(static_cast<float>(i) + c.offset);
-        CurveFrame f = kFrame;
-        f.start = c.start;
-        f.end = c.end;
-        f.maxDepth = c.maxDepth;
-        // Indexes are read back from y, which is relative to start.
-        std::vector<CurveSegment> segs = CurveSegments(Records(depths, 100.0f), PrintCurve::Total, f);
-        for (auto& s : segs)
-            for (auto& p : s.p)
-                p.y += static_cast<int>(c.start * f.ky);
-        EXPECT_EQ(Indexes(segs, c.offset), c.want);
-        for (std::size_t i = 0; i < c.straight.size() && i < segs.size(); ++i)
-            EXPECT_EQ(segs[i].straight, c.straight[i]) << i;
-        for (std::size_t i = c.straight.size(); i < segs.size(); ++i)
-            EXPECT_FALSE(segs[i].straight) << i;
-    }
-}
-
-TEST(GammaPrintLayout, ValuesOfZeroOrLessAreSkippedButThePhaseFillTakesThemAsTheyAre)
-{
-    std::vector<GammaPlotPoint> points = Records({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 100.0f);
-    points[2].total = 0.0f;
-    points[5].total = -1.0f;
-    CurveFrame whole = kFrame;
-    whole.maxDepth = 9;
-    const auto segs = CurveSegments(points, PrintCurve::Total, whole);
-    ASSERT_EQ(segs.size(), 3u);
-    EXPECT_EQ(segs[0].p, (std::array<PrintPoint, 4>{At(100, 0), At(100, 1), At(100, 3), At(100, 4)}));
-    EXPECT_EQ(segs[1].p, (std::array<PrintPoint, 4>{At(100, 4), At(100, 6), At(100, 7), At(100, 8)}));
-    EXPECT_TRUE(segs[2].straight);  // 9 is the deepest whole metre: the curve ends at it
-    EXPECT_EQ(segs[2].p[0], At(100, 8));
-    EXPECT_EQ(segs[2].p[1], At(100, 9));
-
-    // A page starting at record 4 takes record 3 into the group even though it is -1.
-    points[3].total = -1.0f;
-    CurveFrame f = whole;
-    f.start = 3.5f;
-    const auto later = CurveSegments(points, PrintCurve::Total, f);
-    ASSERT_FALSE(later.empty());
-    EXPECT_EQ(later[0].p[0], At(-1, 3, f));
-    EXPECT_EQ(later[0].p[1], At(100, 4, f));
-}
-
-TEST(GammaPrintLayout, UpAndDownCurvesUseTheirOwnValues)
-{
-    std::vector<GammaPlotPoint> points = Records({0, 1, 2, 3}, 150.0f);
-    for (auto& p : points) {
-        p.up = 100.0f;
-        p.down = 200.0f;
-    }
-    const auto up = CurveSegments(points, PrintCurve::Up, kFrame);
-    const auto down = CurveSegments(points, PrintCurve::Down, kFrame);
-    ASSERT_EQ(up.size(), 1u);
-    ASSERT_EQ(down.size(), 1u);
-    for (const auto& p : up[0].p)
-        EXPECT_EQ(p.x, At(100, 0).x);
-    for (const auto& p : down[0].p)
-        EXPECT_EQ(p.x, At(200, 0).x);
-    // Absent (-1) up gamma draws nothing.
-    EXPECT_TRUE(CurveSegments(Records({0, 1, 2, 3}), PrintCurve::Up, kFrame).empty());
 }
 
 // ---- The page
@@ -257,7 +74,7 @@ TEST(GammaPrintLayout, FirstPageTitleBlockAndGridPositions)
     PrintHeader h = Header(100);
     h.wellNumber = "W-1";
     const auto points = Run100To141();
-    const PrintScales s = ComputePrintScales(kA4, h);
+    const PrintScales s = Scales(h);
     const PrintJobRange r = ComputePrintJobRange(points, s);
     const PrintPageLayout page = LayoutPrintPage(1, points, h, kA4, r);
     ASSERT_FALSE(page.blank);
@@ -318,7 +135,7 @@ TEST(GammaPrintLayout, CaptionsFollowTheDepthKind)
     for (int kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
         const PrintHeader h = Header(500, 300, kind);
-        const PrintJobRange r = ComputePrintJobRange(points, ComputePrintScales(kA4, h));
+        const PrintJobRange r = ComputePrintJobRange(points, Scales(h));
         const PrintPageLayout page = LayoutPrintPage(1, points, h, kA4, r);
         const bool md = FindText(page, "井深-伽马曲线图", PrintText::Anchor::CentredX) != nullptr;
         const bool tvd = FindText(page, "垂深-伽马曲线图", PrintText::Anchor::CentredX) != nullptr;
@@ -333,7 +150,7 @@ TEST(GammaPrintLayout, LaterPagesHaveNoTitleBlockAndAnEmptyVectorDrawsNothing)
 {
     const PrintHeader h = Header(100);
     const auto points = Run100To141();
-    const PrintJobRange r = ComputePrintJobRange(points, ComputePrintScales(kA4, h));
+    const PrintJobRange r = ComputePrintJobRange(points, Scales(h));
     const PrintPageLayout page2 = LayoutPrintPage(2, points, h, kA4, r);
     EXPECT_FALSE(page2.logo);
     EXPECT_EQ(page2.gridTop, 0);
@@ -352,8 +169,8 @@ TEST(GammaPrintLayout, APageBelowTheDeepestRecordGetsFrameAndGridOnly)
     // The range is widened past the records (as a job's range can be when its records were
     // replaced): page 2 starts below every record.
     const PrintHeader h = Header(100);
-    const auto points = Records({10.0f, 11.0f, 12.0f, 13.0f});
-    const PrintScales s = ComputePrintScales(kA4, h);
+    const auto points = GammaRecords({10.0f, 11.0f, 12.0f, 13.0f});
+    const PrintScales s = Scales(h);
     PrintJobRange r{10, 60, 3};
     const PrintPageLayout page = LayoutPrintPage(2, points, h, kA4, r);
     EXPECT_FALSE(page.blank);
@@ -361,14 +178,6 @@ TEST(GammaPrintLayout, APageBelowTheDeepestRecordGetsFrameAndGridOnly)
     for (const auto& curve : page.curves)
         EXPECT_TRUE(curve.empty());
     EXPECT_GT(PageDepthRange(2, r, s).start, 13.0f);
-}
-
-TEST(GammaPrintLayout, DepthLabelsKeepTrailingBlanks)
-{
-    EXPECT_EQ(DepthLabelText(105), "105  ");
-    EXPECT_EQ(DepthLabelText(1005), "1005 ");
-    EXPECT_EQ(DepthLabelText(12345), "12345");
-    EXPECT_EQ(DepthLabelText(-5), "-5   ");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/frame/main_frame.h"
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
+#include "gamma_print_records.h"
 #include "platform/fonts.h"
 #include "platform/prompts_qt.h"
 #include "qt_wait.h"
@@ -209,8 +210,8 @@ protected:
 
     // Device measures of the last job and what its first page derives from them.
     struct Geometry {
-        displays::PrintMeasures device;
-        displays::PrintScales scales;
+        gamma_print::PrintMeasures device;
+        gamma_print::PrintScales scales;
         int trackLeft = 0;
         int trackRight = 0;
         int gridTop = 1260;
@@ -219,7 +220,8 @@ protected:
     {
         Geometry g;
         g.device = CGammaLogPrint::Measures(m_view->Printing().Printer());
-        g.scales = displays::ComputePrintScales(g.device, PrintHeaderSettings);
+        g.scales = gamma_print::ComputePrintScales(g.device, PrintHeaderSettings.depthScale,
+                                                   PrintHeaderSettings.grFullScale);
         g.trackLeft = static_cast<int>(g.device.dpiX + 0.8 * g.device.dpiX);
         g.trackRight = static_cast<int>((g.device.physW - g.device.dpiX) - 0.8 * g.device.dpiX);
         g.gridTop = static_cast<int>(2.1 * g.device.dpiY);
@@ -480,7 +482,7 @@ TEST_F(GammaPrintTest, ALastPageBelowTheDeepestRecordGetsFrameAndGridOnly)
     for (int y = 10; y < frameBottom - 10; ++y)
         frame += IsDark(image.pixel(g.device.dpiX, y)) || IsDark(image.pixel(g.device.dpiX - 1, y)) ? 1 : 0;
     EXPECT_GT(frame, frameBottom / 2);
-    const int y125 = static_cast<int>((125.0f - displays::PageDepthRange(2, displays::PrintJobRange{100, 125, 2}, g.scales).start) * g.scales.ky);
+    const int y125 = static_cast<int>((125.0f - gamma_print::PageDepthRange(2, gamma_print::PrintJobRange{100, 125, 2}, g.scales).start) * g.scales.ky);
     int curve = 0;
     for (int y = 0; y < frameBottom - 5; ++y)
         if (std::abs(y - y125) > 3)
@@ -503,6 +505,47 @@ TEST_F(GammaPrintTest, AWholeMetreDeepestRecordAfterTwoPointsEndsTheCurveThere)
     EXPECT_TRUE(IsDark(image.pixel(x, y106)));
     for (int y = y107 + 5; y < y107 + 60; ++y)
         EXPECT_FALSE(IsDark(image.pixel(x, y))) << y;
+}
+
+TEST_F(GammaPrintTest, ACurveWhoseDeepestRecordIsOffAWholeMetreIsPrintedDownToIt)
+{
+    // Records every metre down to 1234.37 m. After the last whole group of the curve three points
+    // are left waiting (15 records) or two (14): either way the curve goes on to 1234.37 m.
+    for (int count : {15, 14}) {
+        SCOPED_TRACE(count);
+        Header(100, 300, 0);
+        std::vector<float> depths;
+        for (int i = count - 1; i >= 0; --i)
+            depths.push_back(1234.37f - static_cast<float>(i));
+        g_printPoints = testenv::GammaRecords(depths);
+        const std::string name = "off_whole_metre_" + std::to_string(count);
+        const fs::path pdf = PrintWithDialog(name);
+        EXPECT_EQ(PdfPages(pdf), 1);
+        EXPECT_EQ(m_view->m_printMaxDepth, 1235);
+        const Geometry g = LastGeometry();
+        const QImage image = RenderPage(pdf, 1, "gamma_print_" + name + "_page1");
+        ASSERT_FALSE(image.isNull());
+        const auto yOf = [&](float depth) {
+            return static_cast<int>((depth - static_cast<float>(m_view->m_printMinDepth)) * g.scales.ky +
+                                    static_cast<float>(g.gridTop));
+        };
+        const int xc = static_cast<int>(static_cast<float>(g.trackLeft) + g.scales.kx * 150.0f);
+        // The last whole group ends at 1232.37 m; the waiting points lie below it.
+        const int yGroupEnd = yOf(1232.37f);
+        const int yDeepest = yOf(1234.37f);
+        const int x = BestColumn(image, xc, yGroupEnd, yDeepest, IsDark);
+        int gaps = 0;
+        for (int y = yGroupEnd; y <= yDeepest - 2; ++y)
+            gaps += IsDark(image.pixel(x, y)) ? 0 : 1;
+        EXPECT_EQ(gaps, 0) << "the curve between " << yGroupEnd << " and " << yDeepest;
+        bool end = false;
+        for (int y = yDeepest - 2; y <= yDeepest + 1; ++y)
+            end = end || IsDark(image.pixel(x, y));
+        EXPECT_TRUE(end) << "the curve reaches 1234.37 m at " << yDeepest;
+        // Nothing below the deepest record, down to the grid line at 1235 m.
+        for (int y = yDeepest + 5; y < yOf(1235.0f) - 5; ++y)
+            EXPECT_FALSE(IsDark(image.pixel(x, y))) << y;
+    }
 }
 
 // ---- Preview

@@ -1,0 +1,16 @@
+#pragma once
+// One point of the gamma curves, as both programs plot and print them.
+
+// The five values (-1.0 for none) and the depth in metres (measured or true vertical, as the
+// vector that holds the point says).
+struct GammaPlotPoint {
+    float total = -1.0f;
+    float up = -1.0f;
+    float down = -1.0f;
+    float left = -1.0f;
+    float right = -1.0f;
+    float depth = 0.0f;
+
+    bool operator==(const GammaPlotPoint&) const = default;
+};
+static_assert(sizeof(GammaPlotPoint) == 6 * sizeof(float));
