@@ -39,9 +39,14 @@ std::filesystem::path TempNameFor(const std::filesystem::path& target)
 
 }  // namespace
 
-std::string FileErrorText(const char* what, const std::filesystem::path& path, int err)
+std::string FileErrorText(std::string_view what, const std::filesystem::path& path, int err)
 {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+    std::string text(what);
+    text += ' ';
+    text += path.string();
+    text += ": ";
+    text += std::strerror(err);
+    return text;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)

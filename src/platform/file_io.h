@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -33,8 +34,9 @@ bool FileExists(const std::filesystem::path& path);
 // Removes a file; a missing file counts as removed.
 bool RemoveFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-// "<what> <path>: <strerror(err)>", the form of every file error text.
-std::string FileErrorText(const char* what, const std::filesystem::path& path, int err);
+// "<what> <path>: <strerror(err)>", the form of every error text about a file, folder, device,
+// socket or program path.
+std::string FileErrorText(std::string_view what, const std::filesystem::path& path, int err);
 
 // Whole transfers on a file descriptor, retried on EINTR; false (errno set, EIO for a file that
 // ended early) when not every byte moved. The offset forms leave the file position alone.

@@ -1,13 +1,14 @@
 #include "shared/excel.h"
 
+#include "platform/file_io.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 
 #include <QString>
 
 #include <xlsxwriter.h>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,34 +152,6 @@ std::optional<std::pair<std::string, bool>> ParseColumnDefinition(const std::str
     if (!IsStorableText(name, &units) || units > kMaxCellLength)
         return std::nullopt;
     return std::make_pair(std::move(name), type == u"number");
-}
-
-// The C locale for the writer, whose number text follows the thread's locale.
-class ScopedCLocale {
-public:
-    ScopedCLocale() : m_c(newlocale(LC_ALL_MASK, "C", nullptr))
-    {
-        if (m_c)
-            m_previous = uselocale(m_c);
-    }
-    ~ScopedCLocale()
-    {
-        if (m_c) {
-            uselocale(m_previous);
-            freelocale(m_c);
-        }
-    }
-    ScopedCLocale(const ScopedCLocale&) = delete;
-    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
-private:
-    locale_t m_c;
-    locale_t m_previous = LC_GLOBAL_LOCALE;
-};
-
-std::string ErrnoText(const char* what, const std::filesystem::path& path, int err)
-{
-    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
 }
 
 }  // namespace
@@ -424,7 +397,7 @@ bool CExcel::Write()
             break;
     }
     if (fd < 0) {
-        m_lastError = ErrnoText("cannot create a temporary file for", m_path, errno);
+        m_lastError = platform::FileErrorText("cannot create a temporary file for", m_path, errno);
         return false;
     }
     struct stat old {};
@@ -440,7 +413,7 @@ bool CExcel::Write()
 
     lxw_error result = LXW_NO_ERROR;
     {
-        ScopedCLocale cLocale;
+        const platform::CLocaleScope cLocale;  // the writer's number text follows the thread's locale
         lxw_workbook_options options{};
         lxw_workbook* workbook = workbook_new_opt(temp.c_str(), &options);
         if (!workbook)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,12 @@ TEST(FileIo, FailedAtomicWriteLeavesOldFileAndNoTemporary)
     EXPECT_FALSE(platform::AtomicWriteFile(dir / "Save" / "x.ini", data, &error));
     EXPECT_NE(error.find("x.ini"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "Save"));
+}
+
+TEST(FileIo, ErrorTextNamesWhatPathAndReason)
+{
+    EXPECT_EQ(platform::FileErrorText("cannot open", "/x/y.ini", ENOENT),
+              std::string("cannot open /x/y.ini: ") + std::strerror(ENOENT));
 }
 
 TEST(FileIo, LockWaitIsBounded)
