@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -28,6 +29,14 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t>
 bool AtomicWriteFileParts(const std::filesystem::path& path,
                           std::initializer_list<std::span<const uint8_t>> parts,
                           std::string* error = nullptr);
+// The same with the content written by `fill` into the temporary file, which it gets by path
+// (for a library that writes only to a named file): the file is there, empty, with the mode the
+// target will have. fill writes it in place (opening it anew, truncating included) and neither
+// removes nor replaces it. When fill returns false, with its reason in the error text it was
+// given (which may be null), nothing is replaced and the temporary file goes.
+using TemporaryFileFill = std::function<bool(const std::filesystem::path& temporary, std::string* error)>;
+bool AtomicWriteFileWith(const std::filesystem::path& path, const TemporaryFileFill& fill,
+                         std::string* error = nullptr);
 
 // True when something exists at the path (a file, a folder, ...).
 bool FileExists(const std::filesystem::path& path);
