@@ -226,20 +226,8 @@ std::string CExcel::GetExcelDriver() const
 
 bool CExcel::Open(const std::string& path)
 {
-    if (m_open) {
-        m_lastError = "a workbook is already open";
+    if (!StartOpening(path))
         return false;
-    }
-    if (GetExcelDriver().empty()) {
-        platform::MessageBox(std::string(kExcelNoDriverText));
-        return false;
-    }
-    if (path.empty()) {
-        m_lastError = "no file name";
-        return false;
-    }
-    m_lastError.clear();
-    Reset();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
         m_path = path;
@@ -262,6 +250,34 @@ bool CExcel::Open(const std::string& path)
     }
     m_path = path;
     m_open = true;
+    return true;
+}
+
+bool CExcel::OpenEmpty(const std::string& path)
+{
+    if (!StartOpening(path))
+        return false;
+    m_path = path;
+    m_open = true;
+    return true;  // whatever is at the path stays until Close writes over it
+}
+
+bool CExcel::StartOpening(const std::string& path)
+{
+    if (m_open) {
+        m_lastError = "a workbook is already open";
+        return false;
+    }
+    if (GetExcelDriver().empty()) {
+        platform::MessageBox(std::string(kExcelNoDriverText));
+        return false;
+    }
+    if (path.empty()) {
+        m_lastError = "no file name";
+        return false;
+    }
+    m_lastError.clear();
+    Reset();
     return true;
 }
 
