@@ -1,9 +1,10 @@
 #include "platform/companion.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,7 +58,7 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& argum
         return Fail(error, "program path \"" + path + "\" is not absolute");
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return Fail(error, "cannot start " + path + ": " + std::strerror(errno));
+        return Fail(error, FileErrorText("cannot start", path, errno));
     if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
         return Fail(error, "cannot start " + path + ": not an executable file");
 
@@ -74,14 +75,14 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& argum
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return Fail(error, std::string("cannot start ") + path + ": " + std::strerror(errno));
+        return Fail(error, FileErrorText("cannot start", path, errno));
 
     const pid_t child = ::fork();
     if (child < 0) {
         const int err = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return Fail(error, "cannot start " + path + ": " + std::strerror(err));
+        return Fail(error, FileErrorText("cannot start", path, err));
     }
     if (child == 0) {
         // Intermediate: a new session, then a grandchild that init adopts when we exit, so the
@@ -111,7 +112,7 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& argum
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return Fail(error, "cannot start " + path + ": the process could not be made");
     if (n == static_cast<ssize_t>(sizeof execError))
-        return Fail(error, "cannot start " + path + ": " + std::strerror(execError));
+        return Fail(error, FileErrorText("cannot start", path, execError));
     return true;
 }
 

@@ -39,9 +39,14 @@ std::filesystem::path TempNameFor(const std::filesystem::path& target)
 
 }  // namespace
 
-std::string FileErrorText(const char* what, const std::filesystem::path& path, int err)
+std::string FileErrorText(std::string_view what, const std::filesystem::path& path, int err)
 {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+    std::string text(what);
+    text += ' ';
+    text += path.string();
+    text += ": ";
+    text += std::strerror(err);
+    return text;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
@@ -74,13 +79,12 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
     return bytes;
 }
 
-bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error)
-{
-    return AtomicWriteFileParts(path, {bytes}, error);
-}
+namespace {
 
-bool AtomicWriteFileParts(const std::filesystem::path& path,
-                          std::initializer_list<std::span<const uint8_t>> parts, std::string* error)
+// The one rewrite behind the three public forms. fill gets the temporary file, open for writing
+// and by path, and sets the error text when it fails.
+template <class Fill>
+bool AtomicWrite(const std::filesystem::path& path, Fill&& fill, std::string* error)
 {
     if (path.filename().empty()) {
         SetError(error, "cannot write " + path.string() + ": not a file name");
@@ -102,10 +106,14 @@ bool AtomicWriteFileParts(const std::filesystem::path& path,
         return false;
     }
 
-    auto fail = [&](const char* what) {
-        const int err = errno;
+    auto discard = [&] {
         ::close(fd);
         ::unlink(temp.c_str());
+        return false;
+    };
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        discard();
         SetError(error, FileErrorText(what, path, err));
         return false;
     };
@@ -114,10 +122,9 @@ bool AtomicWriteFileParts(const std::filesystem::path& path,
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
 
-    for (const auto& part : parts) {
-        if (!WriteFully(fd, part.data(), part.size()))
-            return fail("cannot write");
-    }
+    if (!fill(fd, temp, error))
+        return discard();
+    // fsync covers the file, whichever descriptor wrote it.
     if (::fsync(fd) != 0)
         return fail("cannot sync");
     if (::close(fd) != 0) {
@@ -140,6 +147,37 @@ bool AtomicWriteFileParts(const std::filesystem::path& path,
         ::close(dirFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error)
+{
+    return AtomicWriteFileParts(path, {bytes}, error);
+}
+
+bool AtomicWriteFileParts(const std::filesystem::path& path,
+                          std::initializer_list<std::span<const uint8_t>> parts, std::string* error)
+{
+    return AtomicWrite(
+        path,
+        [&](int fd, const std::filesystem::path&, std::string* fillError) {
+            for (const auto& part : parts) {
+                if (!WriteFully(fd, part.data(), part.size())) {
+                    SetError(fillError, FileErrorText("cannot write", path, errno));
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
+}
+
+bool AtomicWriteFileWith(const std::filesystem::path& path, const TemporaryFileFill& fill, std::string* error)
+{
+    return AtomicWrite(
+        path, [&](int, const std::filesystem::path& temp, std::string* fillError) { return fill(temp, fillError); },
+        error);
 }
 
 bool FileExists(const std::filesystem::path& path)

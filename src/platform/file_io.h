@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -27,14 +29,23 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::span<const uint8_t>
 bool AtomicWriteFileParts(const std::filesystem::path& path,
                           std::initializer_list<std::span<const uint8_t>> parts,
                           std::string* error = nullptr);
+// The same with the content written by `fill` into the temporary file, which it gets by path
+// (for a library that writes only to a named file): the file is there, empty, with the mode the
+// target will have. fill writes it in place (opening it anew, truncating included) and neither
+// removes nor replaces it. When fill returns false, with its reason in the error text it was
+// given (which may be null), nothing is replaced and the temporary file goes.
+using TemporaryFileFill = std::function<bool(const std::filesystem::path& temporary, std::string* error)>;
+bool AtomicWriteFileWith(const std::filesystem::path& path, const TemporaryFileFill& fill,
+                         std::string* error = nullptr);
 
 // True when something exists at the path (a file, a folder, ...).
 bool FileExists(const std::filesystem::path& path);
 // Removes a file; a missing file counts as removed.
 bool RemoveFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-// "<what> <path>: <strerror(err)>", the form of every file error text.
-std::string FileErrorText(const char* what, const std::filesystem::path& path, int err);
+// "<what> <path>: <strerror(err)>", the form of every error text about a file, folder, device,
+// socket or program path.
+std::string FileErrorText(std::string_view what, const std::filesystem::path& path, int err);
 
 // Whole transfers on a file descriptor, retried on EINTR; false (errno set, EIO for a file that
 // ended early) when not every byte moved. The offset forms leave the file position alone.

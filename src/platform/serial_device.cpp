@@ -1,5 +1,7 @@
 #include "platform/serial_device.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -137,22 +139,21 @@ bool SerialDevice::SetLineSettings(const LineSettings& settings, std::string* er
     termios t{};
     if (::tcgetattr(m_fd, &t) != 0) {
         if (error)
-            *error = "cannot read the line settings of " + m_path + ": " + ErrnoText(errno);
+            *error = FileErrorText("cannot read the line settings of", m_path, errno);
         return false;
     }
     const bool standardSpeed = ApplyLineSettings(t, settings);
     // A pseudo-terminal refuses parity and reports EINVAL although everything else was applied.
     if (::tcsetattr(m_fd, TCSANOW, &t) != 0 && errno != EINVAL) {
         if (error)
-            *error = "cannot set the line settings of " + m_path + ": " + ErrnoText(errno);
+            *error = FileErrorText("cannot set the line settings of", m_path, errno);
         return false;
     }
     if (!standardSpeed) {
         const int err = detail::SetOtherSpeed(m_fd, settings.baud);
         if (err != 0) {
             if (error)
-                *error = "baud rate " + std::to_string(settings.baud) + " refused by " + m_path + ": " +
-                         ErrnoText(err);
+                *error = FileErrorText("baud rate " + std::to_string(settings.baud) + " refused by", m_path, err);
             return false;
         }
     }
@@ -184,12 +185,11 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
     if (fd < 0) {
         const int err = errno;
         const SerialError kind = KindOfOpenErrno(err);
-        std::string text = "cannot open serial device " + path + ": ";
-        if (kind == SerialError::Busy)
-            text += "device busy (in use by another program)";
-        else
-            text += ErrnoText(err);
-        return Fail(kind, text, error);
+        return Fail(kind,
+                    kind == SerialError::Busy
+                        ? "cannot open serial device " + path + ": device busy (in use by another program)"
+                        : FileErrorText("cannot open serial device", path, err),
+                    error);
     }
 
     // Every failure below closes fd again; the exclusive flag is only cleared once we set it.
@@ -211,7 +211,7 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
         if (err == EWOULDBLOCK)
             return fail(SerialError::Busy,
                         "cannot open serial device " + path + ": device busy (in use by another program)");
-        return fail(SerialError::Other, "cannot lock serial device " + path + ": " + ErrnoText(err));
+        return fail(SerialError::Other, FileErrorText("cannot lock serial device", path, err));
     }
     if (::ioctl(fd, TIOCEXCL) != 0)
         return fail(SerialError::Other, "cannot make serial device " + path + " exclusive: " + ErrnoText(errno));
@@ -222,10 +222,10 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
     // A pseudo-terminal drops the parity bits and the C library then reports EINVAL although
     // everything else was applied: that is not fatal, the read-back below decides.
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && errno != EINVAL)
-        return fail(SerialError::Other, "cannot set up serial device " + path + ": " + ErrnoText(errno));
+        return fail(SerialError::Other, FileErrorText("cannot set up serial device", path, errno));
     termios actual{};
     if (::tcgetattr(fd, &actual) != 0)
-        return fail(SerialError::Other, "cannot read back serial device " + path + ": " + ErrnoText(errno));
+        return fail(SerialError::Other, FileErrorText("cannot read back serial device", path, errno));
     // Byte size, speed, raw handling and flow control must hold, or frames would be damaged.
     const bool raw = (actual.c_cflag & CSIZE) == CS8 && (actual.c_cflag & (CSTOPB | CRTSCTS)) == 0 &&
                      (actual.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 &&

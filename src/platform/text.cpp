@@ -246,26 +246,19 @@ std::u16string GbkToUtf16(std::string_view gbk, bool* lossless)
 // ---------------------------------------------------------------------------------------------
 // Formatting in the C locale
 
+CLocaleScope::CLocaleScope()
+{
+    // One C locale object for the process, made at the first use and kept.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (cLocale) m_old = uselocale(cLocale);
+}
+
+CLocaleScope::~CLocaleScope()
+{
+    if (m_old) uselocale(m_old);
+}
+
 namespace {
-
-// Switches the calling thread to the C locale for its lifetime.
-class CLocaleScope {
-public:
-    CLocaleScope()
-    {
-        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (cLocale) m_old = uselocale(cLocale);
-    }
-    ~CLocaleScope()
-    {
-        if (m_old) uselocale(m_old);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t m_old = static_cast<locale_t>(nullptr);
-};
 
 // Formats one conversion whose '*' fields have been replaced by numbers.
 template <typename T>

@@ -3,6 +3,8 @@
 // formatting that never follows the process locale, and the two ways text becomes a number
 // (the C run-time's lax reading that stored files rely on, and a strict one for dialogs).
 
+#include <locale.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,20 @@ std::u16string GbkToUtf16(std::string_view gbk, bool* lossless = nullptr);
 // UTF-16 code unit. "%n" writes and prints nothing. An unknown conversion is copied as written.
 // Because wide text is char16_t here, the compiler's printf checking cannot be used.
 std::string FormatC(const char* fmt, ...);
+
+// Switches the calling thread to the C locale for its lifetime, so that the C run-time and the
+// libraries on it (the workbook writer's number text too) write and read numbers with '.'
+// whatever the process locale. Scopes nest; each puts back the locale it found.
+class CLocaleScope {
+public:
+    CLocaleScope();
+    ~CLocaleScope();
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_old = static_cast<locale_t>(nullptr);
+};
 
 // The C run-time's lax text-to-number rule (atof/wcstod): leading blanks, an optional sign, as
 // much of a decimal number as there is (digits, one '.', an exponent only when it has a digit),

@@ -1,6 +1,7 @@
 #include "platform/window_link.h"
 
 #include "platform/byte_io.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -125,7 +126,7 @@ std::string CheckLinkFolder(const std::string& folder, uid_t uid)
 {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0)
-        return "window link folder " + folder + ": " + std::strerror(errno);
+        return FileErrorText("window link folder", folder, errno);
     if (S_ISLNK(st.st_mode))
         return "window link folder " + folder + " is a symbolic link";
     if (!S_ISDIR(st.st_mode))

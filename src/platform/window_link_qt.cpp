@@ -1,6 +1,7 @@
 #include "platform/window_link_qt.h"
 
 #include "platform/companion.h"
+#include "platform/file_io.h"
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
 
@@ -125,14 +126,14 @@ bool WindowLinkServer::Listen(const std::string& folder, const std::string& titl
     if (!bound) {
         const int err = errno;
         ::close(fd);
-        return Fail(error, "cannot listen on " + path + ": " + std::strerror(err));
+        return Fail(error, FileErrorText("cannot listen on", path, err));
     }
     ::chmod(path.c_str(), 0600);
     if (::listen(fd, static_cast<int>(kMaxClients)) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        return Fail(error, "cannot listen on " + path + ": " + std::strerror(err));
+        return Fail(error, FileErrorText("cannot listen on", path, err));
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {

@@ -1,18 +1,16 @@
 #include "shared/excel.h"
 
+#include "platform/file_io.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 
 #include <QString>
 
 #include <xlsxwriter.h>
 
-#include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -153,32 +151,62 @@ std::optional<std::pair<std::string, bool>> ParseColumnDefinition(const std::str
     return std::make_pair(std::move(name), type == u"number");
 }
 
-// The C locale for the writer, whose number text follows the thread's locale.
-class ScopedCLocale {
-public:
-    ScopedCLocale() : m_c(newlocale(LC_ALL_MASK, "C", nullptr))
-    {
-        if (m_c)
-            m_previous = uselocale(m_c);
-    }
-    ~ScopedCLocale()
-    {
-        if (m_c) {
-            uselocale(m_previous);
-            freelocale(m_c);
+// Writes the workbook to the file; nullptr, or why it could not. The writer's number text
+// follows the thread's locale, hence the C locale around it.
+const char* WriteWorkbook(const platform::XlsxWorkbook& book, const std::filesystem::path& file)
+{
+    const platform::CLocaleScope cLocale;
+    lxw_error result = LXW_NO_ERROR;
+    lxw_workbook_options options{};
+    lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
+    if (!workbook)
+        return "the writer could not start";
+    std::vector<lxw_format*> fixedFormats(platform::kMaxFixedDecimals + 1, nullptr);
+    auto formatFor = [&](int decimals) -> lxw_format* {
+        if (decimals < 0 || decimals > platform::kMaxFixedDecimals)
+            return nullptr;
+        if (!fixedFormats[decimals]) {
+            const std::string code = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
+            fixedFormats[decimals] = workbook_add_format(workbook);
+            format_set_num_format(fixedFormats[decimals], code.c_str());
+        }
+        return fixedFormats[decimals];
+    };
+    for (const auto& sheet : book.sheets) {
+        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name.c_str());
+        if (!worksheet) {
+            result = LXW_ERROR_SHEETNAME_ALREADY_USED;
+            break;
+        }
+        for (const auto& row : sheet.rows) {
+            for (const auto& cell : row.cells) {
+                const auto r = static_cast<lxw_row_t>(row.index);
+                const auto c = static_cast<lxw_col_t>(cell.column);
+                lxw_error status = LXW_NO_ERROR;
+                switch (cell.kind) {
+                case platform::XlsxCellKind::Text: {
+                    const std::string& text = book.strings[cell.text];
+                    if (!text.empty())
+                        status = worksheet_write_string(worksheet, r, c, EscapeUnderscores(text).c_str(), nullptr);
+                    break;
+                }
+                case platform::XlsxCellKind::Number:
+                    status = worksheet_write_number(worksheet, r, c, cell.number, formatFor(cell.decimals));
+                    break;
+                case platform::XlsxCellKind::Boolean:
+                    status = worksheet_write_boolean(worksheet, r, c, cell.number != 0.0 ? 1 : 0, nullptr);
+                    break;
+                }
+                if (status != LXW_NO_ERROR && result == LXW_NO_ERROR)
+                    result = status;
+            }
         }
     }
-    ScopedCLocale(const ScopedCLocale&) = delete;
-    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
-private:
-    locale_t m_c;
-    locale_t m_previous = LC_GLOBAL_LOCALE;
-};
-
-std::string ErrnoText(const char* what, const std::filesystem::path& path, int err)
-{
-    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+    // workbook_close frees the workbook whatever happens.
+    const lxw_error closed = workbook_close(workbook);
+    if (result == LXW_NO_ERROR)
+        result = closed;
+    return result == LXW_NO_ERROR ? nullptr : lxw_strerror(result);
 }
 
 }  // namespace
@@ -198,20 +226,8 @@ std::string CExcel::GetExcelDriver() const
 
 bool CExcel::Open(const std::string& path)
 {
-    if (m_open) {
-        m_lastError = "a workbook is already open";
+    if (!StartOpening(path))
         return false;
-    }
-    if (GetExcelDriver().empty()) {
-        platform::MessageBox(std::string(kExcelNoDriverText));
-        return false;
-    }
-    if (path.empty()) {
-        m_lastError = "no file name";
-        return false;
-    }
-    m_lastError.clear();
-    Reset();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
         m_path = path;
@@ -234,6 +250,34 @@ bool CExcel::Open(const std::string& path)
     }
     m_path = path;
     m_open = true;
+    return true;
+}
+
+bool CExcel::OpenEmpty(const std::string& path)
+{
+    if (!StartOpening(path))
+        return false;
+    m_path = path;
+    m_open = true;
+    return true;  // whatever is at the path stays until Close writes over it
+}
+
+bool CExcel::StartOpening(const std::string& path)
+{
+    if (m_open) {
+        m_lastError = "a workbook is already open";
+        return false;
+    }
+    if (GetExcelDriver().empty()) {
+        platform::MessageBox(std::string(kExcelNoDriverText));
+        return false;
+    }
+    if (path.empty()) {
+        m_lastError = "no file name";
+        return false;
+    }
+    m_lastError.clear();
+    Reset();
     return true;
 }
 
@@ -407,107 +451,13 @@ void CExcel::Reset()
 
 bool CExcel::Write()
 {
-    const std::filesystem::path folder = m_path.has_parent_path() ? m_path.parent_path() : std::filesystem::path(".");
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::string name(1, '.');
-        name += m_path.filename().string();
-        name += ".tmp-";
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(counter++);
-        temp = folder / name;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // the umask decides
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        m_lastError = ErrnoText("cannot create a temporary file for", m_path, errno);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    ::close(fd);
-
-    auto fail = [&](std::string text) {
-        ::unlink(temp.c_str());
-        m_lastError = m_path.string() + ": " + std::move(text);
-        return false;
-    };
-
-    lxw_error result = LXW_NO_ERROR;
-    {
-        ScopedCLocale cLocale;
-        lxw_workbook_options options{};
-        lxw_workbook* workbook = workbook_new_opt(temp.c_str(), &options);
-        if (!workbook)
-            return fail("the writer could not start");
-        std::vector<lxw_format*> fixedFormats(platform::kMaxFixedDecimals + 1, nullptr);
-        auto formatFor = [&](int decimals) -> lxw_format* {
-            if (decimals < 0 || decimals > platform::kMaxFixedDecimals)
-                return nullptr;
-            if (!fixedFormats[decimals]) {
-                const std::string code = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
-                fixedFormats[decimals] = workbook_add_format(workbook);
-                format_set_num_format(fixedFormats[decimals], code.c_str());
-            }
-            return fixedFormats[decimals];
-        };
-        for (const auto& sheet : m_book.sheets) {
-            lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name.c_str());
-            if (!worksheet) {
-                result = LXW_ERROR_SHEETNAME_ALREADY_USED;
-                break;
-            }
-            for (const auto& row : sheet.rows) {
-                for (const auto& cell : row.cells) {
-                    const auto r = static_cast<lxw_row_t>(row.index);
-                    const auto c = static_cast<lxw_col_t>(cell.column);
-                    lxw_error status = LXW_NO_ERROR;
-                    switch (cell.kind) {
-                    case platform::XlsxCellKind::Text: {
-                        const std::string& text = m_book.strings[cell.text];
-                        if (!text.empty())
-                            status = worksheet_write_string(worksheet, r, c, EscapeUnderscores(text).c_str(), nullptr);
-                        break;
-                    }
-                    case platform::XlsxCellKind::Number:
-                        status = worksheet_write_number(worksheet, r, c, cell.number, formatFor(cell.decimals));
-                        break;
-                    case platform::XlsxCellKind::Boolean:
-                        status = worksheet_write_boolean(worksheet, r, c, cell.number != 0.0 ? 1 : 0, nullptr);
-                        break;
-                    }
-                    if (status != LXW_NO_ERROR && result == LXW_NO_ERROR)
-                        result = status;
-                }
-            }
-        }
-        // workbook_close frees the workbook whatever happens.
-        const lxw_error closed = workbook_close(workbook);
-        if (result == LXW_NO_ERROR)
-            result = closed;
-    }
-    if (result != LXW_NO_ERROR)
-        return fail(lxw_strerror(result));
-
-    fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
-        return fail(std::string("cannot sync: ") + std::strerror(err));
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), m_path.c_str()) != 0)
-        return fail(std::string("cannot replace: ") + std::strerror(errno));
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return platform::AtomicWriteFileWith(
+        m_path,
+        [this](const std::filesystem::path& temporary, std::string* error) {
+            const char* failure = WriteWorkbook(m_book, temporary);
+            if (failure && error)
+                *error = m_path.string() + ": " + failure;
+            return failure == nullptr;
+        },
+        &m_lastError);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Excel workbooks (.xlsx) for the exports and imports of the record dialogs and the curve editor.
-// Open loads the whole workbook into memory (or starts an empty one when there is no file yet);
-// every other operation works on that copy, so asking the row count before every row costs
-// nothing; Close writes the workbook to a temporary file in the same folder and renames it over
-// the old one, and only when something changed, so an import never rewrites the user's file.
+// Open loads the whole workbook into memory (or starts an empty one when there is no file yet),
+// OpenEmpty starts an empty one whatever the path holds; every other operation works on that
+// copy, so asking the row count before every row costs nothing; Close writes the workbook to a
+// temporary file in the same folder and renames it over the old one, and only when something
+// changed, so an import never rewrites the user's file.
 // Nothing throws: failures are results, and operations on a closed object return false or -1.
 //
 // Cells of a Number column are stored as numbers only when reading them back gives the very
@@ -40,6 +41,11 @@ public:
     // file comes into being at Close). False, without a box, for a file that is not a readable
     // workbook or when the object is already open.
     bool Open(const std::string& path);
+    // An empty workbook for the path, for an export that replaces the file: whatever is there is
+    // neither read nor touched, and only a successful Close that writes puts the new workbook in
+    // its place. A Close that fails leaves it as it was, and so does one with nothing to write
+    // (the workbook closed as it was opened). False for an empty path or when already open.
+    bool OpenEmpty(const std::string& path);
 
     // columns: "<name> Text" or "<name> Number", at least one. A sheet that exists, a name Excel
     // refuses, no column or another type: the box kExcelCreateTableFailedText and false.
@@ -64,6 +70,7 @@ public:
 private:
     platform::XlsxSheet* FindSheet(const std::string& name);
     static std::size_t ColumnCount(const platform::XlsxSheet& sheet);
+    bool StartOpening(const std::string& path);
     bool CreateTableChecked(const std::string& sheet, const std::vector<std::string>& columns);
     bool Write();
     void Reset();

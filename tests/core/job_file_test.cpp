@@ -1,14 +1,13 @@
 #include "core/survey/job_file.h"
 
+#include "file_size_limit.h"
 #include "platform/file_io.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 
 namespace {
 
@@ -39,29 +38,6 @@ CorrectionSettings OddSettings()
     settings.toolfaceCorrection = 0;
     return settings;
 }
-
-// Makes every write past `limit` bytes fail with EFBIG for the scope: a write error inside the
-// file layer, which root cannot override as it can a folder's permissions.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t limit)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 class JobFileTest : public ::testing::Test {
 protected:
@@ -243,7 +219,7 @@ TEST_F(JobFileTest, FailedWritesLeaveTheOldFileWhole)
 
     // A write error in the middle of the file.
     {
-        ScopedFileSizeLimit limit(100);
+        testenv::ScopedFileSizeLimit limit(100);
         std::string wholeError, recordError, settingsError;
         EXPECT_FALSE(WriteJobFile(m_job, record, OddSettings(), &wholeError));
         EXPECT_FALSE(WriteJobRecord(m_job, record, &recordError));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,65 @@ TEST(FileIo, FailedAtomicWriteLeavesOldFileAndNoTemporary)
     EXPECT_FALSE(platform::AtomicWriteFile(dir / "Save" / "x.ini", data, &error));
     EXPECT_NE(error.find("x.ini"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "Save"));
+}
+
+TEST(FileIo, AtomicWriteWithAFillThatWritesByPath)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "book.xlsx";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    // The fill opens the temporary file anew, as a library given a file name does.
+    fs::path seen;
+    std::string error;
+    ASSERT_TRUE(platform::AtomicWriteFileWith(
+        path,
+        [&](const fs::path& temporary, std::string*) {
+            seen = temporary;
+            EXPECT_EQ(temporary.parent_path(), dir);
+            EXPECT_TRUE(fs::is_regular_file(temporary));
+            EXPECT_EQ(fs::file_size(temporary), 0u);
+            std::ofstream(temporary, std::ios::binary | std::ios::trunc) << "new content";
+            return true;
+        },
+        &error))
+        << error;
+    EXPECT_EQ(Content(path), (std::vector<uint8_t>{'n', 'e', 'w', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+    EXPECT_FALSE(fs::exists(seen));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"book.xlsx"});
+
+    // A fill that fails: its reason is the error, the old file stays, the temporary file goes.
+    const auto before = Content(path);
+    EXPECT_FALSE(platform::AtomicWriteFileWith(
+        path,
+        [](const fs::path& temporary, std::string* fillError) {
+            std::ofstream(temporary, std::ios::binary) << "half";
+            *fillError = "the writer gave up";
+            return false;
+        },
+        &error));
+    EXPECT_EQ(error, "the writer gave up");
+    EXPECT_EQ(Content(path), before);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"book.xlsx"});
+    EXPECT_FALSE(platform::AtomicWriteFileWith(path, [](const fs::path&, std::string*) { return false; }));
+    EXPECT_EQ(Content(path), before);
+
+    // The folder is gone: the fill is never called.
+    bool called = false;
+    EXPECT_FALSE(platform::AtomicWriteFileWith(
+        dir / "Save" / "x.xlsx", [&](const fs::path&, std::string*) { return called = true; }, &error));
+    EXPECT_FALSE(called);
+    EXPECT_NE(error.find("x.xlsx"), std::string::npos) << error;
+}
+
+TEST(FileIo, ErrorTextNamesWhatPathAndReason)
+{
+    EXPECT_EQ(platform::FileErrorText("cannot open", "/x/y.ini", ENOENT),
+              std::string("cannot open /x/y.ini: ") + std::strerror(ENOENT));
 }
 
 TEST(FileIo, LockWaitIsBounded)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -167,28 +168,34 @@ TEST(FormatC, OddFormatsAreCopiedNotMisread)
     EXPECT_EQ(FormatC(nullptr), "");
 }
 
-TEST(FormatC, IgnoresProcessLocale)
+namespace {
+
+// Sets the process locale to one with a decimal comma; its name, or nullptr when none could be had.
+const char* UseDecimalCommaLocale()
 {
     const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-    const char* chosen = nullptr;
     for (const char* name : candidates) {
-        if (std::setlocale(LC_ALL, name)) {
-            chosen = name;
-            break;
-        }
+        if (std::setlocale(LC_ALL, name))
+            return name;
     }
-    if (!chosen) {
-        // The machine has the German locale's source but no compiled locale: build it privately.
-        const auto dir = testenv::Root() / "locales";
-        std::filesystem::create_directories(dir);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            ::setenv("LOCPATH", dir.c_str(), 1);
-            if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-                chosen = "de_DE.UTF-8";
-        }
+    // The machine has the German locale's source but no compiled locale: build it privately.
+    const auto dir = testenv::Root() / "locales";
+    std::filesystem::create_directories(dir);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            return "de_DE.UTF-8";
     }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(FormatC, IgnoresProcessLocale)
+{
+    const char* chosen = UseDecimalCommaLocale();
     if (!chosen) GTEST_SKIP() << "no locale with a decimal comma could be had (tried de_DE.UTF-8 and others)";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%0.2f", 2.5);
@@ -199,6 +206,33 @@ TEST(FormatC, IgnoresProcessLocale)
     EXPECT_EQ(inLocale, "2,50") << "the locale " << chosen << " does not change the decimal mark";
     EXPECT_EQ(formatted, "2.50");
     EXPECT_EQ(parsed, 2.5);
+}
+
+TEST(CLocaleScope, SwitchesTheThreadToTheCLocaleAndBack)
+{
+    const char* chosen = UseDecimalCommaLocale();
+    if (!chosen) GTEST_SKIP() << "no locale with a decimal comma could be had (tried de_DE.UTF-8 and others)";
+    auto print = [] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0.2f", 2.5);
+        return std::string(text);
+    };
+    std::string inScope, nested, afterNested, after;
+    {
+        const CLocaleScope outer;
+        inScope = print();
+        {
+            const CLocaleScope inner;
+            nested = print();
+        }
+        afterNested = print();
+    }
+    after = print();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(inScope, "2.50");
+    EXPECT_EQ(nested, "2.50");
+    EXPECT_EQ(afterNested, "2.50");
+    EXPECT_EQ(after, "2,50") << "the locale " << chosen << " is back after the scope";
 }
 
 // ---------------------------------------------------------------------------------------------

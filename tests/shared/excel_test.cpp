@@ -1,5 +1,6 @@
 #include "shared/excel.h"
 
+#include "file_size_limit.h"
 #include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
 #include "scripted_prompts.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,79 @@ TEST(Excel, ClosingWritesOnlyWhatChangedAndNeverHalfAFile)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+TEST(Excel, OpenEmptyReplacesTheOldFileOnlyByASuccessfulClose)
+{
+    const fs::path dir = testenv::FreshDir("excel-empty");
+    const fs::path path = dir / "history.xlsx";
+    Export(path, kSheet, kColumns, kRows);
+    ::chmod(path.c_str(), 0640);
+    const auto before = FileBytes(path);
+    auto filesIn = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+
+    // The old workbook is not read: none of its sheets is there. A Close that fails leaves it
+    // byte for byte and no temporary file beside it.
+    {
+        CExcel excel;
+        ASSERT_TRUE(excel.OpenEmpty(path.string())) << excel.LastError();
+        EXPECT_EQ(excel.GetRowCount(kSheet), -1);
+        ASSERT_TRUE(excel.CreateTable("历史数据", {"序号 Number", "时间 Text"}));
+        ASSERT_TRUE(excel.InsertRow("历史数据", {"1", "x"}));
+        bool closed = true;
+        {
+            testenv::ScopedFileSizeLimit limit(100);
+            closed = excel.Close();
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(excel.LastError().empty());
+        EXPECT_FALSE(excel.IsOpen());
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(filesIn(), 1);
+
+    // An empty workbook closed as it was opened has nothing to write.
+    {
+        CExcel excel;
+        ASSERT_TRUE(excel.OpenEmpty(path.string()));
+        EXPECT_FALSE(excel.OpenEmpty(path.string()));  // already open
+        EXPECT_TRUE(excel.Close());
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_FALSE(CExcel().OpenEmpty(""));
+
+    // A successful Close puts the new workbook in the old one's place, with the old file's mode.
+    {
+        CExcel excel;
+        ASSERT_TRUE(excel.OpenEmpty(path.string()));
+        ASSERT_TRUE(excel.CreateTable(kSheet, {"序号 Number", "时间 Text"}));
+        ASSERT_TRUE(excel.InsertRow(kSheet, {"2.50", "钻进"}));
+        ASSERT_TRUE(excel.Close()) << excel.LastError();
+    }
+    EXPECT_NE(FileBytes(path), before);
+    const auto book = platform::ReadXlsxFile(path);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->sheets.size(), 1u);
+    CExcel excel;
+    ASSERT_TRUE(excel.Open(path.string())) << excel.LastError();
+    EXPECT_EQ(Import(excel, kSheet), (std::vector<Row>{{"2.50", "钻进"}}));
+    EXPECT_TRUE(excel.Close());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(filesIn(), 1);
+
+    // What is at the path does not matter to the opening, not even a file that is no workbook.
+    const fs::path text = dir / "notes.xlsx";
+    std::ofstream(text) << "not a workbook";
+    CExcel over;
+    EXPECT_FALSE(over.Open(text.string()));
+    ASSERT_TRUE(over.OpenEmpty(text.string())) << over.LastError();
+    ASSERT_TRUE(over.CreateTable("S", {"A Text"}));
+    ASSERT_TRUE(over.Close()) << over.LastError();
+    CExcel reread;
+    ASSERT_TRUE(reread.Open(text.string())) << reread.LastError();
+    EXPECT_EQ(reread.GetRowCount("S"), 1);
 }
 
 TEST(Excel, LibreOfficeWorkbookReadsAsItsProvenanceLists)

@@ -1,6 +1,7 @@
 #include "sim/rig_sim.h"
 
 #include "core/survey/des_cipher.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -381,7 +382,7 @@ bool RigSim::SetReceivedLog(const std::string& path, std::string* error)
 {
     m_receivedLog.reset(path.empty() ? nullptr : std::fopen(path.c_str(), "w"));
     if (!path.empty() && !m_receivedLog) {
-        if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+        if (error) *error = platform::FileErrorText("cannot create", path, errno);
         return false;
     }
     return true;
@@ -391,7 +392,7 @@ bool RigSim::SetSentLog(const std::string& path, std::string* error)
 {
     m_sentLog.reset(path.empty() ? nullptr : std::fopen(path.c_str(), "w"));
     if (!path.empty() && !m_sentLog) {
-        if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+        if (error) *error = platform::FileErrorText("cannot create", path, errno);
         return false;
     }
     return true;
