@@ -135,19 +135,20 @@ CPelorinView::CPelorinView(CMainFrame& frame, QWidget* parent)
     if (!logo.isNull())
         m_logo = logo.scaled(static_cast<int>(logo.width() * 0.8), static_cast<int>(logo.height() * 0.8),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_target.MapMessage(messages::WM_DATA_UPDATE, [this](const platform::Message& m) { return OnDataUpdate(m); });
-    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) {
-        const auto* curve = m.Payload<const std::vector<GammaPlotPoint>*>();
-        return OnGammaRecords(curve ? *curve : nullptr);
+    m_target.MapMessageOrNone<float>(messages::WM_DATA_UPDATE, [this](const float* value, const platform::Message& m) {
+        return OnDataUpdate(value, m.lParam);
     });
-    m_target.MapMessage(messages::WM_RES_PLOT_READY, [this](const platform::Message& m) {
-        const auto* plot = m.Payload<const std::vector<ResDepthRecord>*>();
-        return OnResistivityRecords(plot ? *plot : nullptr);
-    });
-    m_target.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [this](const platform::Message& m) {
-        const auto* owner = m.Payload<QPointer<QWidget>>();
-        return OnPrintPreviewRequest(owner ? owner->data() : nullptr);
-    });
+    m_target.MapMessage<const std::vector<GammaPlotPoint>*>(
+        messages::WM_GM_DATA_READY,
+        [this](const std::vector<GammaPlotPoint>* curve, const platform::Message&) { return OnGammaRecords(curve); });
+    m_target.MapMessage<const std::vector<ResDepthRecord>*>(
+        messages::WM_RES_PLOT_READY,
+        [this](const std::vector<ResDepthRecord>* plot, const platform::Message&) { return OnResistivityRecords(plot); });
+    // The window the preview belongs to, or none.
+    m_target.MapMessageOrNone<QPointer<QWidget>>(
+        messages::WM_PRINT_PREVIEW_REQUEST, [this](const QPointer<QWidget>* owner, const platform::Message&) {
+            return OnPrintPreviewRequest(owner ? owner->data() : nullptr);
+        });
     OnInitialUpdate();
 }
 
@@ -160,12 +161,11 @@ CGammaLogPrint& CPelorinView::Printing()
 
 // ---- Values
 
-intptr_t CPelorinView::OnDataUpdate(const platform::Message& message)
+intptr_t CPelorinView::OnDataUpdate(const float* value, intptr_t item)
 {
     // A message without its value (the repaint-only posts) stores nothing.
-    const float* value = message.Payload<float>();
     if (value) {
-        switch (message.lParam) {
+        switch (item) {
         case displays::kDialPumpPressure:
             m_pumpPressure = *value;
             break;
@@ -180,7 +180,7 @@ intptr_t CPelorinView::OnDataUpdate(const platform::Message& message)
             m_toolfaceIndex = displays::NextToolfaceIndex(m_toolfaceIndex);
             const auto entry = static_cast<std::size_t>(m_toolfaceIndex);
             m_toolface[entry] = *value;
-            m_toolfaceGravity[entry] = message.lParam == 19 ? 1 : 0;
+            m_toolfaceGravity[entry] = item == 19 ? 1 : 0;
             break;
         }
         default:

@@ -44,7 +44,8 @@ public:
     CMainFrame& Frame() const { return m_frame; }
 
     // ---- Dashboard (layout 1)
-    intptr_t OnDataUpdate(const platform::Message& message);
+    // WM_DATA_UPDATE: the value of a dashboard item, or none for a repaint only.
+    intptr_t OnDataUpdate(const float* value, intptr_t item);
     void ResetDashboard();
     void OnInitialUpdate();
     void OnDestroy();

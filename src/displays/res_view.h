@@ -13,6 +13,7 @@
 
 class CMainFrame;
 class CListCell;
+struct CellEditDone;
 class CResSelDataDlg;
 class QMenu;
 class QTableView;
@@ -49,10 +50,10 @@ public:
     void LoadResLog();
 
     // Handlers, as the window system drives them; public so the frame and tests can reach them.
-    intptr_t OnResRecord(const platform::Message& message);     // WM_RES_RECORD
-    intptr_t OnCellEditDone(const platform::Message& message);  // WM_CELL_EDIT_DONE from the editor
-    void OnDeleteRows();                                        // 33016 and the Delete key
-    void OnSelectChannels();                                    // 33015
+    intptr_t OnResRecord(const ResDepthRecord& record, int code);  // WM_RES_RECORD
+    intptr_t OnCellEditDone(const CellEditDone& done);             // WM_CELL_EDIT_DONE from the editor
+    void OnDeleteRows();                                           // 33016 and the Delete key
+    void OnSelectChannels();                                       // 33015
     void OnItemActivate(int row, int column);
     void OnListClick(int row, int column);
 

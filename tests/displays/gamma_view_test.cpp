@@ -122,7 +122,7 @@ protected:
         fs::create_directory(m_dir / "Save");
         fs::create_directory(m_dir / "Data");
         m_dial.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) {
-            const auto* curve = m.Payload<const std::vector<GammaPlotPoint>*>();
+            const auto* curve = std::any_cast<const std::vector<GammaPlotPoint>*>(&m.payload);
             m_curvePointers.push_back(curve ? *curve : nullptr);
             m_lastCurve = curve && *curve ? **curve : std::vector<GammaPlotPoint>{};
             return intptr_t{1};

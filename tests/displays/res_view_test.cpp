@@ -104,7 +104,7 @@ protected:
         fs::create_directory(m_dir / "Save");
         m_dial.MapMessage(messages::WM_RES_PLOT_READY, [this](const platform::Message& m) {
             ++m_plotMessages;
-            if (const auto* p = m.Payload<const std::vector<ResDepthRecord>*>())
+            if (const auto* p = std::any_cast<const std::vector<ResDepthRecord>*>(&m.payload))
                 m_plotAddress = *p;
             return intptr_t(0);
         });
