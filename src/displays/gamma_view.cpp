@@ -298,9 +298,11 @@ void CGammaView::ClearAll()
 
 void CGammaView::PostCurve()
 {
-    m_model->Curve(m_gammaCurve);
+    auto curve = std::make_shared<std::vector<GammaPlotPoint>>();
+    m_model->Curve(*curve);
+    m_gammaCurve = std::move(curve);
     if (platform::MessageTarget* dial = m_frame.Panes().dialTarget)
-        dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, static_cast<const std::vector<GammaPlotPoint>*>(&m_gammaCurve));
+        dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, m_gammaCurve);
 }
 
 intptr_t CGammaView::OnGammaRecord(const GammaDepthRecord& record, int code)

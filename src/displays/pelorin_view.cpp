@@ -138,12 +138,12 @@ CPelorinView::CPelorinView(CMainFrame& frame, QWidget* parent)
     m_target.MapMessageOrNone<float>(messages::WM_DATA_UPDATE, [this](const float* value, const platform::Message& m) {
         return OnDataUpdate(value, m.lParam);
     });
-    m_target.MapMessage<const std::vector<GammaPlotPoint>*>(
+    m_target.MapMessage<displays::GammaCurveSnapshot>(
         messages::WM_GM_DATA_READY,
-        [this](const std::vector<GammaPlotPoint>* curve, const platform::Message&) { return OnGammaRecords(curve); });
-    m_target.MapMessage<const std::vector<ResDepthRecord>*>(
+        [this](const displays::GammaCurveSnapshot& curve, const platform::Message&) { return OnGammaRecords(curve); });
+    m_target.MapMessage<displays::ResPlotSnapshot>(
         messages::WM_RES_PLOT_READY,
-        [this](const std::vector<ResDepthRecord>* plot, const platform::Message&) { return OnResistivityRecords(plot); });
+        [this](const displays::ResPlotSnapshot& plot, const platform::Message&) { return OnResistivityRecords(plot); });
     // The window the preview belongs to, or none.
     m_target.MapMessageOrNone<QPointer<QWidget>>(
         messages::WM_PRINT_PREVIEW_REQUEST, [this](const QPointer<QWidget>* owner, const platform::Message&) {

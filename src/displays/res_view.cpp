@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -343,10 +344,12 @@ void CResView::PostCurve()
     m_plotScratch.reserve(rows.size());
     for (const ResListRow& row : rows)
         m_plotScratch.push_back({row.plotTexts[0], row.plotTexts[1], row.plotTexts[2], row.plotTexts[3]});
-    displays::BuildResPlot(m_plotScratch, m_resPlot);
+    auto plot = std::make_shared<std::vector<ResDepthRecord>>();
+    displays::BuildResPlot(m_plotScratch, *plot);
     m_plotScratch.clear();
+    m_resPlot = std::move(plot);
     if (platform::MessageTarget* dial = m_frame.Panes().dialTarget)
-        dial->PostMessage(messages::WM_RES_PLOT_READY, 0, 0, static_cast<const std::vector<ResDepthRecord>*>(&m_resPlot));
+        dial->PostMessage(messages::WM_RES_PLOT_READY, 0, 0, m_resPlot);
 }
 
 int CResView::RowCount() const

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
 
     // Deletes all rows; the logs, the flags and the plot vector stay.
     void ClearList();
-    // Rebuilds m_resPlot from the list and posts WM_RES_PLOT_READY to the dial pane.
+    // Builds a new m_resPlot from the list and posts it to the dial pane (WM_RES_PLOT_READY).
     void PostCurve();
 
     // Loads the channel selection, sizes the columns, fills the list from the main log and
@@ -57,8 +58,8 @@ public:
     void OnItemActivate(int row, int column);
     void OnListClick(int row, int column);
 
-    // Owned for the view's whole life: the dashboard keeps its address.
-    std::vector<ResDepthRecord> m_resPlot;
+    // The plot vector last posted to the dial pane (empty before the first post).
+    displays::ResPlotSnapshot m_resPlot = std::make_shared<const std::vector<ResDepthRecord>>();
 
     // What the window shows.
     QTableView* List() const { return m_list; }
