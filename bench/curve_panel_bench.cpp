@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -53,9 +54,9 @@ void BM_GammaPanelPaint(benchmark::State& state)
     CPelorinView view(frame);
     view.resize(1000, 600);
     gammaView->m_gammaRange = displays::panel::kGammaRangeAuto;
-    const std::vector<GammaPlotPoint> points = Curve(static_cast<int>(state.range(0)));
-    view.m_pGammaCurve = &points;
-    const displays::panel::DepthBounds bounds = *displays::panel::ReceivedDepthBounds(points);
+    const auto points = std::make_shared<const std::vector<GammaPlotPoint>>(Curve(static_cast<int>(state.range(0))));
+    view.m_pGammaCurve = points;
+    const displays::panel::DepthBounds bounds = *displays::panel::ReceivedDepthBounds(*points);
     view.m_scrollPos = state.range(1) ? std::max(0, bounds.Span() - displays::panel::kWindowMetres) : 0;
     view.m_plotAll = 1;
 

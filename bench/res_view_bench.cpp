@@ -54,7 +54,8 @@ struct Fixture {
 
     Fixture()
     {
-        dial.MapMessage(messages::WM_RES_PLOT_READY, [](const platform::Message&) { return intptr_t{0}; });
+        dial.MapMessage<displays::ResPlotSnapshot>(
+            messages::WM_RES_PLOT_READY, [](const displays::ResPlotSnapshot&, const platform::Message&) { return intptr_t{0}; });
         FrameShell::DisplayPanes panes;
         panes.dialTarget = &dial;
         frame.Shell().SetDisplayPanes(panes);
@@ -79,12 +80,13 @@ void BM_PostCurve(benchmark::State& state)
     Fixture f;
     for (auto _ : state) {
         f.view.PostCurve();
-        f.dial.RemovePostedMessages();
-        benchmark::DoNotOptimize(f.view.m_resPlot.data());
+        // The dial takes each post at once, as the event loop would, so snapshots do not pile up.
+        QCoreApplication::sendPostedEvents(&f.dial);
+        benchmark::DoNotOptimize(f.view.m_resPlot->data());
     }
-    if (f.view.m_resPlot.size() != RecordCount())
+    if (f.view.m_resPlot->size() != RecordCount())
         state.SkipWithError("the plot vector does not hold every row");
-    state.counters["points"] = static_cast<double>(f.view.m_resPlot.size());
+    state.counters["points"] = static_cast<double>(f.view.m_resPlot->size());
 }
 BENCHMARK(BM_PostCurve)->Unit(benchmark::kMillisecond);
 

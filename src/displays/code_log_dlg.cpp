@@ -134,7 +134,10 @@ CCodeLogDlg::CCodeLogDlg(QWidget* parent)
     m_baseY = std::max(1, fm.height());
     setFixedSize(MapDialogRect(0, 0, kTemplateWidth, kTemplateHeight).size());
 
-    m_target.MapMessage(messages::WM_CELL_EDIT_DONE, [this](const platform::Message& m) { return OnCellEditDone(m); });
+    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
+                                      [this](const CellEditDone& done, const platform::Message&) {
+                                          return OnCellEditDone(done);
+                                      });
     m_target.MapMessage(messages::WM_CELL_PASTE, [this](const platform::Message& m) { return OnCellPaste(m); });
     BuildControls();
 }
@@ -234,26 +237,25 @@ void CCodeLogDlg::OnItemActivate(int row, int column)
     m_editor->Open(cell, row, column, QString::fromStdString(m_model.Text(row, column)));
 }
 
-intptr_t CCodeLogDlg::OnCellEditDone(const platform::Message& message)
+intptr_t CCodeLogDlg::OnCellEditDone(const CellEditDone& done)
 {
-    const auto* done = message.Payload<CellEditDone>();
     const int row = m_editRow;
     const int column = m_editColumn;
-    if (done == nullptr || row < 0 || row >= m_model.rowCount() ||
+    if (row < 0 || row >= m_model.rowCount() ||
         (column != cl::kValueColumn && column != cl::kPrecisionColumn))
         return 1;
-    if (done->text == m_model.Text(row, column))
+    if (done.text == m_model.Text(row, column))
         return 1;  // left as it was: nothing to store
 
     // A text without a number would store an invented 0 (or inf): refused, nothing changes.
-    const std::optional<float> number = cl::EditedNumber(done->text);
+    const std::optional<float> number = cl::EditedNumber(done.text);
     if (!number) {
         platform::MessageBox(kNotNumberText, kDialogCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         return 1;
     }
     if (platform::FileExists(m_logPath) && !WriteEditedNumber(row, column, *number))
         return 1;
-    m_model.SetText(row, column, done->text);
+    m_model.SetText(row, column, done.text);
     return 1;
 }
 

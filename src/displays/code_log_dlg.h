@@ -20,6 +20,7 @@ class CListCell;
 class CMainFrame;
 class QPushButton;
 class QTableView;
+struct CellEditDone;
 
 // The rows of the list, texts made once when the file is read (the file can hold hours of
 // values, so the view asks only for what it shows).
@@ -86,7 +87,7 @@ public:
 
     // Handlers, as the window system drives them.
     void OnItemActivate(int row, int column);
-    intptr_t OnCellEditDone(const platform::Message& message);
+    intptr_t OnCellEditDone(const CellEditDone& done);
     intptr_t OnCellPaste(const platform::Message& message);
     void OnClearLog();
     void ExportExcel();

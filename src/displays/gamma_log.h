@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,8 +78,12 @@ using GammaCurveCells = std::array<std::string_view, 6>;
 // The point of one row: every cell by the lax number reading, an empty value cell -1.0. The
 // points carry the values as the list shows them (rounded, or as typed into an edited cell).
 GammaPlotPoint GammaPlotPointFromCells(const GammaCurveCells& cells);
-// Refills out (kept at its address: the dashboard reads it) with one point per row in order.
+// Refills out with one point per row in order.
 void BuildGammaCurve(std::span<const GammaCurveCells> rows, std::vector<GammaPlotPoint>& out);
+
+// The curve as the gamma view posts it to the dial pane (WM_GM_DATA_READY): built for that post
+// and never changed afterwards, so the dial pane keeps it as long as it likes.
+using GammaCurveSnapshot = std::shared_ptr<const std::vector<GammaPlotPoint>>;
 
 // ---- The two logs
 

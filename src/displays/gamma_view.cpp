@@ -230,17 +230,16 @@ CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
         connect(row_menu::Find(m_rowMenu, id), &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
 
-    m_target.MapMessage(messages::WM_GAMMA_RECORD, [this](const platform::Message& m) -> intptr_t {
-        const auto* record = m.Payload<GammaDepthRecord>();
-        return record ? OnGammaRecord(*record, static_cast<int>(m.lParam)) : 0;
-    });
+    m_target.MapMessage<GammaDepthRecord>(messages::WM_GAMMA_RECORD,
+                                          [this](const GammaDepthRecord& record, const platform::Message& m) {
+                                              return OnGammaRecord(record, static_cast<int>(m.lParam));
+                                          });
     m_target.MapMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED,
                         [this](const platform::Message&) { return OnGammaDepthCorrected(); });
-    m_target.MapMessage(messages::WM_CELL_EDIT_DONE, [this](const platform::Message& m) -> intptr_t {
-        if (const auto* done = m.Payload<CellEditDone>())
-            return OnCellEditDone(*done);
-        return 1;
-    });
+    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
+                                      [this](const CellEditDone& done, const platform::Message&) {
+                                          return OnCellEditDone(done);
+                                      });
     // A paste into the editor is the editor's own business here: the list takes no tables.
     m_target.MapMessage(messages::WM_CELL_PASTE, [](const platform::Message&) { return intptr_t{0}; });
 
@@ -300,9 +299,11 @@ void CGammaView::ClearAll()
 
 void CGammaView::PostCurve()
 {
-    m_model->Curve(m_gammaCurve);
+    auto curve = std::make_shared<std::vector<GammaPlotPoint>>();
+    m_model->Curve(*curve);
+    m_gammaCurve = std::move(curve);
     if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
-        dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, static_cast<const std::vector<GammaPlotPoint>*>(&m_gammaCurve));
+        dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, m_gammaCurve);
 }
 
 intptr_t CGammaView::OnGammaRecord(const GammaDepthRecord& record, int code)

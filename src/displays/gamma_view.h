@@ -42,7 +42,7 @@ public:
     void LoadGammaLog();
     // Empties the list and posts an empty curve; the logs and the channel flags stay.
     void ClearAll();
-    // Rebuilds m_gammaCurve from the list and posts WM_GM_DATA_READY to the dial pane.
+    // Builds a new m_gammaCurve from the list and posts it to the dial pane (WM_GM_DATA_READY).
     void PostCurve();
 
     // A record offered by the decoded-value list with its parameter code (WM_GAMMA_RECORD).
@@ -75,8 +75,8 @@ public:
 
     // The dashboard's full scale: -1 AUTO, else API.
     int32_t m_gammaRange = 300;
-    // Owned for the view's whole life: the dashboard keeps its address.
-    std::vector<GammaPlotPoint> m_gammaCurve;
+    // The curve last posted to the dial pane (empty before the first post).
+    displays::GammaCurveSnapshot m_gammaCurve = std::make_shared<const std::vector<GammaPlotPoint>>();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

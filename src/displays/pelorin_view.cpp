@@ -138,19 +138,20 @@ CPelorinView::CPelorinView(CMainFrame& frame, QWidget* parent)
     if (!logo.isNull())
         m_logo = logo.scaled(static_cast<int>(logo.width() * 0.8), static_cast<int>(logo.height() * 0.8),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_target.MapMessage(messages::WM_DATA_UPDATE, [this](const platform::Message& m) { return OnDataUpdate(m); });
-    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) {
-        const auto* curve = m.Payload<const std::vector<GammaPlotPoint>*>();
-        return OnGammaRecords(curve ? *curve : nullptr);
+    m_target.MapMessageOrNone<float>(messages::WM_DATA_UPDATE, [this](const float* value, const platform::Message& m) {
+        return OnDataUpdate(value, m.lParam);
     });
-    m_target.MapMessage(messages::WM_RES_PLOT_READY, [this](const platform::Message& m) {
-        const auto* plot = m.Payload<const std::vector<ResDepthRecord>*>();
-        return OnResistivityRecords(plot ? *plot : nullptr);
-    });
-    m_target.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [this](const platform::Message& m) {
-        const auto* owner = m.Payload<QPointer<QWidget>>();
-        return OnPrintPreviewRequest(owner ? owner->data() : nullptr);
-    });
+    m_target.MapMessage<displays::GammaCurveSnapshot>(
+        messages::WM_GM_DATA_READY,
+        [this](const displays::GammaCurveSnapshot& curve, const platform::Message&) { return OnGammaRecords(curve); });
+    m_target.MapMessage<displays::ResPlotSnapshot>(
+        messages::WM_RES_PLOT_READY,
+        [this](const displays::ResPlotSnapshot& plot, const platform::Message&) { return OnResistivityRecords(plot); });
+    // The window the preview belongs to, or none.
+    m_target.MapMessageOrNone<QPointer<QWidget>>(
+        messages::WM_PRINT_PREVIEW_REQUEST, [this](const QPointer<QWidget>* owner, const platform::Message&) {
+            return OnPrintPreviewRequest(owner ? owner->data() : nullptr);
+        });
     OnInitialUpdate();
 }
 
@@ -163,12 +164,11 @@ CGammaLogPrint& CPelorinView::Printing()
 
 // ---- Values
 
-intptr_t CPelorinView::OnDataUpdate(const platform::Message& message)
+intptr_t CPelorinView::OnDataUpdate(const float* value, intptr_t item)
 {
     // A message without its value (the repaint-only posts) stores nothing.
-    const float* value = message.Payload<float>();
     if (value) {
-        switch (message.lParam) {
+        switch (item) {
         case displays::kDialPumpPressure:
             m_pumpPressure = *value;
             break;
@@ -183,7 +183,7 @@ intptr_t CPelorinView::OnDataUpdate(const platform::Message& message)
             m_toolfaceIndex = displays::NextToolfaceIndex(m_toolfaceIndex);
             const auto entry = static_cast<std::size_t>(m_toolfaceIndex);
             m_toolface[entry] = *value;
-            m_toolfaceGravity[entry] = message.lParam == param_code::kGravityToolface ? 1 : 0;
+            m_toolfaceGravity[entry] = item == param_code::kGravityToolface ? 1 : 0;
             break;
         }
         default:

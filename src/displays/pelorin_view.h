@@ -3,10 +3,12 @@
 // resistivity curve panel (layout 3), drawn into an off-screen image and copied to the window in
 // one piece. It also prints the gamma log.
 //
-// Values arrive as WM_DATA_UPDATE copies; the two record views announce their point vectors by
-// address (WM_GM_DATA_READY, WM_RES_PLOT_READY) and own them for their whole life, so the view
-// reads them on every paint and never writes them.
+// Values arrive as WM_DATA_UPDATE copies; the two record views post a snapshot of their point
+// vectors (WM_GM_DATA_READY, WM_RES_PLOT_READY) that nobody changes, and the view keeps the last
+// one it got and reads it on every paint.
 
+#include "displays/gamma_log.h"
+#include "displays/res_log.h"
 #include "platform/message_target.h"
 #include "shared/res_depth_record.h"
 
@@ -25,7 +27,6 @@
 class CMainFrame;
 class QPainter;
 class QScrollBar;
-struct GammaPlotPoint;
 class CGammaLogPrint;
 namespace displays::panel {
 struct ReceivedScroll;
@@ -44,7 +45,8 @@ public:
     CMainFrame& Frame() const { return m_frame; }
 
     // ---- Dashboard (layout 1)
-    intptr_t OnDataUpdate(const platform::Message& message);
+    // WM_DATA_UPDATE: the value of a dashboard item, or none for a repaint only.
+    intptr_t OnDataUpdate(const float* value, intptr_t item);
     void ResetDashboard();
     void OnInitialUpdate();
     void OnDestroy();
@@ -62,8 +64,8 @@ public:
     void DrawInfoBox(QPainter& painter, const QRectF& rect) const;
 
     // ---- Curve panels (layouts 2 and 3)
-    intptr_t OnGammaRecords(const std::vector<GammaPlotPoint>* curve);
-    intptr_t OnResistivityRecords(const std::vector<ResDepthRecord>* plot);
+    intptr_t OnGammaRecords(displays::GammaCurveSnapshot curve);
+    intptr_t OnResistivityRecords(displays::ResPlotSnapshot plot);
     // Scroll codes 0 line up .. 7 bottom, as the scroll bar's actions map to them.
     void OnVScroll(int code, int thumbPosition = 0);
     // The scroll bar's QAbstractSlider actions, mapped to OnVScroll's codes.
@@ -84,9 +86,10 @@ public:
     intptr_t OnPrintPreviewRequest(QWidget* owner);
     CGammaLogPrint& Printing();
 
-    // Members other windows read and write in place.
-    const std::vector<GammaPlotPoint>* m_pGammaCurve = nullptr;
-    const std::vector<ResDepthRecord>* m_pResPlot = nullptr;
+    // The record views' last snapshots (null before the first) and members other windows read
+    // and write in place.
+    displays::GammaCurveSnapshot m_pGammaCurve;
+    displays::ResPlotSnapshot m_pResPlot;
     QWidget* m_previewOwner = nullptr;
     int m_scrollBarCreated = 0;
     int m_scrollPos = 0;

@@ -18,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include <span>
+#include <utility>
 
 namespace panel = displays::panel;
 
@@ -166,12 +167,12 @@ void DrawPanel(QPainter& painter, const QRectF& client, QRectF& headerRect, QRec
     painter.restore();
 }
 
-std::span<const GammaPlotPoint> PointsOf(const std::vector<GammaPlotPoint>* v)
+std::span<const GammaPlotPoint> PointsOf(const displays::GammaCurveSnapshot& v)
 {
     return v ? std::span<const GammaPlotPoint>(*v) : std::span<const GammaPlotPoint>();
 }
 
-std::span<const ResDepthRecord> PointsOf(const std::vector<ResDepthRecord>* v)
+std::span<const ResDepthRecord> PointsOf(const displays::ResPlotSnapshot& v)
 {
     return v ? std::span<const ResDepthRecord>(*v) : std::span<const ResDepthRecord>();
 }
@@ -180,16 +181,16 @@ std::span<const ResDepthRecord> PointsOf(const std::vector<ResDepthRecord>* v)
 
 // ---- Receiving the vectors and scrolling
 
-intptr_t CPelorinView::OnGammaRecords(const std::vector<GammaPlotPoint>* curve)
+intptr_t CPelorinView::OnGammaRecords(displays::GammaCurveSnapshot curve)
 {
-    m_pGammaCurve = curve;
-    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(curve))));
+    m_pGammaCurve = std::move(curve);
+    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(m_pGammaCurve))));
 }
 
-intptr_t CPelorinView::OnResistivityRecords(const std::vector<ResDepthRecord>* plot)
+intptr_t CPelorinView::OnResistivityRecords(displays::ResPlotSnapshot plot)
 {
-    m_pResPlot = plot;
-    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(plot))));
+    m_pResPlot = std::move(plot);
+    return FollowReceivedPoints(panel::PlanReceivedScroll(panel::ReceivedDepthBounds(PointsOf(m_pResPlot))));
 }
 
 intptr_t CPelorinView::FollowReceivedPoints(const panel::ReceivedScroll& plan)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,11 +76,15 @@ struct ResPlotCells {
     std::string_view rd;
 };
 
-// Refills out (kept at its address: the dashboard reads it) as the dashboard's plot vector: one
+// Refills out as the dashboard's plot vector: one
 // all-zero buffer for all rows; per row its depth, and RS, RM, RD each only when the cell's
 // number is at least 1.0, so a point may carry an earlier row's value of a channel; a point is
 // added for a row that set at least one of the three.
 void BuildResPlot(std::span<const ResPlotCells> rows, std::vector<ResDepthRecord>& out);
+
+// The plot vector as the resistivity view posts it to the dial pane (WM_RES_PLOT_READY): built
+// for that post and never changed afterwards, so the dial pane keeps it as long as it likes.
+using ResPlotSnapshot = std::shared_ptr<const std::vector<ResDepthRecord>>;
 
 // ---- The two logs
 

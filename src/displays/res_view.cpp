@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -265,9 +266,14 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { OnListClick(index.row(), index.column()); });
 
-    m_target.MapMessage(messages::WM_RES_RECORD, [this](const platform::Message& m) { return OnResRecord(m); });
-    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
-                        [this](const platform::Message& m) { return OnCellEditDone(m); });
+    m_target.MapMessage<ResDepthRecord>(messages::WM_RES_RECORD,
+                                        [this](const ResDepthRecord& record, const platform::Message& m) {
+                                            return OnResRecord(record, static_cast<int>(m.lParam));
+                                        });
+    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
+                                      [this](const CellEditDone& done, const platform::Message&) {
+                                          return OnCellEditDone(done);
+                                      });
 
     OnInitialUpdate();
 }
@@ -339,10 +345,12 @@ void CResView::PostCurve()
     m_plotScratch.reserve(rows.size());
     for (const ResListRow& row : rows)
         m_plotScratch.push_back({row.plotTexts[0], row.plotTexts[1], row.plotTexts[2], row.plotTexts[3]});
-    displays::BuildResPlot(m_plotScratch, m_resPlot);
+    auto plot = std::make_shared<std::vector<ResDepthRecord>>();
+    displays::BuildResPlot(m_plotScratch, *plot);
     m_plotScratch.clear();
+    m_resPlot = std::move(plot);
     if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
-        dial->PostMessage(messages::WM_RES_PLOT_READY, 0, 0, static_cast<const std::vector<ResDepthRecord>*>(&m_resPlot));
+        dial->PostMessage(messages::WM_RES_PLOT_READY, 0, 0, m_resPlot);
 }
 
 int CResView::RowCount() const
@@ -380,13 +388,9 @@ void CResView::ReportError(const std::string& text)
     platform::MessageBox(box);
 }
 
-intptr_t CResView::OnResRecord(const platform::Message& message)
+intptr_t CResView::OnResRecord(const ResDepthRecord& record, int code)
 {
-    const ResDepthRecord* record = message.Payload<ResDepthRecord>();
-    if (!record)
-        return 0;
-    const displays::ResLogs::OfferResult result =
-        m_logs.Offer(*record, static_cast<int>(message.lParam), m_flags);
+    const displays::ResLogs::OfferResult result = m_logs.Offer(record, code, m_flags);
     if (result.failed) {
         // Row i must stay record i of the main log, whatever part of the write got through.
         ReportError(result.boxText);
@@ -396,7 +400,7 @@ intptr_t CResView::OnResRecord(const platform::Message& message)
     }
     if (!result.written)
         return 0;
-    AddRow(*record);
+    AddRow(record);
     PostCurve();
     return 0;
 }
@@ -458,21 +462,16 @@ void CResView::OnListClick(int row, int column)
     m_editColumn = column;
 }
 
-intptr_t CResView::OnCellEditDone(const platform::Message& message)
+intptr_t CResView::OnCellEditDone(const CellEditDone& done)
 {
     int row = m_editRow;
     int column = m_editColumn;
-    std::string text;
-    if (const CellEditDone* done = message.Payload<CellEditDone>()) {
-        // The cell the editor was opened over, not the one clicked last.
-        if (done->item >= 0) {
-            row = done->item;
-            column = done->subItem;
-        }
-        text = done->text;
-    } else {
-        text = m_editor->text().toStdString();
+    // The cell the editor was opened over, not the one clicked last.
+    if (done.item >= 0) {
+        row = done.item;
+        column = done.subItem;
     }
+    const std::string& text = done.text;
     if (row < 0 || row >= RowCount() || column < 1 || column > kLastEditableColumn)
         return 0;
 

@@ -8,11 +8,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CMainFrame;
 class CListCell;
+struct CellEditDone;
 class CResSelDataDlg;
 class QMenu;
 class QTableView;
@@ -37,7 +39,7 @@ public:
 
     // Deletes all rows; the logs, the flags and the plot vector stay.
     void ClearList();
-    // Rebuilds m_resPlot from the list and posts WM_RES_PLOT_READY to the dial pane.
+    // Builds a new m_resPlot from the list and posts it to the dial pane (WM_RES_PLOT_READY).
     void PostCurve();
 
     // Loads the channel selection, sizes the columns, fills the list from the main log and
@@ -49,15 +51,15 @@ public:
     void LoadResLog();
 
     // Handlers, as the window system drives them; public so the frame and tests can reach them.
-    intptr_t OnResRecord(const platform::Message& message);     // WM_RES_RECORD
-    intptr_t OnCellEditDone(const platform::Message& message);  // WM_CELL_EDIT_DONE from the editor
-    void OnDeleteRows();                                        // 33016 and the Delete key
-    void OnSelectChannels();                                    // 33015
+    intptr_t OnResRecord(const ResDepthRecord& record, int code);  // WM_RES_RECORD
+    intptr_t OnCellEditDone(const CellEditDone& done);             // WM_CELL_EDIT_DONE from the editor
+    void OnDeleteRows();                                           // 33016 and the Delete key
+    void OnSelectChannels();                                       // 33015
     void OnItemActivate(int row, int column);
     void OnListClick(int row, int column);
 
-    // Owned for the view's whole life: the dashboard keeps its address.
-    std::vector<ResDepthRecord> m_resPlot;
+    // The plot vector last posted to the dial pane (empty before the first post).
+    displays::ResPlotSnapshot m_resPlot = std::make_shared<const std::vector<ResDepthRecord>>();
 
     // What the window shows.
     QTableView* List() const { return m_list; }

@@ -1,13 +1,42 @@
 #include "platform/message_target.h"
+#include "platform/window_messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace platform {
 namespace {
+
+std::string TypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : type.name();
+    std::free(readable);
+    return name;
+}
+
+std::mutex g_mismatchMutex;
+PayloadMismatchHandler g_mismatchHandler;
+
+void ReportByDefault(const PayloadMismatch& mismatch)
+{
+    const std::string text = DescribePayloadMismatch(mismatch);
+#ifdef NDEBUG
+    std::fprintf(stderr, "%s; the message is dropped\n", text.c_str());
+#else
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::abort();
+#endif
+}
 
 QEvent::Type PostedMessageType()
 {
@@ -30,6 +59,41 @@ private:
 };
 
 }  // namespace
+
+std::string DescribePayloadMismatch(const PayloadMismatch& mismatch)
+{
+    char number[48];
+    std::snprintf(number, sizeof number, "0x%04X", static_cast<unsigned>(mismatch.id));
+    std::string text = std::string("window message ") + number;
+    if (mismatch.id >= WM_USER)
+        text += " (WM_USER+" + std::to_string(mismatch.id - WM_USER) + ")";
+    const bool none = mismatch.carried == nullptr || *mismatch.carried == typeid(void);
+    text += none ? " carries no payload" : " carries " + TypeName(*mismatch.carried);
+    text += " where its handler expects ";
+    text += mismatch.expected ? TypeName(*mismatch.expected) : std::string("a payload");
+    return text;
+}
+
+PayloadMismatchHandler InstallPayloadMismatchHandler(PayloadMismatchHandler handler)
+{
+    std::lock_guard lock(g_mismatchMutex);
+    return std::exchange(g_mismatchHandler, std::move(handler));
+}
+
+intptr_t MessageTarget::PayloadMismatched(const Message& message, const std::type_info& expected)
+{
+    const PayloadMismatch mismatch{message.id, &expected, &message.payload.type()};
+    PayloadMismatchHandler handler;
+    {
+        std::lock_guard lock(g_mismatchMutex);
+        handler = g_mismatchHandler;
+    }
+    if (handler)
+        handler(mismatch);
+    else
+        ReportByDefault(mismatch);
+    return 0;
+}
 
 MessageTarget::MessageTarget(QObject* parent) : QObject(parent)
 {

@@ -2,16 +2,24 @@
 // Window messages and timers for a window object. A window owns one MessageTarget, maps message
 // numbers to handlers (the message map) and a timer handler; SendMessage calls the handler at
 // once, PostMessage queues a copy of the payload for the UI thread (safe from any thread).
+//
+// A message that carries a value is mapped with the value's type (MapMessage<T>): the handler gets
+// the value, and a message that arrives with another type, or with none, is a programming error
+// (PayloadMismatch below) that never reaches the handler.
 
 #include <QObject>
 
 #include <any>
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace platform {
 
@@ -20,11 +28,26 @@ struct Message {
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
     // A copy of the value or record the message is about, taken when it was sent or posted.
+    // Receivers get it from a typed entry of the message map, never by trying types on it.
     std::any payload;
-
-    template <class T>
-    const T* Payload() const { return std::any_cast<T>(&payload); }
 };
+
+// A message reached a typed handler without the payload type the handler was mapped with.
+struct PayloadMismatch {
+    uint32_t id = 0;
+    const std::type_info* expected = nullptr;
+    const std::type_info* carried = nullptr;  // typeid(void) when the message carries no payload
+};
+
+// "window message 0x05F3 (WM_USER+499) carries float where its handler expects std::array<float, 10ul>"
+std::string DescribePayloadMismatch(const PayloadMismatch& mismatch);
+
+// What happens to a mismatch before the message is dropped (the handler is not called, the
+// message's result is 0). Without an installed handler a debug build writes the description to
+// stderr and aborts, and a release build writes it to stderr and goes on. Returns the handler it
+// replaces; an empty one restores that default.
+using PayloadMismatchHandler = std::function<void(const PayloadMismatch&)>;
+PayloadMismatchHandler InstallPayloadMismatchHandler(PayloadMismatchHandler handler);
 
 class MessageTarget : public QObject {
     Q_OBJECT
@@ -36,7 +59,18 @@ public:
     ~MessageTarget() override;
 
     // Message map: one handler per message number (a later entry replaces an earlier one).
+    // This form is for messages that carry no payload, or whose payload the handler passes on
+    // without reading it.
     void MapMessage(uint32_t id, Handler handler);
+    // A message that carries a T: handler(const T& value, const Message&) -> intptr_t.
+    template <class T, class F>
+        requires std::is_invocable_r_v<intptr_t, F&, const T&, const Message&>
+    void MapMessage(uint32_t id, F handler);
+    // A message that carries a T or nothing: handler(const T* value, const Message&) -> intptr_t,
+    // value null when there is no payload. A payload of another type is still a mismatch.
+    template <class T, class F>
+        requires std::is_invocable_r_v<intptr_t, F&, const T*, const Message&>
+    void MapMessageOrNone(uint32_t id, F handler);
     bool HasHandler(uint32_t id) const;
 
     // Direct: the handler runs before this returns; 0 when nothing handles the message.
@@ -59,6 +93,9 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    // Reports the mismatch (see InstallPayloadMismatchHandler); the message's result, 0.
+    static intptr_t PayloadMismatched(const Message& message, const std::type_info& expected);
+
     std::map<uint32_t, Handler> m_handlers;
     TimerHandler m_timerHandler;
     std::map<int, int> m_timers;  // fixed id -> Qt timer id
@@ -71,5 +108,31 @@ private:
     uint64_t m_dropAllUpTo = 0;
     std::map<uint32_t, uint64_t> m_dropUpTo;
 };
+
+template <class T, class F>
+    requires std::is_invocable_r_v<intptr_t, F&, const T&, const Message&>
+void MessageTarget::MapMessage(uint32_t id, F handler)
+{
+    static_assert(std::same_as<T, std::decay_t<T>>, "map the payload's own type");
+    MapMessage(id, Handler([handler = std::move(handler)](const Message& m) mutable -> intptr_t {
+        if (const T* value = std::any_cast<T>(&m.payload))
+            return handler(*value, m);
+        return PayloadMismatched(m, typeid(T));
+    }));
+}
+
+template <class T, class F>
+    requires std::is_invocable_r_v<intptr_t, F&, const T*, const Message&>
+void MessageTarget::MapMessageOrNone(uint32_t id, F handler)
+{
+    static_assert(std::same_as<T, std::decay_t<T>>, "map the payload's own type");
+    MapMessage(id, Handler([handler = std::move(handler)](const Message& m) mutable -> intptr_t {
+        if (!m.payload.has_value())
+            return handler(static_cast<const T*>(nullptr), m);
+        if (const T* value = std::any_cast<T>(&m.payload))
+            return handler(value, m);
+        return PayloadMismatched(m, typeid(T));
+    }));
+}
 
 }  // namespace platform

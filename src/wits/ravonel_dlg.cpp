@@ -149,12 +149,10 @@ CRavonelDlg::CRavonelDlg(QWidget* parent)
     m_target->MapMessage(messages::WM_WITS_SURVEY_VALUE, [this](const platform::Message& m) {
         return OnSurveyValue(static_cast<uint32_t>(m.wParam), static_cast<int32_t>(m.lParam));
     });
-    m_target->MapMessage(platform::WM_COPYDATA, [this](const platform::Message& m) -> intptr_t {
-        const auto* payload = m.Payload<platform::CopyDataPayload>();
-        if (payload == nullptr)
-            return 0;
-        return OnCopyData(payload->dwData, payload->bytes);
-    });
+    m_target->MapMessage<platform::CopyDataPayload>(
+        platform::WM_COPYDATA, [this](const platform::CopyDataPayload& payload, const platform::Message&) {
+            return OnCopyData(payload.dwData, payload.bytes);
+        });
     m_linkServer = new platform::WindowLinkServer(m_target, this, this);
     m_linkServer->AcceptMessage(messages::WM_WITS_SURVEY_VALUE);
 

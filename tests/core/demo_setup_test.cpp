@@ -302,7 +302,7 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
         std::vector<_uPulseCode> decoded;
         platform::MessageTarget list;
         list.MapMessage(messages::WM_DECODED_RECORD, [&](const platform::Message& m) {
-            if (const auto* record = m.Payload<_uPulseCode>())
+            if (const auto* record = std::any_cast<_uPulseCode>(&m.payload))
                 decoded.push_back(*record);
             return intptr_t{0};
         });

@@ -114,7 +114,7 @@ protected:
             platform::Settings().SetValue("SerialPorts/COM1", (m_dir / "no-such-line").string());
         m_prompts->ExpectBox(platform::BoxResult::Yes);
         m_list.MapMessage(messages::WM_DECODED_RECORD, [this](const platform::Message& m) {
-            if (const auto* record = m.Payload<_uPulseCode>())
+            if (const auto* record = std::any_cast<_uPulseCode>(&m.payload))
                 m_decoded.push_back(*record);
             return intptr_t{0};
         });

@@ -397,7 +397,7 @@ TEST_F(MainFrameRigTest, FormatZeroRecordsAreReadAsTheProbeMeantThem)
     std::vector<ProbeRealtimeRecord> listed;
     list.MapMessage(messages::WM_DATA_UPDATE, [&](const platform::Message& m) {
         EXPECT_EQ(m.lParam, 0);
-        if (const auto* r = m.Payload<ProbeRealtimeRecord>())
+        if (const auto* r = std::any_cast<ProbeRealtimeRecord>(&m.payload))
             listed.push_back(*r);
         return intptr_t{1};
     });
@@ -422,7 +422,7 @@ TEST_F(MainFrameRigTest, EachListedRecordIsTheOneItsReplyCarried)
     platform::MessageTarget list;
     std::vector<ProbeRealtimeRecord> listed;
     list.MapMessage(messages::WM_DATA_UPDATE, [&](const platform::Message& m) {
-        if (const auto* r = m.Payload<ProbeRealtimeRecord>())
+        if (const auto* r = std::any_cast<ProbeRealtimeRecord>(&m.payload))
             listed.push_back(*r);
         return intptr_t{1};
     });

@@ -5,6 +5,7 @@
 
 #include "core/telemetry/pulse_decoder.h"
 #include "core/survey/pulse_mode_record.h"
+#include "payload_mismatches.h"
 #include "platform/fonts.h"
 #include "screenshot.h"
 #include "shared/message_ids.h"
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -312,9 +316,14 @@ TEST_F(WaveViewTest, BlocksFillTheRingInTurnAndThe257thOverwritesBlock0)
     EXPECT_FLOAT_EQ(ring[9], 256.09f);
     EXPECT_FLOAT_EQ(ring[10], 1.0f);
     EXPECT_FLOAT_EQ(ring[2559], 255.09f);
-    // A message without the ten floats is not taken.
+    // A message without the ten floats is not taken: the sender's mistake, reported (a debug
+    // build would stop here) and dropped.
+    testenv::RecordedPayloadMismatches mismatches;
     EXPECT_EQ(m_view.Target().SendMessage(messages::WM_WAVE_SAMPLES, 0, 1, 3.0f), 0);
     EXPECT_EQ(m_view.BlockIndex(), 1);
+    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_WAVE_SAMPLES}));
+    EXPECT_EQ(*mismatches.List()[0].expected, typeid(CWaveView::Samples));
+    EXPECT_EQ(*mismatches.List()[0].carried, typeid(float));
 }
 
 TEST_F(WaveViewTest, NarrowOrEmptyPanesPaintWithoutATrace)

@@ -8,6 +8,7 @@
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
 #include "panel_test_points.h"
+#include "payload_mismatches.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +89,13 @@ QRect LabelBox(double x, double y)
 
 using DrawFn = void (CPelorinView::*)(QPainter&, const QRectF&) const;
 
+// Points as a record view posts them to the dial pane.
+template <class Point>
+std::shared_ptr<const std::vector<Point>> Snapshot(std::vector<Point> points)
+{
+    return std::make_shared<const std::vector<Point>>(std::move(points));
+}
+
 class CurvePanelsTest : public ::testing::Test {
 protected:
     CurvePanelsTest()
@@ -129,16 +139,11 @@ protected:
 
     void ShowGamma(std::vector<GammaPlotPoint> points, int32_t range)
     {
-        m_points = std::move(points);
         m_gamma->m_gammaRange = range;
-        m_view->m_pGammaCurve = &m_points;
+        m_view->m_pGammaCurve = Snapshot(std::move(points));
     }
 
-    void ShowRes(std::vector<ResDepthRecord> points)
-    {
-        m_plot = std::move(points);
-        m_view->m_pResPlot = &m_plot;
-    }
+    void ShowRes(std::vector<ResDepthRecord> points) { m_view->m_pResPlot = Snapshot(std::move(points)); }
 
     fs::path m_dir = testenv::FreshDir("curve_panels");
     testenv::ScopedCurrentDir m_cwd{m_dir};
@@ -146,8 +151,6 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     CGammaView* m_gamma = nullptr;  // owned by the frame's splitter
     std::unique_ptr<CPelorinView> m_view;
-    std::vector<GammaPlotPoint> m_points;
-    std::vector<ResDepthRecord> m_plot;
 };
 
 // Plot area of the 1000 x 600 client: (0, 60, 1000, 540); track from 150, 830 pixels wide.
@@ -349,13 +352,14 @@ TEST_F(CurvePanelsTest, FortyMetresScrollToTheDeepestWindowAndStepWithinIt)
     QScrollBar* bar = m_view->ScrollBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(m_view->m_scrollBarCreated, 1);
-    std::vector<GammaPlotPoint> points;
+    std::vector<GammaPlotPoint> forty;
     for (int d = 0; d <= 40; ++d)
-        points.push_back(Gamma(static_cast<float>(d), 5.0f * d));
+        forty.push_back(Gamma(static_cast<float>(d), 5.0f * d));
+    const displays::GammaCurveSnapshot points = Snapshot(std::move(forty));
     m_gamma->m_gammaRange = 300;
 
-    EXPECT_EQ(m_view->OnGammaRecords(&points), 1);
-    EXPECT_EQ(m_view->m_pGammaCurve, &points);
+    EXPECT_EQ(m_view->OnGammaRecords(points), 1);
+    EXPECT_EQ(m_view->m_pGammaCurve, points);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 15);
     EXPECT_EQ(bar->value(), 15);
@@ -393,9 +397,9 @@ TEST_F(CurvePanelsTest, FortyMetresScrollToTheDeepestWindowAndStepWithinIt)
     }
 
     // A new job's empty vector: nothing moves, and the next paint shows the empty grid at 14 m.
-    std::vector<GammaPlotPoint> none;
-    EXPECT_EQ(m_view->OnGammaRecords(&none), 0);
-    EXPECT_EQ(m_view->m_pGammaCurve, &none);
+    const displays::GammaCurveSnapshot none = Snapshot(std::vector<GammaPlotPoint>{});
+    EXPECT_EQ(m_view->OnGammaRecords(none), 0);
+    EXPECT_EQ(m_view->m_pGammaCurve, none);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_view->m_scrollPos, 14);
     EXPECT_EQ(bar->value(), 14);
@@ -413,7 +417,7 @@ TEST_F(CurvePanelsTest, DraggingTheThumbAndShortVectorsLeaveTheWindowWhereItIs)
     for (int d = 100; d <= 140; ++d)
         deep.push_back(Res(static_cast<float>(d) + 0.5f, 10, 10, 10));
     // 100 .. 141 m: range 0 to 16.
-    EXPECT_EQ(m_view->OnResistivityRecords(&deep), 1);
+    EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::move(deep))), 1);
     EXPECT_EQ(bar->maximum(), 16);
     ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 16; }));
 
@@ -421,23 +425,41 @@ TEST_F(CurvePanelsTest, DraggingTheThumbAndShortVectorsLeaveTheWindowWhereItIs)
     EXPECT_EQ(m_view->m_scrollPos, 7);
     EXPECT_EQ(bar->value(), 7);
 
-    std::vector<ResDepthRecord> shortPlot = {Res(3, 10, 10, 10), Res(28, 10, 10, 10)};
-    EXPECT_EQ(m_view->OnResistivityRecords(&shortPlot), 1);
+    EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::vector{Res(3, 10, 10, 10), Res(28, 10, 10, 10)})), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 16);
     EXPECT_EQ(m_view->m_scrollPos, 7);
 }
 
-TEST_F(CurvePanelsTest, RecordViewsPostTheirVectorsByAddress)
+TEST_F(CurvePanelsTest, RecordViewsPostSnapshotsThatThePaneKeeps)
 {
-    m_gamma->m_gammaCurve = {Gamma(1, 10), Gamma(2, 20)};
-    m_view->Target().PostMessage(messages::WM_GM_DATA_READY, 0, 0,
-                                 static_cast<const std::vector<GammaPlotPoint>*>(&m_gamma->m_gammaCurve));
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_pGammaCurve == &m_gamma->m_gammaCurve; }));
-    std::vector<ResDepthRecord> plot = {Res(1, 2, 3, 4)};
-    m_view->Target().PostMessage(messages::WM_RES_PLOT_READY, 0, 0, static_cast<const std::vector<ResDepthRecord>*>(&plot));
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_pResPlot == &plot; }));
+    m_gamma->PostCurve();
+    ASSERT_TRUE(WaitFor([&] { return m_view->m_pGammaCurve == m_gamma->m_gammaCurve; }));
+
+    // Once posted, the snapshot is the pane's to keep, whatever the sender does afterwards.
+    displays::GammaCurveSnapshot curve = Snapshot(std::vector{Gamma(1, 10), Gamma(2, 20)});
+    const GammaPlotPoint* const points = curve->data();
+    m_view->Target().PostMessage(messages::WM_GM_DATA_READY, 0, 0, std::move(curve));
+    ASSERT_TRUE(WaitFor([&] { return m_view->m_pGammaCurve && m_view->m_pGammaCurve->data() == points; }));
+    EXPECT_EQ(m_view->m_pGammaCurve.use_count(), 1);
+    EXPECT_EQ(*m_view->m_pGammaCurve, (std::vector{Gamma(1, 10), Gamma(2, 20)}));
+
+    const displays::ResPlotSnapshot plot = Snapshot(std::vector{Res(1, 2, 3, 4)});
+    m_view->Target().PostMessage(messages::WM_RES_PLOT_READY, 0, 0, plot);
+    ASSERT_TRUE(WaitFor([&] { return m_view->m_pResPlot == plot; }));
     m_view->m_pResPlot = nullptr;
+}
+
+TEST_F(CurvePanelsTest, AVectorPostedByAddressIsRefusedAndThePaneKeepsItsSnapshot)
+{
+    testenv::RecordedPayloadMismatches mismatches;
+    const displays::GammaCurveSnapshot kept = Snapshot(std::vector{Gamma(1, 10)});
+    m_view->OnGammaRecords(kept);
+    const std::vector<GammaPlotPoint> member = {Gamma(1, 10), Gamma(2, 20)};
+    EXPECT_EQ(m_view->Target().SendMessage(messages::WM_GM_DATA_READY, 0, 0, &member), 0);
+    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_GM_DATA_READY}));
+    EXPECT_EQ(*mismatches.List()[0].expected, typeid(displays::GammaCurveSnapshot));
+    EXPECT_EQ(m_view->m_pGammaCurve, kept);
 }
 
 // ---- The view painting the panels by layout
@@ -465,13 +487,14 @@ TEST_F(CurvePanelsTest, ScrollBarIsPlacedBesideThePanelAndShownForMoreThan25Poin
     std::vector<GammaPlotPoint> few;
     for (int d = 0; d < 25; ++d)
         few.push_back(Gamma(static_cast<float>(d) * 0.1f, 50));
-    m_view->m_pGammaCurve = &few;
+    m_view->m_pGammaCurve = Snapshot(few);
     m_frame->Shell().SetLayout(2);
     m_view->Render();
     EXPECT_EQ(bar->geometry(), QRect(980, 64, 20, 537));
     EXPECT_TRUE(bar->isHidden());
 
     few.push_back(Gamma(2.5f, 50));  // 26 points within 3 m: shown though there is nothing to scroll
+    m_view->m_pGammaCurve = Snapshot(few);
     m_view->Render();
     EXPECT_FALSE(bar->isHidden());
 
@@ -497,14 +520,14 @@ TEST_F(CurvePanelsTest, PicturesOfBothPanelsWithFortyMetresOfPoints)
     }
     m_gamma->m_gammaRange = displays::panel::kGammaRangeAuto;
     m_view->m_plotAll = 1;
-    EXPECT_EQ(m_view->OnGammaRecords(&gamma), 1);
+    EXPECT_EQ(m_view->OnGammaRecords(Snapshot(std::move(gamma))), 1);
     ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 15; }));
     m_frame->Shell().SetLayout(2);
     const fs::path gammaShot = testenv::SaveScreenshot(*m_view, "curve_panel_gamma_40m");
     EXPECT_FALSE(gammaShot.empty());
     EXPECT_EQ(m_view->m_gammaFullScale, 500);  // the first spike raises it once
 
-    EXPECT_EQ(m_view->OnResistivityRecords(&res), 1);
+    EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::move(res))), 1);
     QCoreApplication::processEvents();
     m_frame->Shell().SetLayout(3);
     const fs::path resShot = testenv::SaveScreenshot(*m_view, "curve_panel_resistivity_40m");

@@ -390,16 +390,16 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     const ResDepthRecord& r213 = expected.res213;
 
     ASSERT_EQ(gamma.received.size(), 1u);
-    ASSERT_NE(gamma.received[0].Payload<GammaDepthRecord>(), nullptr);
+    ASSERT_NE(std::any_cast<GammaDepthRecord>(&gamma.received[0].payload), nullptr);
     EXPECT_EQ(gamma.received[0].lParam, 50);
-    EXPECT_EQ(Golden(*gamma.received[0].Payload<GammaDepthRecord>()), Golden(g));
+    EXPECT_EQ(Golden(*std::any_cast<GammaDepthRecord>(&gamma.received[0].payload)), Golden(g));
     ASSERT_EQ(res.received.size(), 2u);
-    ASSERT_NE(res.received[0].Payload<ResDepthRecord>(), nullptr);
-    ASSERT_NE(res.received[1].Payload<ResDepthRecord>(), nullptr);
+    ASSERT_NE(std::any_cast<ResDepthRecord>(&res.received[0].payload), nullptr);
+    ASSERT_NE(std::any_cast<ResDepthRecord>(&res.received[1].payload), nullptr);
     EXPECT_EQ(res.received[0].lParam, 50);
-    EXPECT_EQ(Golden(*res.received[0].Payload<ResDepthRecord>()), Golden(r50));
+    EXPECT_EQ(Golden(*std::any_cast<ResDepthRecord>(&res.received[0].payload)), Golden(r50));
     EXPECT_EQ(res.received[1].lParam, 213);
-    EXPECT_EQ(Golden(*res.received[1].Payload<ResDepthRecord>()), Golden(r213));
+    EXPECT_EQ(Golden(*std::any_cast<ResDepthRecord>(&res.received[1].payload)), Golden(r213));
 
     // ---- Wits
     ASSERT_TRUE(WaitFor([&] { return m_wits.Frames().size() >= 6; }, 5000));

@@ -76,8 +76,8 @@ struct Recorder {
     {
         std::vector<std::pair<T, intptr_t>> out;
         for (const auto& m : received)
-            if (m.id == id && m.Payload<T>())
-                out.emplace_back(*m.Payload<T>(), m.lParam);
+            if (m.id == id && std::any_cast<T>(&m.payload))
+                out.emplace_back(*std::any_cast<T>(&m.payload), m.lParam);
         return out;
     }
     platform::MessageTarget target;

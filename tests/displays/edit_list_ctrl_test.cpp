@@ -182,7 +182,7 @@ TEST_F(EditListCtrlTest, TheEditorReportsItsCellAndTextToItsOwnerWhenItLosesTheF
     bool hiddenDuringCall = false;
     CListCell cell(m_window.get(), &owner);
     owner.MapMessage(messages::WM_CELL_EDIT_DONE, [&](const platform::Message& m) -> intptr_t {
-        reports.push_back(*m.Payload<CellEditDone>());
+        reports.push_back(*std::any_cast<CellEditDone>(&m.payload));
         addressed = *reinterpret_cast<const QString*>(m.wParam);
         hiddenDuringCall = !cell.isVisible();
         return 1;

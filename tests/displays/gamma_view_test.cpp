@@ -122,12 +122,12 @@ protected:
     {
         fs::create_directory(m_dir / "Save");
         fs::create_directory(m_dir / "Data");
-        m_dial.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) {
-            const auto* curve = m.Payload<const std::vector<GammaPlotPoint>*>();
-            m_curvePointers.push_back(curve ? *curve : nullptr);
-            m_lastCurve = curve && *curve ? **curve : std::vector<GammaPlotPoint>{};
-            return intptr_t{1};
-        });
+        m_dial.MapMessage<displays::GammaCurveSnapshot>(
+            messages::WM_GM_DATA_READY, [this](const displays::GammaCurveSnapshot& curve, const platform::Message&) {
+                m_curves.push_back(curve);
+                m_lastCurve = curve ? *curve : std::vector<GammaPlotPoint>{};
+                return intptr_t{1};
+            });
         m_frame = std::make_unique<CMainFrame>();
         m_pelorin = new CPelorinView(*m_frame);
         FrameShell::DisplayPanes panes;
@@ -149,7 +149,7 @@ protected:
         m_view->resize(600, 400);
         m_view->show();
         Drain();
-        m_curvePointers.clear();
+        m_curves.clear();
         return *m_view;
     }
 
@@ -159,7 +159,7 @@ protected:
         Drain();
     }
 
-    int CurvesPosted() const { return static_cast<int>(m_curvePointers.size()); }
+    int CurvesPosted() const { return static_cast<int>(m_curves.size()); }
 
     void SelectRows(const std::vector<int>& rows)
     {
@@ -197,7 +197,7 @@ protected:
     testenv::ScopedCurrentDir m_cwd{m_dir};
     testenv::ScopedScriptedPrompts m_prompts;
     platform::MessageTarget m_dial;
-    std::vector<const std::vector<GammaPlotPoint>*> m_curvePointers;
+    std::vector<displays::GammaCurveSnapshot> m_curves;
     std::vector<GammaPlotPoint> m_lastCurve;
     std::unique_ptr<CMainFrame> m_frame;
     CPelorinView* m_pelorin = nullptr;
@@ -218,7 +218,7 @@ TEST_F(GammaViewTest, StartUpLoadsTheLogShowsTheNineColumnsAndPostsTheFirstCurve
     m_view->show();
     EXPECT_EQ(CurvesPosted(), 0) << "the first curve waits for the event loop";
     ASSERT_TRUE(testenv::WaitFor([&] { return CurvesPosted() == 1; }));
-    EXPECT_EQ(m_curvePointers[0], &m_view->m_gammaCurve);
+    EXPECT_EQ(m_curves[0], m_view->m_gammaCurve);
 
     EXPECT_EQ(m_view->m_gammaRange, 300);
     QAbstractItemModel* model = m_view->List()->model();
@@ -237,7 +237,7 @@ TEST_F(GammaViewTest, StartUpLoadsTheLogShowsTheNineColumnsAndPostsTheFirstCurve
     const std::vector<GammaPlotPoint> expected{{123.5f, -1.0f, -1.0f, -1.0f, -1.0f, 100.0f},
                                                {-1.0f, 55.5f, -1.0f, -1.0f, -1.0f, 1234.5f}};
     EXPECT_EQ(m_lastCurve, expected);
-    EXPECT_EQ(m_view->m_gammaCurve, expected);
+    EXPECT_EQ(*m_view->m_gammaCurve, expected);
     EXPECT_EQ(m_prompts->Boxes().size(), 0u);
     testenv::SaveScreenshot(*m_view, "gamma_view_loaded");
 }
@@ -312,6 +312,20 @@ TEST_F(GammaViewTest, KeepRules)
         EXPECT_EQ(m_lastCurve.size(), kept.size());
     }
     EXPECT_EQ(m_prompts->Boxes().size(), 0u);
+}
+
+TEST_F(GammaViewTest, EachPostedCurveIsASnapshotThatLaterRecordsLeaveAsItWas)
+{
+    CGammaView& view = MakeView();
+    Offer(Gamma(Total, 80.0f, 100.0f), 50);
+    Offer(Gamma(Total, 90.0f, 101.0f), 50);
+    ASSERT_EQ(CurvesPosted(), 2);
+    ASSERT_NE(m_curves[0], m_curves[1]);
+    ASSERT_EQ(m_curves[0]->size(), 1u);
+    EXPECT_EQ(m_curves[0]->at(0).total, 80.0f);
+    ASSERT_EQ(m_curves[1]->size(), 2u);
+    EXPECT_EQ(m_curves[1]->at(1).total, 90.0f);
+    EXPECT_EQ(m_curves[1], view.m_gammaCurve);
 }
 
 TEST_F(GammaViewTest, TheFirstRecordOfferedCreatesBothLogsEvenWhenDropped)
@@ -750,7 +764,7 @@ TEST_F(GammaViewEditTest, DepthCorrectionReloadsAndPostsOnceClearAllPostsAnEmpty
     EXPECT_EQ(view.RowCount(), 0);
     EXPECT_EQ(CurvesPosted(), 2);
     EXPECT_TRUE(m_lastCurve.empty());
-    EXPECT_EQ(m_curvePointers.back(), &view.m_gammaCurve);
+    EXPECT_EQ(m_curves.back(), view.m_gammaCurve);
     EXPECT_EQ(MainLog(), log);
 
     view.LoadGammaLog();

@@ -103,12 +103,12 @@ protected:
     ResViewTest()
     {
         fs::create_directory(m_dir / "Save");
-        m_dial.MapMessage(messages::WM_RES_PLOT_READY, [this](const platform::Message& m) {
-            ++m_plotMessages;
-            if (const auto* p = m.Payload<const std::vector<ResDepthRecord>*>())
-                m_plotAddress = *p;
-            return intptr_t(0);
-        });
+        m_dial.MapMessage<displays::ResPlotSnapshot>(
+            messages::WM_RES_PLOT_READY, [this](const displays::ResPlotSnapshot& plot, const platform::Message&) {
+                ++m_plotMessages;
+                m_lastPlot = plot;
+                return intptr_t(0);
+            });
         FrameShell::DisplayPanes panes;
         panes.dialTarget = &m_dial;
         m_frame.Shell().SetDisplayPanes(panes);
@@ -192,7 +192,7 @@ protected:
     platform::MessageTarget m_dial;  // outlives the frame that points to it
     CMainFrame m_frame;
     int m_plotMessages = 0;
-    const std::vector<ResDepthRecord>* m_plotAddress = nullptr;
+    displays::ResPlotSnapshot m_lastPlot;
     std::unique_ptr<QWidget> m_window;
     CResView* m_view = nullptr;
 };
@@ -287,7 +287,7 @@ TEST_F(ResViewTest, AKeptRecordIsAppendedUnchangedToBothLogsAndShownWithTheLists
     want[58] = "2026-12-01 07:08:09";
     EXPECT_EQ(Row(0), want);
     ASSERT_TRUE(WaitFor([&] { return m_plotMessages == 1; }));
-    EXPECT_EQ(m_plotAddress, &view.m_resPlot);
+    EXPECT_EQ(m_lastPlot, view.m_resPlot);
     testenv::SaveScreenshot(*m_window, "res_view_one_record");
 }
 
@@ -296,16 +296,21 @@ TEST_F(ResViewTest, AKeptRecordIsAppendedUnchangedToBothLogsAndShownWithTheLists
 TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
 {
     CResView& view = Show();
-    const std::vector<ResDepthRecord>* const address = &view.m_resPlot;
+    const displays::ResPlotSnapshot first = view.m_resPlot;
     Offer(Record(100.0f, {{0, 10.0f}, {5, 20.0f}, {10, 30.0f}}), 213);
+    const displays::ResPlotSnapshot second = view.m_resPlot;
     Offer(Record(101.0f, {{0, 12.0f}, {10, 35.0f}}), 213);
     Offer(Record(102.0f, {{0, 0.5f}, {5, 0.94f}, {15, 40.0f}}), 232);  // a row, but no point
     ASSERT_TRUE(WaitFor([&] { return m_plotMessages == 3; }));
     QTest::qWait(20);
     EXPECT_EQ(m_plotMessages, 3);  // one per rebuild
-    EXPECT_EQ(m_plotAddress, address);
+    EXPECT_EQ(m_lastPlot, view.m_resPlot);
+    // Every rebuild is a snapshot of its own: what was posted earlier stays as it was posted.
+    EXPECT_TRUE(first->empty());
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ(second->at(0).depth, 100.0f);
 
-    ASSERT_EQ(view.m_resPlot.size(), 2u);
+    ASSERT_EQ(view.m_resPlot->size(), 2u);
     const float want[2][4] = {{100.0f, 10.0f, 20.0f, 30.0f}, {101.0f, 12.0f, 20.0f, 35.0f}};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -314,7 +319,7 @@ TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
         point.channels[0] = want[i][1];
         point.channels[5] = want[i][2];
         point.channels[10] = want[i][3];
-        EXPECT_EQ(view.m_resPlot[i], point);
+        EXPECT_EQ(view.m_resPlot->at(i), point);
     }
 
     // A dropped record rebuilds nothing; clearing the list keeps the last curve.
@@ -323,8 +328,8 @@ TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
     QTest::qWait(20);
     EXPECT_EQ(m_plotMessages, 3);
     EXPECT_EQ(view.RowCount(), 0);
-    EXPECT_EQ(view.m_resPlot.size(), 2u);
-    EXPECT_EQ(&view.m_resPlot, address);
+    EXPECT_EQ(view.m_resPlot->size(), 2u);
+    EXPECT_EQ(view.m_resPlot, m_lastPlot);
 }
 
 TEST_F(ResViewTest, StartUpFillsTheListFromTheMainLogAndPostsItsCurve)
@@ -342,7 +347,7 @@ TEST_F(ResViewTest, StartUpFillsTheListFromTheMainLogAndPostsItsCurve)
     EXPECT_EQ(view.CellText(2, 2), "14.3");
     EXPECT_EQ(view.CellText(2, 57), QString::fromUtf8("复测"));
     EXPECT_EQ(view.CellText(1, 57), QString::fromUtf8("钻进"));
-    EXPECT_EQ(view.m_resPlot.size(), 5u);
+    EXPECT_EQ(view.m_resPlot->size(), 5u);
     EXPECT_FALSE(fs::exists(kCopy));  // loading writes nothing
 }
 
@@ -384,7 +389,7 @@ TEST_F(ResViewTest, DeleteDropsExactlyTheSelectedRecordsFromTheMainLog)
     EXPECT_EQ(view.CellText(2, 0), "3");
     EXPECT_EQ(view.CellText(1, 57), QString::fromUtf8("复测"));
     EXPECT_TRUE(WaitFor([&] { return m_plotMessages == 1; }));
-    EXPECT_EQ(view.m_resPlot.size(), 3u);
+    EXPECT_EQ(view.m_resPlot->size(), 3u);
 
     // Yes with nothing selected, from the menu: the log stays byte for byte, the curve is posted.
     view.List()->clearSelection();
@@ -471,8 +476,8 @@ TEST_F(ResViewTest, AnEditWritesThatOneFieldOfThatRecordOfTheMainLog)
     EXPECT_EQ(testenv::ReadFileBytes(kCopy), copy);
     EXPECT_TRUE(m_prompts->Boxes().empty());
     // The depth typed reaches the curve.
-    EXPECT_EQ(view.m_resPlot[3].depth, 1234.5f);
-    EXPECT_EQ(view.m_resPlot[1].channels[0], 33.25f);
+    EXPECT_EQ(view.m_resPlot->at(3).depth, 1234.5f);
+    EXPECT_EQ(view.m_resPlot->at(1).channels[0], 33.25f);
 }
 
 TEST_F(ResViewTest, TextsWithoutANumberAndTheReadOnlyColumnsChangeNothing)

@@ -1,3 +1,4 @@
+#include "payload_mismatches.h"
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
 
@@ -11,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 using platform::Message;
 using platform::MessageTarget;
+using platform::PayloadMismatch;
 using platform::WM_USER;
 
 namespace {
@@ -34,7 +37,7 @@ TEST(MessageTarget, PostedRecordArrivesAsItWasWhenPosted)
     MessageTarget target;
     std::vector<DepthRecord> received;
     target.MapMessage(kFirst, [&](const Message& m) {
-        const auto* record = m.Payload<DepthRecord>();
+        const auto* record = std::any_cast<DepthRecord>(&m.payload);
         EXPECT_NE(record, nullptr);
         if (record)
             received.push_back(*record);
@@ -53,6 +56,66 @@ TEST(MessageTarget, PostedRecordArrivesAsItWasWhenPosted)
     EXPECT_EQ(received[0].depth, 1234.5);
     EXPECT_EQ(received[0].label, "孔深");
     EXPECT_EQ(received[1].depth, -1.0);
+}
+
+TEST(MessageTarget, TypedHandlersGetTheirTypeOnlyAndAnythingElseIsReportedAndDropped)
+{
+    testenv::RecordedPayloadMismatches mismatches;
+    MessageTarget target;
+    std::vector<std::string> labels;
+    target.MapMessage<DepthRecord>(kFirst, [&](const DepthRecord& record, const Message& m) {
+        labels.push_back(record.label);
+        return m.lParam;
+    });
+    std::vector<std::string> optional;
+    target.MapMessageOrNone<std::string>(kSecond, [&](const std::string* text, const Message&) {
+        optional.push_back(text ? *text : "none");
+        return intptr_t{1};
+    });
+
+    EXPECT_EQ(target.SendMessage(kFirst, 0, 7, DepthRecord{12.5, "sent"}), 7);
+    EXPECT_EQ(target.SendMessage(kFirst, 0, 7, 12.5), 0);
+    EXPECT_EQ(target.SendMessage(kFirst, 0, 7), 0);
+    target.PostMessage(kFirst, 0, 7, DepthRecord{13.5, "posted"});
+    target.PostMessage(kFirst, 0, 7, std::string("posted"));
+    EXPECT_EQ(target.SendMessage(kSecond, 0, 0, std::string("text")), 1);
+    EXPECT_EQ(target.SendMessage(kSecond), 1);  // none: allowed here
+    EXPECT_EQ(target.SendMessage(kSecond, 0, 0, "text"), 0);  // a const char*, not a std::string
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(labels, (std::vector<std::string>{"sent", "posted"}));
+    EXPECT_EQ(optional, (std::vector<std::string>{"text", "none"}));
+    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{kFirst, kFirst, kSecond, kFirst}));
+    const std::vector<PayloadMismatch>& list = mismatches.List();
+    EXPECT_EQ(*list[0].carried, typeid(double));
+    EXPECT_EQ(*list[1].carried, typeid(void));
+    EXPECT_EQ(*list[2].carried, typeid(const char*));
+    EXPECT_EQ(*list[3].carried, typeid(std::string));
+    EXPECT_EQ(*list[0].expected, typeid(DepthRecord));
+    EXPECT_EQ(*list[2].expected, typeid(std::string));
+}
+
+TEST(MessageTarget, AMismatchIsDescribedByItsNumberAndBothTypes)
+{
+    EXPECT_EQ(platform::DescribePayloadMismatch({kFirst, &typeid(int), &typeid(void)}),
+              "window message 0x0401 (WM_USER+1) carries no payload where its handler expects int");
+    EXPECT_EQ(platform::DescribePayloadMismatch({platform::WM_COPYDATA, &typeid(double), &typeid(float)}),
+              "window message 0x004A carries float where its handler expects double");
+}
+
+TEST(MessageTargetDeathTest, AWrongPayloadStopsADebugBuildNamingTheMessageAndTheType)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build reports the mismatch and drops the message";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MessageTarget target;
+    target.MapMessage<DepthRecord>(kFirst, [](const DepthRecord&, const Message&) { return intptr_t{1}; });
+    EXPECT_DEATH(target.SendMessage(kFirst, 0, 0, 3),
+                 "window message 0x0401 \\(WM_USER\\+1\\) carries int where its handler expects "
+                 "\\(anonymous namespace\\)::DepthRecord");
+    EXPECT_DEATH(target.SendMessage(kFirst), "0x0401 .*carries no payload where its handler expects .*DepthRecord");
+#endif
 }
 
 TEST(MessageTarget, PostsArriveInOrderAndSendIsDirect)
@@ -93,7 +156,7 @@ TEST(MessageTarget, PostFromAnotherThreadArrivesOnUiThread)
     std::vector<int> values;
     target.MapMessage(kFirst, [&](const Message& m) {
         allOnUiThread = allOnUiThread && QThread::currentThread() == uiThread;
-        values.push_back(*m.Payload<int>());
+        values.push_back(*std::any_cast<int>(&m.payload));
         ++received;
         return 0;
     });

@@ -132,7 +132,7 @@ TEST_F(WindowLinkQtTest, FramesReachTheWindowAsCopiesInOrder)
     EXPECT_EQ(m_received[1].id, WM_COPYDATA);
     EXPECT_EQ(m_received[1].wParam, 2u);
     EXPECT_EQ(m_received[1].lParam, 3681);
-    const auto* data = m_received[1].Payload<CopyDataPayload>();
+    const auto* data = std::any_cast<CopyDataPayload>(&m_received[1].payload);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->dwData, 3681u);
     ASSERT_EQ(data->bytes.size(), 252u);

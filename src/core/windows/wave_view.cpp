@@ -39,10 +39,8 @@ CWaveView::CWaveView(QWidget* parent) : QWidget(parent), m_points(kRingSamples)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_target.MapMessage(messages::WM_WAVE_SAMPLES, [this](const platform::Message& message) -> intptr_t {
-        if (const Samples* samples = message.Payload<Samples>())
-            return OnWaveSamples(*samples);
-        return 0;
+    m_target.MapMessage<Samples>(messages::WM_WAVE_SAMPLES, [this](const Samples& samples, const platform::Message&) {
+        return OnWaveSamples(samples);
     });
 }
 
