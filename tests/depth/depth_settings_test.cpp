@@ -1,0 +1,205 @@
+// "Save/depth.ini", its defaults, its 81 bytes, the switch byte, a short file and a
+// stored NaN.
+
+#include "depth/depth_settings.h"
+#include "depth/depth_tracker.h"
+#include "depth_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace depthtest;
+
+namespace {
+
+constexpr char kDefaultFile[] =
+    "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00 B8 1E 85 3E 00 00 F0 41 00 00 00 00 00 00 20 41 "
+    "00 00 00 00 00 00 20 43 00 00 00 00 00 00 7A 44 CD CC 4C 3D 00 00 00 80 3F 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 80 3F 00 00 00 00 00 00 00 00";
+
+class DepthSettingsTest : public DepthFolderTest {
+protected:
+    StandInHost host;
+    StandInTally tally;
+};
+
+}  // namespace
+
+TEST_F(DepthSettingsTest, NoFileGivesTheDefaultsAndTheirBytes)
+{
+    depth::DepthTracker tracker(host, tally);
+    tracker.m_hookScale = 3.0f;  // anything: the defaults replace it
+    tracker.m_blockZero = 7.0f;
+    const depth::DepthResult loaded = tracker.LoadDepthSettings();
+    EXPECT_TRUE(loaded.failures.empty());
+    EXPECT_EQ(tracker.m_winchIndex, -1);
+    EXPECT_EQ(tracker.m_hookloadIndex, -1);
+    EXPECT_EQ(tracker.m_hookScale, 0.0f);
+    EXPECT_EQ(tracker.m_hookOffset, 0.0f);
+    EXPECT_EQ(tracker.m_weightPerMetre, 0.26f);
+    EXPECT_EQ(tracker.m_hookloadConstant, 30.0f);
+    EXPECT_EQ(tracker.m_startLength, 0.0f);
+    EXPECT_EQ(tracker.m_kellyLength, 10.0f);
+    EXPECT_EQ(tracker.m_referenceDepth, 0.0f);
+    EXPECT_EQ(tracker.m_slipsThreshold, 160.0f);
+    EXPECT_EQ(tracker.m_blockZero, 0.0f);
+    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
+    EXPECT_EQ(tracker.m_recordInterval, 0.05f);
+    EXPECT_EQ(tracker.m_autoCorrect, 0);
+    EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.0f);
+    // Recomputed from them: pipe 0 - 10 - 0, total 0.26 × -10 + 30.
+    EXPECT_EQ(tracker.m_pipeLength, -10.0f);
+    EXPECT_EQ(tracker.m_totalHookload, 0.26f * -10.0f + 30.0f);
+    EXPECT_FALSE(Exists("Save/depth.ini"));
+
+    ASSERT_FALSE(tracker.SaveDepthSettings().has_value());
+    EXPECT_EQ(Read("Save/depth.ini"), Hex(kDefaultFile));
+    EXPECT_EQ(Hex(kDefaultFile).size(), 81u);
+}
+
+TEST_F(DepthSettingsTest, TheSwitchIsTheOneByteAt52)
+{
+    Bytes file = Hex(kDefaultFile);
+    ASSERT_EQ(Slice(file, 52, 5), Hex("00 00 00 80 3F"));  // the switch, then the coefficient 1.0
+    depth::DepthTracker tracker(host, tally);
+
+    Write("Save/depth.ini", file);
+    tracker.m_autoCorrect = 1;
+    tracker.LoadDepthSettings();
+    EXPECT_EQ(tracker.m_autoCorrect, 0);
+
+    file[52] = 0x01;
+    Write("Save/depth.ini", file);
+    tracker.LoadDepthSettings();
+    EXPECT_EQ(tracker.m_autoCorrect, 1);
+    // And back out as the one byte.
+    tracker.SaveDepthSettings();
+    EXPECT_EQ(Read("Save/depth.ini"), file);
+}
+
+TEST_F(DepthSettingsTest, ThirtyByteFileFillsOnlyTheFieldsItHolds)
+{
+    depth::DepthSettings stored;
+    stored.winchIndex = -1;
+    stored.hookloadIndex = 4;
+    stored.hookScale = 0.05f;
+    stored.hookOffset = -50.0f;
+    stored.weightPerMetre = 0.3f;
+    stored.hookloadConstant = 25.0f;
+    stored.startLength = 12.5f;
+    stored.kellyLength = 11.0f;  // at 28..31: beyond byte 30
+    Bytes file = stored.Write();
+    file.resize(30);
+    Write("Save/depth.ini", file);
+
+    depth::DepthTracker tracker(host, tally);
+    tracker.m_kellyLength = 9.0f;
+    tracker.m_referenceDepth = 2000.0f;
+    tracker.m_holeDepth = 2100.0f;
+    tracker.m_recordInterval = 0.1f;
+    tracker.m_autoCorrect = 1;
+    tracker.LoadDepthSettings();
+    EXPECT_EQ(tracker.m_winchIndex, -1);
+    EXPECT_EQ(tracker.m_hookloadIndex, 4);
+    EXPECT_EQ(tracker.m_hookScale, 0.05f);
+    EXPECT_EQ(tracker.m_hookOffset, -50.0f);
+    EXPECT_EQ(tracker.m_weightPerMetre, 0.3f);
+    EXPECT_EQ(tracker.m_hookloadConstant, 25.0f);
+    EXPECT_EQ(tracker.m_startLength, 12.5f);
+    // Not held: unchanged.
+    EXPECT_EQ(tracker.m_kellyLength, 9.0f);
+    EXPECT_EQ(tracker.m_referenceDepth, 2000.0f);
+    EXPECT_EQ(tracker.m_holeDepth, 2100.0f);
+    EXPECT_EQ(tracker.m_recordInterval, 0.1f);
+    EXPECT_EQ(tracker.m_autoCorrect, 1);
+    EXPECT_EQ(tracker.m_lastLoggedDepth, 2100.0f);
+    EXPECT_EQ(tracker.m_pipeLength, 2000.0f - 9.0f - 12.5f);
+
+    depth::DepthSettings read;
+    read.kellyLength = 1.5f;
+    EXPECT_EQ(read.Read(file), 7);
+    EXPECT_EQ(read.kellyLength, 1.5f);
+}
+
+TEST_F(DepthSettingsTest, StoredNanOrInfiniteFloatsLoadAsTheirDefaults)
+{
+    depth::DepthSettings stored;
+    stored.slipsThreshold = 120.0f;
+    stored.holeDepth = 1500.0f;
+    Bytes file = stored.Write();
+    platform::StoreF32(file.data() + 36, std::numeric_limits<float>::quiet_NaN());
+    platform::StoreF32(file.data() + 44, std::numeric_limits<float>::infinity());
+    platform::StoreF32(file.data() + 57, -std::numeric_limits<float>::infinity());
+    Write("Save/depth.ini", file);
+
+    depth::DepthTracker tracker(host, tally);
+    tracker.LoadDepthSettings();
+    EXPECT_EQ(tracker.m_slipsThreshold, 160.0f);
+    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
+
+    depth::DepthSettings read;
+    read.coefficients.mudExtraCounts = 5.0f;
+    EXPECT_EQ(read.Read(file), depth::DepthSettings::kFieldCount);
+    EXPECT_EQ(read.coefficients.mudExtraCounts, 0.0f);
+}
+
+TEST_F(DepthSettingsTest, NonFiniteValuesAreNeverWritten)
+{
+    depth::DepthSettings settings;
+    settings.holeDepth = std::numeric_limits<float>::infinity();
+    settings.coefficients.envCoefficient = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(settings.Write(), Hex(kDefaultFile));
+}
+
+TEST_F(DepthSettingsTest, SaveWritesTheFieldsAndTheFramesCoefficients)
+{
+    depth::DepthTracker tracker(host, tally);
+    tracker.LoadDepthSettings();
+    tracker.m_winchIndex = 2;
+    tracker.m_hookScale = 0.05f;
+    tracker.m_referenceDepth = 1234.5f;
+    host.coefficients.gammaZeroLength = 8.5f;
+    host.coefficients.lwdResZeroLength = 3.25f;
+    ASSERT_FALSE(tracker.SaveDepthSettings().has_value());
+    const Bytes file = Read("Save/depth.ini");
+    ASSERT_EQ(file.size(), 81u);
+    EXPECT_EQ(Slice(file, 0, 4), Hex("02 00 00 00"));
+    EXPECT_EQ(Slice(file, 8, 4), FloatBytes(0.05f));
+    EXPECT_EQ(Slice(file, 32, 4), FloatBytes(1234.5f));
+    EXPECT_EQ(Slice(file, 61, 4), FloatBytes(8.5f));
+    EXPECT_EQ(Slice(file, 77, 4), FloatBytes(3.25f));
+
+    depth::DepthSettings read;
+    EXPECT_EQ(read.Read(file), depth::DepthSettings::kFieldCount);
+    EXPECT_EQ(read.coefficients, host.coefficients);
+    EXPECT_EQ(read, [&] {
+        depth::DepthSettings s = tracker.CurrentSettings();
+        s.coefficients = host.coefficients;
+        return s;
+    }());
+}
+
+TEST_F(DepthSettingsTest, FailedRewriteReportsBothTextsAndKeepsTheValues)
+{
+    // Save/ is never created: a settings file in a missing folder cannot be written.
+    depth::DepthPaths paths;
+    paths.settings = m_dir / "Missing" / "depth.ini";
+    depth::DepthTracker tracker(host, tally, paths);
+    tracker.LoadDepthSettings();
+    tracker.m_holeDepth = 1500.0f;
+    const auto failure = tracker.SaveDepthSettings();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->boxText, "depthSysDlg 异常");
+    EXPECT_EQ(failure->path, paths.settings);
+    EXPECT_NE(failure->error.find("depth.ini"), std::string::npos) << failure->error;
+    EXPECT_EQ(tracker.m_holeDepth, 1500.0f);
+    EXPECT_FALSE(fs::exists(m_dir / "Missing"));
+
+    // A reading reports it among its failures and goes on.
+    tracker.m_slipsThreshold = 0.0f;
+    const depth::DepthResult reading = tracker.OnDepthRecord(Reading(10000, 100));
+    ASSERT_EQ(reading.failures.size(), 1u);
+    EXPECT_EQ(reading.failures[0], *failure);
+    EXPECT_NE(reading.texts.Find(depth::control::kBitDepth), nullptr);
+}
