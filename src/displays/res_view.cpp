@@ -1,10 +1,10 @@
 #include "displays/res_view.h"
 
 #include "core/frame/main_frame.h"
-#include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
 #include <QAbstractTableModel>

@@ -6,14 +6,14 @@
 
 #include "core/frame/main_frame.h"
 #include "displays/database_writer.h"
-#include "displays/edit_list_ctrl.h"
-#include "displays/list_cell.h"
 #include "displays/pelorin_view.h"
 #include "platform/byte_io.h"
 #include "platform/sqlite_database.h"
 #include "qt_wait.h"
 #include "scripted_prompts.h"
 #include "screenshot.h"
+#include "shared/edit_list_ctrl.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 

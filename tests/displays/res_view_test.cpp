@@ -4,12 +4,12 @@
 
 #include "qt_wait.h"
 #include "core/frame/main_frame.h"
-#include "displays/list_cell.h"
 #include "displays/res_sel_data_dlg.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"
 #include "scripted_prompts.h"
 #include "screenshot.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 

@@ -1,4 +1,4 @@
-#include "displays/list_cell.h"
+#include "shared/list_cell.h"
 
 #include "platform/prompts.h"
 #include "shared/message_ids.h"

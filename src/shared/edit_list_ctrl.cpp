@@ -1,4 +1,4 @@
-#include "displays/edit_list_ctrl.h"
+#include "shared/edit_list_ctrl.h"
 
 #include "shared/message_ids.h"
 

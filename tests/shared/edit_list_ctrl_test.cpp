@@ -2,8 +2,8 @@
 // to commit, Ctrl+V to paste a table, the row menu to insert and delete, the editor's own menu.
 
 #include "qt_wait.h"
-#include "displays/edit_list_ctrl.h"
-#include "displays/list_cell.h"
+#include "shared/edit_list_ctrl.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
 #include <QApplication>

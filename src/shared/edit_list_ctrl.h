@@ -4,7 +4,7 @@
 // edited in place. Used for the tables of the depth and probe dialogs; it tells its owner nothing
 // about edits: the owner reads the cells when it needs them.
 
-#include "displays/list_cell.h"
+#include "shared/list_cell.h"
 #include "platform/message_target.h"
 
 #include <QString>
