@@ -4,7 +4,7 @@
 
 #include "qt_wait.h"
 #include "core/frame/main_frame.h"
-#include "displays/res_sel_data_dlg.h"
+#include "displays/res_selection_file.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"
 #include "scripted_prompts.h"
@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using displays::kResSelectionPath;
 using platform::BoxResult;
 using testenv::WaitFor;
 
