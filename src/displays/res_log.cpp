@@ -1,6 +1,7 @@
 #include "displays/res_log.h"
 
 #include "platform/text.h"
+#include "shared/drill_state.h"
 
 #include <cmath>
 #include <optional>
