@@ -4,11 +4,11 @@
 #include "core/frame/main_frame.h"
 #include "core/windows/tarvel_dlg.h"
 #include "displays/decode_log.h"
-#include "displays/list_cell.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/record_log.h"
 #include "shared/excel.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
 #include <QFont>

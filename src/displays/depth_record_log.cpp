@@ -4,7 +4,6 @@
 #include "shared/drill_state.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -223,12 +222,6 @@ std::optional<float> LeadingNumber(std::string_view text)
 bool DepthMovedOn(float depth, float lastDepth)
 {
     return std::fabs(depth - lastDepth) > 0.005;
-}
-
-std::string_view DrillStateText(uint8_t state)
-{
-    static constexpr std::array<std::string_view, 4> kTexts = {"-----", "钻进", "坐卡", "复测"};
-    return state < kTexts.size() ? kTexts[state] : kTexts[0];
 }
 
 std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::string_view text, float& value)

@@ -187,9 +187,6 @@ CellEditResult EditRecordCell(DepthRecordLog& log, std::size_t row, int column, 
 // same depth).
 bool DepthMovedOn(float depth, float lastDepth);
 
-// The drilling-state column: 0 "-----", 1 "钻进", 2 "坐卡", 3 "复测" (other values as 0).
-std::string_view DrillStateText(uint8_t state);
-
 // A record view's two logs: the main log, which the view lists, edits and deletes from, and
 // its copy, which the curve editor rewrites.
 template <class Record>

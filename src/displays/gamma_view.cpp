@@ -3,10 +3,10 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/database_writer.h"
-#include "displays/edit_list_ctrl.h"
-#include "displays/list_cell.h"
 #include "displays/pelorin_view.h"
 #include "platform/prompts.h"
+#include "shared/edit_list_ctrl.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
 #include <QAbstractTableModel>

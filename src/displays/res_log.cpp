@@ -2,6 +2,7 @@
 
 #include "core/survey/parameter_codes.h"
 #include "platform/text.h"
+#include "shared/drill_state.h"
 
 #include <cmath>
 #include <optional>

@@ -2,11 +2,12 @@
 
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
-#include "displays/list_cell.h"
-#include "displays/res_sel_data_dlg.h"
+#include "displays/res_selection_file.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
+#include "shared/res_sel_data_dlg.h"
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
@@ -258,7 +259,7 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
             &CResView::OnSelectChannels);
     connect(AddMenuItem(m_menu, "删除", kIdDeleteRows), &QAction::triggered, this, &CResView::OnDeleteRows);
 
-    m_selDlg = new CResSelDataDlg(this);
+    m_selDlg = new CResSelDataDlg(displays::ResSelectionFile(), this);
     m_selDlg->SetSavedHandler([this] { ApplyColumnSelection(); });
 
     connect(m_list, &QAbstractItemView::activated, this,

@@ -50,5 +50,10 @@ bool ResDisplaySelection::Save(const std::filesystem::path& path, std::string* e
             *error = path.string() + " does not exist";
         return false;
     }
+    return Write(path, error);
+}
+
+bool ResDisplaySelection::Write(const std::filesystem::path& path, std::string* error) const
+{
     return WriteFlags(path, flags, error);
 }

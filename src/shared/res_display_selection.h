@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 struct ResDisplaySelection {
@@ -30,8 +31,22 @@ struct ResDisplaySelection {
     // Writes the 34 flags over the file by atomic rewrite, only when the file exists: a
     // missing file gives false and nothing is written.
     bool Save(const std::filesystem::path& path, std::string* error = nullptr) const;
+    // The same rewrite, creating the file when it is missing (not its folder).
+    bool Write(const std::filesystem::path& path, std::string* error = nullptr) const;
 
     bool operator==(const ResDisplaySelection&) const = default;
 };
 
 static_assert(ResDisplaySelection::kFileSize == 136);
+
+// The selection dialog's caption, also that of its owners' messages about the selection.
+inline constexpr char kResSelectionCaption[] = "电阻率数据显示选择";
+
+// Where a selection is kept and by which rules: each program that shows the selection dialog
+// gives it its own.
+struct ResSelectionStore {
+    // Fills the flags from where they are kept; what cannot be read leaves them as they are.
+    std::function<void(ResDisplaySelection& selection)> load;
+    // Keeps the chosen flags; false when they were not kept (the store has told the user why).
+    std::function<bool(const ResDisplaySelection& selection)> save;
+};

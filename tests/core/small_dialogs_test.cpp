@@ -10,6 +10,7 @@
 #include "platform/fonts.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
+#include "shared/field_texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -137,11 +138,11 @@ TEST_F(PressSensorDlgTest, BadFieldsAreRefusedAndChangeNothing)
         const char* text2 = nullptr;
     };
     const Case cases[] = {
-        {"editCorrection", "1,5", CPressSensorDlg::kNotANumber},
-        {"editRangeLow", "", CPressSensorDlg::kNotANumber},
-        {"editRangeHigh", "abc", CPressSensorDlg::kNotANumber},
-        {"editRangeHigh", "1e39", CPressSensorDlg::kNotANumber},
-        {"editVoltageLow", "inf", CPressSensorDlg::kNotANumber},
+        {"editCorrection", "1,5", kNotANumberText},
+        {"editRangeLow", "", kNotANumberText},
+        {"editRangeHigh", "abc", kNotANumberText},
+        {"editRangeHigh", "1e39", kNotANumberText},
+        {"editVoltageLow", "inf", kNotANumberText},
         {"editVoltageLow", "2", CPressSensorDlg::kEqualVoltages, "editVoltageHigh", "2"},
         {"editVoltageLow", "5", CPressSensorDlg::kEqualVoltages},
         {"editRangeHigh", "3e38", CPressSensorDlg::kOutOfRange, "editVoltageHigh", "1.0000001"},

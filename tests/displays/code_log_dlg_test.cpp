@@ -6,13 +6,13 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/decode_log.h"
-#include "displays/list_cell.h"
 #include "platform/settings.h"
 #include "platform/xlsx_reader.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "shared/excel.h"
+#include "shared/list_cell.h"
 #include "test_environment.h"
 
 #include <QHeaderView>

@@ -4,13 +4,13 @@
 
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
-#include "displays/list_cell.h"
-#include "displays/res_sel_data_dlg.h"
+#include "displays/res_selection_file.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "test_environment.h"
 
@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using displays::kResSelectionPath;
 using platform::BoxResult;
 using testenv::WaitFor;
 

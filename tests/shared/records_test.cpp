@@ -1,11 +1,13 @@
 #include "platform/byte_io.h"
 #include "shared/depth_records.h"
+#include "shared/drill_state.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/log_header.h"
 #include "shared/res_depth_record.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,4 +142,14 @@ TEST(LogHeader, GoldenBytes)
     WriteLogHeader({-3, 1000.0f}, bytes);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), Hex({0xFD, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x7A, 0x44}));
     EXPECT_EQ(ReadLogHeader(bytes), (LogHeader{-3, 1000.0f}));
+}
+
+TEST(DrillState, ColumnTexts)
+{
+    const std::pair<int, const char*> cases[] = {
+        {DrillStateNone, "-----"}, {DrillStateDrilling, "钻进"}, {DrillStateInSlips, "坐卡"},
+        {DrillStateRemeasure, "复测"}, {4, "-----"},  {255, "-----"},
+    };
+    for (const auto& [state, text] : cases)
+        EXPECT_EQ(DrillStateText(static_cast<uint8_t>(state)), text) << state;
 }

@@ -111,3 +111,22 @@ TEST(ResDisplaySelection, MissingSaveFolderGivesDefaultsAndAnError)
     EXPECT_FALSE(sel.LoadOrCreate(kPath, &error));
     EXPECT_EQ(sel.flags[1], 5);
 }
+
+TEST(ResDisplaySelection, WriteCreatesAMissingFileButNotItsFolder)
+{
+    testenv::ScopedCurrentDir cwd(testenv::FreshDir("res-sel"));
+    ResDisplaySelection sel;
+    sel.SetDefault();
+    sel.flags[33] = 1;
+    std::string error;
+    EXPECT_FALSE(sel.Write(kPath, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists("Save"));
+
+    fs::create_directory("Save");
+    ASSERT_TRUE(sel.Write(kPath, &error)) << error;
+    std::vector<uint8_t> expected(136, 0);
+    for (std::size_t offset : {4, 28, 52, 76, 132})
+        expected[offset] = 1;
+    EXPECT_EQ(platform::ReadWholeFile(kPath), expected);
+}

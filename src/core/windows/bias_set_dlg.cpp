@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/field_texts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,7 +20,6 @@
 
 namespace {
 
-const char* const kNotANumber = "请输入一个数字。";
 const char* const kNotAWholeNumber = "请输入一个整数。";
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int id)
@@ -168,9 +168,9 @@ void CBiasSetDlg::OnOK()
         const char* message;
     };
     const Field fields[] = {
-        {m_imo, imo.has_value(), kNotANumber},
-        {m_dao, dao.has_value(), kNotANumber},
-        {m_emv, emv.has_value(), kNotANumber},
+        {m_imo, imo.has_value(), kNotANumberText},
+        {m_dao, dao.has_value(), kNotANumberText},
+        {m_emv, emv.has_value(), kNotANumberText},
         {m_threshold, threshold.has_value(), kNotAWholeNumber},
         {m_settleTime, settleTime.has_value(), kNotAWholeNumber},
     };

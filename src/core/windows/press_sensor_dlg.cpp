@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/field_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -144,7 +145,7 @@ bool CPressSensorDlg::OnOK()
     for (const Field& field : fields) {
         const std::optional<float> value = ParseFloatField(field.edit, field.shown);
         if (!value)
-            return refuse(field.edit, kNotANumber);
+            return refuse(field.edit, kNotANumberText);
         settings.*field.member = *value;
     }
     // The conversion divides by the difference of the voltages.

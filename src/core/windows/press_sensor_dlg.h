@@ -23,7 +23,6 @@ public:
     static constexpr int IDC_VOLTAGE_HIGH = 1075;  // "editVoltageHigh"
     // "确定" is "buttonOk" (IDOK), "取消" is "buttonCancel" (IDCANCEL).
 
-    static constexpr const char* kNotANumber = "请输入一个数字。";
     static constexpr const char* kEqualVoltages = "输出电压上下限不能相等！";
     static constexpr const char* kOutOfRange = "压力传感器参数超出换算范围！";
 

@@ -1,8 +1,4 @@
-#include "displays/res_sel_data_dlg.h"
-
-#include "platform/byte_io.h"
-#include "platform/file_io.h"
-#include "platform/prompts.h"
+#include "shared/res_sel_data_dlg.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -10,12 +6,9 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <utility>
 
 namespace {
-
-constexpr char kCaption[] = "电阻率数据显示选择";
 
 struct BoxSpec {
     int id;
@@ -68,25 +61,6 @@ int MulDiv(int value, int numerator, int denominator)
     return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
-bool WriteNew(const std::filesystem::path& path, const ResDisplaySelection& selection, std::string* error)
-{
-    std::vector<uint8_t> bytes(ResDisplaySelection::kFileSize);
-    for (std::size_t i = 0; i < selection.flags.size(); ++i)
-        platform::StoreI32(bytes.data() + 4 * i, selection.flags[i]);
-    return platform::AtomicWriteFile(path, bytes, error);
-}
-
-void Report(const std::string& text)
-{
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.caption = kCaption;
-    box.buttons = platform::BoxButtons::Ok;
-    box.icon = platform::BoxIcon::Warning;
-    box.singleKey = "resSelection";
-    platform::MessageBox(box);
-}
-
 }  // namespace
 
 const std::array<int, ResDisplaySelection::kFlagCount>& CResSelDataDlg::BoxIds()
@@ -100,11 +74,11 @@ const std::array<int, ResDisplaySelection::kFlagCount>& CResSelDataDlg::BoxIds()
     return ids;
 }
 
-CResSelDataDlg::CResSelDataDlg(QWidget* parent) : QDialog(parent)
+CResSelDataDlg::CResSelDataDlg(ResSelectionStore store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("CResSelDataDlg"));
     setProperty("dialogId", kDialogId);
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(QString::fromUtf8(kResSelectionCaption));
     setModal(true);
 
     QFont font(QStringLiteral("Microsoft Sans Serif"));
@@ -179,12 +153,8 @@ QCheckBox* CResSelDataDlg::Box(int id) const
 
 void CResSelDataDlg::LoadSelection()
 {
-    // A file that cannot be created leaves the defaults in use and is written by the next save;
-    // only a file that exists and cannot be read is worth a word.
-    const bool existed = platform::FileExists(kResSelectionPath);
-    std::string error;
-    if (!m_selection.LoadOrCreate(kResSelectionPath, &error) && existed)
-        Report("电阻率显示选择文件 \"" + std::string(kResSelectionPath) + "\" 无法读写：" + error);
+    if (m_store.load)
+        m_store.load(m_selection);
 }
 
 bool CResSelDataDlg::OnInitDialog()
@@ -208,15 +178,9 @@ void CResSelDataDlg::OnSave()
     ResDisplaySelection chosen;
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
         chosen.flags[i] = m_boxes[i]->isChecked() ? 1 : 0;
-    std::string error;
-    // A file deleted while the dialog was open is written anew: the choice must not look saved
-    // when it was not.
-    const bool written = platform::FileExists(kResSelectionPath) ? chosen.Save(kResSelectionPath, &error)
-                                                                 : WriteNew(kResSelectionPath, chosen, &error);
-    if (!written) {
-        Report("电阻率显示选择未能保存到 \"" + std::string(kResSelectionPath) + "\"：" + error);
+    // The choice must not look saved when it was not.
+    if (m_store.save && !m_store.save(chosen))
         return;
-    }
     m_selection = chosen;
     if (m_onSaved)
         m_onSaved();

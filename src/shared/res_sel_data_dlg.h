@@ -1,21 +1,19 @@
 #pragma once
-// Dialog 395 "电阻率数据显示选择": which channel columns the resistivity list shows. The 34 boxes
-// mirror the flags of "Save/ResDataSel.ini"; each showing starts from the file, "保存" writes
-// the boxes and has the owner apply them, "关闭" drops the changes.
+// Dialog 395 "电阻率数据显示选择": which resistivity channel columns a list shows. The 34 boxes
+// mirror the flags of a ResDisplaySelection, which the owner's store keeps (where and by which
+// rules is the owner's business); each showing starts from the store, "保存" has the store keep
+// the boxes and the owner apply them, "关闭" drops the changes.
 
 #include "shared/res_display_selection.h"
 
 #include <QDialog>
 
 #include <array>
-#include <filesystem>
 #include <functional>
 
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-
-inline constexpr char kResSelectionPath[] = "Save/ResDataSel.ini";
 
 class CResSelDataDlg : public QDialog {
     Q_OBJECT
@@ -28,7 +26,8 @@ public:
     // The box identifier of each flag, in flag order.
     static const std::array<int, ResDisplaySelection::kFlagCount>& BoxIds();
 
-    explicit CResSelDataDlg(QWidget* parent = nullptr);
+    // A store without load leaves the flags as they are; one without save keeps every choice.
+    explicit CResSelDataDlg(ResSelectionStore store, QWidget* parent = nullptr);
     ~CResSelDataDlg() override;
 
     // Runs after a save took the boxes' flags (the owner applies them to its columns).
@@ -37,16 +36,16 @@ public:
     // The flags as last loaded or saved (not the boxes).
     const ResDisplaySelection& Selection() const { return m_selection; }
 
-    // Reads the flags from the file, or sets the default selection and creates the file when it
-    // is missing. The boxes are left alone.
+    // Has the store fill the flags. The boxes are left alone.
     void LoadSelection();
     // Loads the selection and sets every box from its flag.
     bool OnInitDialog();
-    // Shows the dialog modally without a nested event loop; each showing starts from the file.
+    // Shows the dialog modally without a nested event loop; each showing starts from the store.
     void ShowModal();
 
-    // "保存" / Enter: the boxes' flags are written (a vanished file is written anew) and applied;
-    // the dialog stays open. A failed write changes nothing and says why.
+    // "保存" / Enter: the store keeps the boxes' flags, which become the selection and are
+    // applied; the dialog stays open. A save the store refuses changes nothing (the store says
+    // why).
     void OnSave();
     // An "ALL" box (its identifier): its five channel boxes follow its new state.
     void OnGroupAll(int allId);
@@ -62,6 +61,7 @@ public:
 private:
     void CreateControls();
 
+    ResSelectionStore m_store;
     ResDisplaySelection m_selection;
     std::array<QCheckBox*, ResDisplaySelection::kFlagCount> m_boxes{};
     QPushButton* m_save = nullptr;

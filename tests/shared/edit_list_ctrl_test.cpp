@@ -2,13 +2,14 @@
 // to commit, Ctrl+V to paste a table, the row menu to insert and delete, the editor's own menu.
 
 #include "qt_wait.h"
-#include "displays/edit_list_ctrl.h"
-#include "displays/list_cell.h"
+#include "shared/edit_list_ctrl.h"
+#include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -38,6 +39,18 @@ void SetClipboard(const QString& text)
         QGuiApplication::clipboard()->setMimeData(new QMimeData);  // no text at all
     else
         QGuiApplication::clipboard()->setText(text);
+}
+
+// Typed key by key; a character the test keyboard has no key for arrives as the text of a key
+// press, as from a keyboard layout that has it.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 class EditListCtrlTest : public ::testing::Test {
@@ -427,6 +440,98 @@ TEST_F(EditListCtrlTest, TypingStopsAtTheCellsVisibleWidth)
     EXPECT_LT(typed.size(), 60);
     m_other->setFocus();
     EXPECT_EQ(m_list->GetItemText(0, 1), typed);
+}
+
+// The depth and probe tables keep cells of a fixed size: their editors take only so many
+// characters. A column wide enough that the cell's width never stops the typing first.
+TEST_F(EditListCtrlTest, TypingStopsAtTheTablesCharacterLimit)
+{
+    struct Case {
+        const char* name;
+        int limit;
+        QString start;
+        int selected;  // characters selected from the start; -1: the cursor at the end
+        QString typed;
+        QString shown;
+    };
+    const QString tenDigits = QStringLiteral("1234567890");
+    const Case cases[] = {
+        {"no limit, as the other tables have", 0, QStringLiteral("r0c1"), -1, QStringLiteral("abcdefghijklmnopqrst"),
+         QStringLiteral("r0c1abcdefghijklmnopqrst")},
+        {"a depth cell: 10", 10, QString(), -1, QStringLiteral("123456789012345"), tenDigits},
+        {"typing on at the end of a cell", 10, QStringLiteral("r0c1"), -1, QStringLiteral("abcdefgh"),
+         QStringLiteral("r0c1abcdef")},
+        {"a probe cell: 63", 63, QString(), -1, QString(70, QChar(u'8')), QString(63, QChar(u'8'))},
+        {"characters, not bytes", 10, QString(), -1, U("钻进坐卡复测钻进坐卡复测"), U("钻进坐卡复测钻进坐卡")},
+        {"a selection replaced at the limit", 10, tenDigits, 2, QStringLiteral("xy"), QStringLiteral("xy34567890")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(1);
+        m_window->resize(760, 360);
+        m_list->setColumnWidth(1, 640);
+        m_list->SetItemText(0, 1, c.start);
+        DoubleClickCell(0, 1);
+        CListCell* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        m_list->SetCellTextLimit(c.limit);  // the open editor follows
+        EXPECT_EQ(editor->LimitText(), c.limit);
+        if (c.selected >= 0)
+            editor->setSelection(0, c.selected);
+        else
+            editor->end(false);
+        Type(editor, c.typed);
+        EXPECT_EQ(editor->text(), c.shown);
+        m_other->setFocus();
+        EXPECT_EQ(m_list->GetItemText(0, 1), c.shown);
+        m_window.reset();
+    }
+}
+
+TEST_F(EditListCtrlTest, TheLimitStopsOnlyTypingAndAPasteArrivesWhole)
+{
+    Build(2);
+    m_window->resize(760, 360);
+    m_list->setColumnWidth(1, 640);
+    m_list->SetCellTextLimit(10);
+
+    // A cell longer than the limit opens whole; it takes nothing more but can be shortened.
+    const QString twelve = QStringLiteral("123456789012");
+    m_list->SetItemText(0, 1, twelve);
+    DoubleClickCell(0, 1);
+    CListCell* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->LimitText(), 10);
+    EXPECT_EQ(editor->text(), twelve);
+    editor->end(false);
+    QTest::keyClick(editor, Qt::Key_X);
+    EXPECT_EQ(editor->text(), twelve);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), twelve.left(11));
+
+    // An input method's text: as much as the limit leaves room for.
+    editor->setText(QStringLiteral("12345678"));
+    editor->end(false);
+    QInputMethodEvent composed;
+    composed.setCommitString(U("钻进坐卡"));
+    QApplication::sendEvent(editor, &composed);
+    EXPECT_EQ(editor->text(), U("12345678钻进"));
+    m_other->setFocus();
+    EXPECT_EQ(m_list->GetItemText(0, 1), U("12345678钻进"));
+
+    // A paste: every cell whole, the editor's first one too, and its commit keeps it whole.
+    const QString first(40, QChar(u'p'));
+    const QString second = QStringLiteral("0123456789abcdef");
+    DoubleClickCell(1, 1);
+    editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    SetClipboard(first + u'\t' + second);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return m_list->GetItemText(1, 1) == first; }));
+    EXPECT_EQ(m_list->GetItemText(1, 2), second);
+    EXPECT_EQ(editor->text(), first);
+    m_other->setFocus();
+    EXPECT_EQ(m_list->GetItemText(1, 1), first);
 }
 
 }  // namespace

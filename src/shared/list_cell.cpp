@@ -1,4 +1,4 @@
-#include "displays/list_cell.h"
+#include "shared/list_cell.h"
 
 #include "platform/prompts.h"
 #include "shared/message_ids.h"
@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -126,10 +127,25 @@ void CListCell::keyPressEvent(QKeyEvent* e)
     const QString before = text();
     const int cursor = cursorPosition();
     QLineEdit::keyPressEvent(e);
-    if (m_limitToWidth && text().size() > before.size() && !FitsWidth(text())) {
+    if (text().size() > before.size() && (OverLimit(text()) || (m_limitToWidth && !FitsWidth(text())))) {
         setText(before);
         setCursorPosition(cursor);
     }
+}
+
+void CListCell::inputMethodEvent(QInputMethodEvent* e)
+{
+    // What an input method commits is typed too: only as much of it as the limit leaves room for.
+    const qsizetype room = m_maxChars - (text().size() - selectedText().size());
+    if (m_maxChars > 0 && e->commitString().size() > room) {
+        QInputMethodEvent cut(e->preeditString(), e->attributes());
+        cut.setCommitString(e->commitString().left(std::max<qsizetype>(room, 0)), e->replacementStart(),
+                            e->replacementLength());
+        QLineEdit::inputMethodEvent(&cut);
+        e->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(e);
 }
 
 void CListCell::contextMenuEvent(QContextMenuEvent* e)

@@ -1,4 +1,4 @@
-#include "displays/edit_list_ctrl.h"
+#include "shared/edit_list_ctrl.h"
 
 #include "shared/message_ids.h"
 
@@ -164,9 +164,18 @@ void CEditListCtrl::OnItemActivate(int row, int column)
         return;
     const QModelIndex index = model()->index(row, column);
     scrollTo(index);
-    if (!m_editor)
+    if (!m_editor) {
         m_editor = new CListCell(viewport(), &m_target);
+        m_editor->SetLimitText(m_cellTextLimit);
+    }
     m_editor->Open(visualRect(index), row, column, GetItemText(row, column));
+}
+
+void CEditListCtrl::SetCellTextLimit(int maxChars)
+{
+    m_cellTextLimit = maxChars > 0 ? maxChars : 0;
+    if (m_editor)
+        m_editor->SetLimitText(m_cellTextLimit);
 }
 
 void CEditListCtrl::OnRClick(const QPoint& viewportPos, const QPoint& globalPos)

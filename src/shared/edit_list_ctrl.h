@@ -4,7 +4,7 @@
 // edited in place. Used for the tables of the depth and probe dialogs; it tells its owner nothing
 // about edits: the owner reads the cells when it needs them.
 
-#include "displays/list_cell.h"
+#include "shared/list_cell.h"
 #include "platform/message_target.h"
 
 #include <QString>
@@ -67,6 +67,12 @@ public:
     // Menu 349 as shown by a right click (owners may connect or hide its other items).
     QMenu* RowMenu() const { return m_rowMenu; }
 
+    // The most characters the cell editor takes by typing, for a table whose file keeps cells
+    // of a fixed size (CListCell::SetLimitText); 0, the default, sets no limit. A paste is
+    // not limited by it: its cells, the editor's first one included, arrive whole.
+    void SetCellTextLimit(int maxChars);
+    int CellTextLimit() const { return m_cellTextLimit; }
+
     // Handlers, as the window system drives them; public so owners and tests can reach them.
     void OnClick(int item, int subItem);
     void OnItemActivate(int item, int subItem);
@@ -92,6 +98,7 @@ private:
     int m_item = -1;          // last left-clicked cell: paste start
     int m_subItem = -1;
     int m_rightItem = -1;
+    int m_cellTextLimit = 0;
     std::vector<Qt::Alignment> m_alignments;
     QMenu* m_rowMenu = nullptr;
 };

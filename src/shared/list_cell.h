@@ -57,6 +57,11 @@ public:
     // Typed input stops at the cell's visible width (there is no horizontal scrolling);
     // texts set by the program are kept whole. On by default.
     void SetLimitToWidth(bool limit) { m_limitToWidth = limit; }
+    // Typed input also stops at this many characters (UTF-16 code units), for tables whose
+    // files hold cells of a fixed size; 0, the default, sets no limit. Texts set by the
+    // program, a pasted cell among them, are kept whole.
+    void SetLimitText(int maxChars) { m_maxChars = maxChars > 0 ? maxChars : 0; }
+    int LimitText() const { return m_maxChars; }
 
     // Menu 119, popup "编辑"; shown by a right click, its items carry their ids as data.
     QMenu* ContextMenu() const { return m_menu; }
@@ -69,16 +74,19 @@ public:
 protected:
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     bool FitsWidth(const QString& text) const;
+    bool OverLimit(const QString& text) const { return m_maxChars > 0 && text.size() > m_maxChars; }
 
     QPointer<platform::MessageTarget> m_owner;
     QString m_text;
     int m_item = -1;
     int m_subItem = -1;
     bool m_limitToWidth = true;
+    int m_maxChars = 0;
     bool m_committing = false;
     QMenu* m_menu = nullptr;
     QAction* m_cut = nullptr;

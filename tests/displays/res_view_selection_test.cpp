@@ -1,25 +1,24 @@
-// The resistivity channel selection as the user meets it: opened from the list's menu, its
-// "ALL" boxes, "保存" and Enter, "关闭", and a selection file that vanished or cannot be written.
+// Pelorin's resistivity channel selection as the user meets it: opened from the list's menu,
+// "保存" and Enter, "关闭", and a "Save/ResDataSel.ini" that vanished or cannot be written, seen
+// in the file and in the list's channel columns.
 
 #include "qt_wait.h"
 #include "core/frame/main_frame.h"
-#include "displays/res_sel_data_dlg.h"
+#include "displays/res_selection_file.h"
 #include "displays/res_view.h"
 #include "platform/byte_io.h"
 #include "scripted_prompts.h"
-#include "screenshot.h"
+#include "shared/res_sel_data_dlg.h"
 #include "test_environment.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using testenv::WaitFor;
+using displays::kResSelectionPath;
 
 Bytes FlagsFile(std::initializer_list<int> on)
 {
@@ -44,9 +43,9 @@ const Bytes& DefaultFile()
     return file;
 }
 
-class ResSelDataDlgTest : public ::testing::Test {
+class ResViewSelectionTest : public ::testing::Test {
 protected:
-    ResSelDataDlgTest()
+    ResViewSelectionTest()
     {
         fs::create_directory(m_dir / "Save");
         m_view = std::make_unique<CResView>(m_frame);
@@ -95,92 +94,14 @@ protected:
         return checks;
     }
 
-    fs::path m_dir = testenv::FreshDir("res_sel_data_dlg");
+    fs::path m_dir = testenv::FreshDir("res_view_selection");
     testenv::ScopedCurrentDir m_cwd{m_dir};
     testenv::ScopedScriptedPrompts m_prompts;
     CMainFrame m_frame;
     std::unique_ptr<CResView> m_view;
 };
 
-TEST_F(ResSelDataDlgTest, TheDialogShowsTheThirtyFourBoxesInTheirGroups)
-{
-    CResSelDataDlg& dlg = Open();
-    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("电阻率数据显示选择"));
-    EXPECT_EQ(dlg.property("dialogId").toInt(), 395);
-    EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 246, 175).size());
-    EXPECT_TRUE(dlg.SaveButton()->isDefault());
-    EXPECT_EQ(dlg.SaveButton()->text(), QString::fromUtf8("保存"));
-    EXPECT_EQ(dlg.SaveButton()->property("controlId").toInt(), 1);
-    EXPECT_EQ(dlg.CloseButton()->text(), QString::fromUtf8("关闭"));
-    EXPECT_EQ(dlg.CloseButton()->property("controlId").toInt(), 2);
-
-    struct Group {
-        const char* caption;
-        std::vector<std::pair<int, const char*>> boxes;
-    };
-    const Group groups[] = {
-        {"Shallow Res", {{1235, "ALL"}, {1215, "S"}, {1216, "SU"}, {1217, "SD"}, {1218, "SL"}, {1219, "SR"}}},
-        {"Medium Res", {{1236, "ALL"}, {1220, "M"}, {1221, "MU"}, {1222, "MD"}, {1223, "ML"}, {1224, "MR"}}},
-        {"Deep Res", {{1237, "ALL"}, {1225, "D"}, {1226, "DU"}, {1227, "DD"}, {1228, "DL"}, {1229, "DR"}}},
-        {"ResGamma", {{1238, "ALL"}, {1230, "RGA"}, {1231, "RGU"}, {1232, "RGD"}, {1233, "RGL"}, {1234, "RGR"}}},
-        {"AziGamma", {{1248, "ALL"}, {1243, "GR"}, {1244, "GRU"}, {1245, "GRD"}, {1246, "GRL"}, {1247, "GRR"}}},
-        {"Normal Res", {{1239, "R"}}},
-        {"Boundary Res", {{1240, "AR"}}},
-        {"8bin IMG Res", {{1241, "RIMG"}}},
-        {"8bin IMG Gm", {{1242, "GIMG"}}},
-    };
-    int count = 0;
-    for (const Group& g : groups) {
-        SCOPED_TRACE(g.caption);
-        const QGroupBox* group = dlg.findChild<QGroupBox*>(QString::fromUtf8(g.caption));
-        ASSERT_NE(group, nullptr);
-        EXPECT_EQ(group->title(), QString::fromUtf8(g.caption));
-        int left = -1;
-        for (const auto& [id, label] : g.boxes) {
-            QCheckBox* box = dlg.findChild<QCheckBox*>(QStringLiteral("id%1").arg(id));
-            ASSERT_NE(box, nullptr) << id;
-            EXPECT_EQ(box, dlg.Box(id));
-            EXPECT_EQ(box->text(), QString::fromUtf8(label));
-            EXPECT_TRUE(group->geometry().contains(box->geometry())) << id;
-            EXPECT_GT(box->x(), left);  // left to right
-            left = box->x();
-            ++count;
-        }
-    }
-    EXPECT_EQ(count, 34);
-    testenv::SaveScreenshot(dlg, "res_sel_data_dlg");
-}
-
-TEST_F(ResSelDataDlgTest, AllBoxesCheckAndUncheckTheirGroupOnly)
-{
-    Open();
-    const std::array<std::pair<int, int>, 5> groups = {{{1235, 1215}, {1236, 1220}, {1237, 1225}, {1238, 1230},
-                                                        {1248, 1243}}};
-    for (const auto& [all, first] : groups) {
-        SCOPED_TRACE(all);
-        std::vector<bool> before = Checks();
-        Click(Box(all));
-        EXPECT_TRUE(Box(all)->isChecked());
-        for (int id = first; id < first + 5; ++id)
-            EXPECT_TRUE(Box(id)->isChecked()) << id;
-        // Nothing outside the group moved.
-        std::vector<bool> after = Checks();
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            const int id = CResSelDataDlg::BoxIds()[i];
-            if (id != all && (id < first || id >= first + 5)) {
-                EXPECT_EQ(after[i], before[i]) << id;
-            }
-        }
-        Click(Box(all));
-        for (int id = first; id < first + 5; ++id)
-            EXPECT_FALSE(Box(id)->isChecked()) << id;
-    }
-    // A channel box alone leaves its "ALL" box alone.
-    Click(Box(1226));
-    EXPECT_FALSE(Box(1237)->isChecked());
-}
-
-TEST_F(ResSelDataDlgTest, SaveAndEnterWriteTheBoxesApplyThemAndKeepTheDialogOpen)
+TEST_F(ResViewSelectionTest, SaveAndEnterWriteTheBoxesApplyThemAndKeepTheDialogOpen)
 {
     EXPECT_EQ(testenv::ReadFileBytes(kResSelectionPath), DefaultFile());
     EXPECT_EQ(ShownChannelColumns(), (std::vector<int>{2, 7, 12, 17}));
@@ -210,7 +131,7 @@ TEST_F(ResSelDataDlgTest, SaveAndEnterWriteTheBoxesApplyThemAndKeepTheDialogOpen
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
-TEST_F(ResSelDataDlgTest, CloseDropsTheChangesAndTheNextShowingStartsFromTheFile)
+TEST_F(ResViewSelectionTest, CloseDropsTheChangesAndTheNextShowingStartsFromTheFile)
 {
     CResSelDataDlg& dlg = Open();
     const std::vector<bool> saved = Checks();
@@ -236,7 +157,7 @@ TEST_F(ResSelDataDlgTest, CloseDropsTheChangesAndTheNextShowingStartsFromTheFile
     EXPECT_EQ(ShownChannelColumns(), (std::vector<int>{2, 7, 12, 17}));
 }
 
-TEST_F(ResSelDataDlgTest, AFileDeletedWhileTheDialogIsOpenIsWrittenAnewOnSave)
+TEST_F(ResViewSelectionTest, AFileDeletedWhileTheDialogIsOpenIsWrittenAnewOnSave)
 {
     CResSelDataDlg& dlg = Open();
     fs::remove(kResSelectionPath);
@@ -249,7 +170,7 @@ TEST_F(ResSelDataDlgTest, AFileDeletedWhileTheDialogIsOpenIsWrittenAnewOnSave)
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
-TEST_F(ResSelDataDlgTest, ASaveThatCannotBeWrittenChangesNothing)
+TEST_F(ResViewSelectionTest, ASaveThatCannotBeWrittenChangesNothing)
 {
     CResSelDataDlg& dlg = Open();
     // A folder in the file's place: the rewrite cannot replace it.
@@ -265,6 +186,23 @@ TEST_F(ResSelDataDlgTest, ASaveThatCannotBeWrittenChangesNothing)
     EXPECT_EQ(ShownChannelColumns(), (std::vector<int>{2, 7, 12, 17}));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(Box(1239)->isChecked());
+}
+
+TEST_F(ResViewSelectionTest, AFileThatCannotBeReadIsReportedAndTheSelectionStays)
+{
+    // A folder in the file's place: the showing cannot read it.
+    fs::remove(kResSelectionPath);
+    fs::create_directory(kResSelectionPath);
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Open();
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.caption, "电阻率数据显示选择");
+    EXPECT_NE(m_prompts->Boxes()[0].request.text.find("ResDataSel.ini"), std::string::npos);
+    // The selection loaded at the start is shown and stays applied.
+    for (const int id : CResSelDataDlg::BoxIds())
+        EXPECT_EQ(Box(id)->isChecked(), id == 1215 || id == 1220 || id == 1225 || id == 1230) << id;
+    EXPECT_EQ(ShownChannelColumns(), (std::vector<int>{2, 7, 12, 17}));
+    EXPECT_TRUE(fs::is_directory(kResSelectionPath));
 }
 
 }  // namespace
