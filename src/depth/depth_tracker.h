@@ -14,6 +14,7 @@
 #include "depth/drum_model.h"
 #include "depth/winch_calibration.h"
 #include "platform/ole_datetime.h"
+#include "shared/field_texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,7 @@ inline constexpr char kSettingsPath[] = "Save/depth.ini";
 // The box of a failed settings rewrite, shown before the writer's error.
 inline constexpr char kSettingsFailureText[] = "depthSysDlg 异常";
 // The refusals of OnApply (the framework's validation texts).
-inline constexpr char kNotANumberText[] = "请输入一个数字。";
+using ::kNotANumberText;
 inline constexpr char kTimeIntervalRangeText[] = "请输入一个介于 1 和 2147483647 之间的整数。";
 // A "←" entry whose number no float holds (it would put inf into the files).
 inline constexpr char kOutOfRangeText[] = "输入的数值超出范围。";
