@@ -194,6 +194,10 @@ private:
     bool OnCodingTableAck(const DeviceFrame& frame);
     bool OnRealtimeRecord(const DeviceFrame& frame);
     bool OnCalibrationChunk(const DeviceFrame& frame);
+    // One chunk of a read-out: stored, or the last one (complete, then the box and the handler).
+    template <class Outcome, class Store, class Complete>
+    bool OnTransferChunk(const DeviceFrame& frame, Store store, Complete complete,
+                         const std::function<void(const Outcome&)>& told);
     int SendBuilt(const CommandFrame& built);
 
     CMainFrame& m_frame;

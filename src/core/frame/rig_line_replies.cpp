@@ -125,28 +125,14 @@ bool RigLine::OnProbeConnect(const DeviceFrame& frame)
 
 bool RigLine::OnCodingTableChunk(const DeviceFrame& frame)
 {
-    const std::optional<TransferChunk> chunk = ParseTransferChunk(frame.Payload());
-    if (!chunk)
-        return false;
-    const CodingReadOutcome outcome = m_transfer.OnCodingTableChunk(*chunk, m_frame.Job().JobPath());
-    switch (outcome.outcome) {
-    case ChunkOutcome::Stored:
-        return true;
-    case ChunkOutcome::OutOfRange:
-        return false;
-    case ChunkOutcome::Completed:
-        // The record in memory is replaced even when the job file could not be written; during
-        // a replay the decoder keeps the replayed table's W.
-        m_frame.Job().SetJobRecord(outcome.record);
-        break;
-    case ChunkOutcome::Failed:
-        break;
-    }
-    if (!outcome.message.empty())
-        ShowReplyBox(outcome.message);
-    if (m_onCodingTableRead)
-        m_onCodingTableRead(outcome);
-    return true;
+    return OnTransferChunk(
+        frame, [this](const TransferChunk& chunk) { return m_transfer.OnCodingTableChunk(chunk, m_frame.Job().JobPath()); },
+        [this](const CodingReadOutcome& outcome) {
+            // The record in memory is replaced even when the job file could not be written;
+            // during a replay the decoder keeps the replayed table's W.
+            m_frame.Job().SetJobRecord(outcome.record);
+        },
+        m_onCodingTableRead);
 }
 
 bool RigLine::OnCodingTableAck(const DeviceFrame& frame)
@@ -185,25 +171,37 @@ bool RigLine::OnRealtimeRecord(const DeviceFrame& frame)
 
 bool RigLine::OnCalibrationChunk(const DeviceFrame& frame)
 {
+    return OnTransferChunk(
+        frame, [this](const TransferChunk& chunk) { return m_transfer.OnCalibrationChunk(chunk); },
+        [this](const CalibrationReadOutcome& outcome) {
+            m_frame.Job().SetCalibration(outcome.calibration, outcome.coefficients);
+        },
+        m_onCalibrationRead);
+}
+
+template <class Outcome, class Store, class Complete>
+bool RigLine::OnTransferChunk(const DeviceFrame& frame, Store store, Complete complete,
+                              const std::function<void(const Outcome&)>& told)
+{
     const std::optional<TransferChunk> chunk = ParseTransferChunk(frame.Payload());
     if (!chunk)
         return false;
-    const CalibrationReadOutcome outcome = m_transfer.OnCalibrationChunk(*chunk);
+    const Outcome outcome = store(*chunk);
     switch (outcome.outcome) {
     case ChunkOutcome::Stored:
         return true;
     case ChunkOutcome::OutOfRange:
         return false;
     case ChunkOutcome::Completed:
-        m_frame.Job().SetCalibration(outcome.calibration, outcome.coefficients);
+        complete(outcome);
         break;
     case ChunkOutcome::Failed:
         break;
     }
     if (!outcome.message.empty())
         ShowReplyBox(outcome.message);
-    if (m_onCalibrationRead)
-        m_onCalibrationRead(outcome);
+    if (told)
+        told(outcome);
     return true;
 }
 
