@@ -392,8 +392,17 @@ DecodedValueOutcome ConvertDecodedValue(_uPulseCode& record, const DecodedValueC
         break;
     }
 
-    if (!replay)
-        fx.emplace_back(DecodeLogEffect{record});
+    if (replay) {
+        // A replayed value is not live data: it is listed, drawn and kept in the history, but
+        // it reaches neither the logs nor the database, Wits or the driller's display.
+        std::erase_if(fx, [](const DecodedValueEffect& effect) {
+            return std::holds_alternative<GammaPostEffect>(effect) || std::holds_alternative<ResPostEffect>(effect) ||
+                   std::holds_alternative<DatabaseEffect>(effect) || std::holds_alternative<WitsEffect>(effect);
+        });
+        fx.emplace_back(HistoryEffect{record});
+        return out;
+    }
+    fx.emplace_back(DecodeLogEffect{record});
     fx.emplace_back(HistoryEffect{record});
     fx.emplace_back(DisplayValueEffect{code, record.value});
     return out;

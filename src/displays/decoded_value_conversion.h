@@ -105,7 +105,7 @@ bool ConvertGammaCount(float count, const GammaCoefficients& gamma, float* out);
 // Everything the list reads of the rest of the program for one value.
 struct DecodedValueContext {
     int tab = kTabDecoded;              // selected at this moment
-    uint8_t runMode = 0;                // kReplayRunMode: no decode log, no live time
+    uint8_t runMode = 0;                // kReplayRunMode: listed, drawn and kept in the history only
     float bitDepth = 0.0f;              // the depth dialog's reading
     uint8_t drillState = 0;             // its DrillState byte
     GammaCoefficients gamma;

@@ -350,6 +350,10 @@ TEST_F(DataListViewTest, Code228GivesSevenTimedRowsAndOneResistivityRecord)
     EXPECT_EQ(Rows()[0], (ListRowTexts{"R1_RT", "34.00", "0x3A", kNowText}));
     EXPECT_EQ(Rows()[1], (ListRowTexts{"R2_RT", "12.50", "0x0F", kNowText}));
     EXPECT_EQ(Rows()[6].name, "R7_RT");
+    // A replayed record is not offered to the resistivity log; a live one is.
+    EXPECT_TRUE(m_res.Of<ResDepthRecord>(messages::WM_RES_RECORD).empty());
+    m_frame->Line().SetRunMode(3);
+    Deliver(Value(228, 0, 0, 0, {3, 10, 0, 15, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
     const auto res = m_res.Of<ResDepthRecord>(messages::WM_RES_RECORD);
     ASSERT_EQ(res.size(), 1u);
     for (std::size_t ch = 0; ch < ResDepthRecord::kChannelCount; ++ch)

@@ -579,8 +579,32 @@ TEST(DecodedValueConversion, ReplayLeavesTheTimeEmptyAndTheLogAlone)
     _uPulseCode record = Value(16, 3.0f, 0.1f, 1);
     const auto out = ConvertDecodedValue(record, ctx, state);
     EXPECT_EQ(Rows(out).at(0).time, "");
-    EXPECT_EQ(Names(out), (std::vector<std::string>{"row", "dial", "wits", "history", "display"}));
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"row", "dial", "history"}));
     EXPECT_EQ(All<HistoryEffect>(out).at(0).record.time, Now());  // the time of receipt
+}
+
+TEST(DecodedValueConversion, AReplayedValueIsListedDrawnAndKeptButGoesNowhereLive)
+{
+    struct Case {
+        _uPulseCode record;
+        std::vector<std::string> live;
+        std::vector<std::string> replayed;
+    };
+    const Case cases[] = {
+        {Value(16, 3.0f, 0.1f, 1), {"row", "dial", "wits", "log", "history", "display"}, {"row", "dial", "history"}},
+        {Value(50, 100.0f), {"database", "row", "gamma", "res", "wits", "log", "history", "display"}, {"row", "history"}},
+    };
+    FakeLwd lwd;
+    for (const Case& c : cases) {
+        for (const bool replay : {false, true}) {
+            DecodedValueState state;
+            auto ctx = Context(kTabDecoded, lwd.Converter());
+            ctx.runMode = replay ? kReplayRunMode : 3;
+            _uPulseCode record = c.record;
+            EXPECT_EQ(Names(ConvertDecodedValue(record, ctx, state)), replay ? c.replayed : c.live)
+                << int(c.record.code) << (replay ? " replayed" : " live");
+        }
+    }
 }
 
 }  // namespace
