@@ -145,7 +145,7 @@ protected:
     std::unique_ptr<CWaveSetDlg> m_dlg;
 };
 
-TEST_F(WaveSetDlgTest, OpensWithTheDefaultsWhileTheDecoderKeepsItsOwnMinimum)
+TEST_F(WaveSetDlgTest, OpensWithTheDefaultsTheDecoderAlreadyUses)
 {
     EXPECT_EQ(m_dlg->windowTitle(), QString::fromUtf8("波形设置"));
     EXPECT_FALSE(m_dlg->isModal());
@@ -153,8 +153,8 @@ TEST_F(WaveSetDlgTest, OpensWithTheDefaultsWhileTheDecoderKeepsItsOwnMinimum)
     EXPECT_EQ(Text("editLower"), "-20");
     EXPECT_EQ(Text("editThreshold"), "200");
     EXPECT_TRUE(Control<QCheckBox>("checkAutomatic")->isChecked());
-    // Until "应用" the decoder keeps 0.05 MPa while the view shows the threshold 200.
-    EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.05f);
+    // Before any "应用" the decoder detects pulses at the threshold the view shows.
+    EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.2f);
     EXPECT_EQ(m_view.Limits().thresholdKPa, 200);
     testenv::SaveScreenshot(*m_dlg, "wave_set_dlg");
 

@@ -102,6 +102,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QString::fromUtf8(kTitle));
+    // The decoder detects pulses at the threshold the waveform view draws, from the start.
+    m_pipeline->Decoder().SetMinAmplitude(static_cast<float>(static_cast<double>(m_wave.thresholdKPa) / 1000.0));
 
     m_job = std::make_unique<JobSession>(*this);
     m_line = std::make_unique<RigLine>(*this);
