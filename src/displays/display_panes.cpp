@@ -32,6 +32,7 @@ PelorinDisplays InstallDisplays(CMainFrame& frame)
     CResView* res = displays.res;
     CPelorinView* dial = displays.dial;
     panes.setDisplayMode = [list](int mode) { list->SetDisplayMode(mode); };
+    panes.showHistory = [list] { list->OnTabChange(); };
     panes.clearGamma = [gamma] { gamma->ClearAll(); };
     panes.clearResistivity = [res] { res->ClearList(); };
     panes.resetDial = [dial] { dial->ResetDashboard(); };

@@ -121,6 +121,7 @@ protected:
         panes.gammaTarget = &m_gamma.target;
         panes.resTarget = &m_res.target;
         panes.setDisplayMode = [this](int mode) { m_view->SetDisplayMode(mode); };
+        panes.showHistory = [this] { m_view->OnTabChange(); };
         m_frame->Shell().SetDisplayPanes(panes);
         m_frame->resize(1000, 700);
     }
@@ -634,6 +635,19 @@ TEST_F(DataListViewTest, TabsRebuildFromTheHistoryAndDisplayModeZeroEmptiesOnlyT
     EXPECT_EQ(Rows().size(), 1u);
     // The rebuild posts and writes nothing.
     EXPECT_EQ(DecodeLog().size(), 4 * 44u);
+}
+
+TEST_F(DataListViewTest, StoppingAcquisitionShowsTheSurveyTabsRowsAtOnce)
+{
+    m_frame->Line().SetLinkFlags(RigLine::kProbeLinked | RigLine::kDisplayLinked);
+    SelectTab(1);
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kPulseAcquisition));  // starts: the list empties
+    Deliver(Value(16, 2.0f, 0.8f, 0x01));
+    Deliver(Value(50, 255.0f));
+    ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kPulseAcquisition));  // stops
+    EXPECT_EQ(m_view->TabStrip()->currentIndex(), 1);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].name, "井斜");
 }
 
 }  // namespace

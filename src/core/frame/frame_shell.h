@@ -69,6 +69,7 @@ public:
         platform::MessageTarget* gammaTarget = nullptr;  // WM_GAMMA_RECORD, WM_GAMMA_DEPTH_CORRECTED
         platform::MessageTarget* resTarget = nullptr;    // WM_RES_RECORD
         std::function<void(int)> setDisplayMode;  // the list: 0 decoded values, 1 survey list
+        std::function<void()> showHistory;        // the list's current tab rebuilt from its history
         std::function<void()> clearGamma;         // the gamma view empties its records
         std::function<void()> clearResistivity;   // the resistivity view empties its list
         std::function<void()> resetDial;          // the dashboard after a decoder reset

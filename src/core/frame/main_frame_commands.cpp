@@ -91,10 +91,15 @@ void CMainFrame::OnProbePulseTest()
 
 void CMainFrame::OnPulseAcquisition()
 {
+    const bool stopping = m_line->RunMode() == runmode::kPulseAcquisition;
     m_line->SetDisplayFrameNumber(0);
     SetDisplayMode(0);
     ResetDecoder();
     ToggleRunMode(runmode::kPulseAcquisition, &RigLine::StartAcquisition, &RigLine::StopAcquisition);
+    // Once acquisition stops the list shows what it decoded (the survey tab included), not an
+    // empty page until a tab is clicked.
+    if (stopping && m_shell->Panes().showHistory)
+        m_shell->Panes().showHistory();
 }
 
 void CMainFrame::OnConnectDevices()
