@@ -7,6 +7,7 @@
 #include "core/survey/pulse_mode_record.h"
 #include "sim/quiet_pressure_sink.h"
 #include "sim/pulse_train_synth.h"
+#include "sim/rig_sim.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DecodeEachSequence, ::testing::Range(1, 7));
 
 // The transmitter's rules as the synthesiser must follow them; the end-to-end cases below rely
 // on them.
+TEST(RigSim, TheProbesTableReportsTheWidthItsPulsesHave)
+{
+    sim::RigOptions options;
+    options.pulseWidth = 10;
+    EXPECT_EQ(sim::RigSim(options).ProbeTable().pulseWidth, 10);
+    EXPECT_EQ(sim::RigSim(sim::RigOptions{}).ProbeTable().pulseWidth, DefaultPulseModeRecord().pulseWidth);
+}
+
 TEST(PulseTrainSynth, LaysOutTheTransmitterTiming)
 {
     PulseModeRecord table = DefaultPulseModeRecord();

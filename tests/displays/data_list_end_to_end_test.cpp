@@ -231,8 +231,8 @@ protected:
 
     // Starts the shown frame on the job, connects, turns on the depth test and the database,
     // applies the wave settings and acquires until the list holds four values; returns the rows
-    // as listed (stopping the acquisition empties them and resets the dashboard: beforeStop
-    // looks first).
+    // as listed (stopping the acquisition rebuilds them from the history and resets the
+    // dashboard: beforeStop looks first).
     std::vector<displays::ListRowTexts> Acquire(CMainFrame& frame, CDataListView& view,
                                                 const std::function<void()>& beforeStop = {})
     {
@@ -268,7 +268,7 @@ protected:
             ASSERT_TRUE(run(cmd::kPulseAcquisition));
             QTest::qWait(300);
             ASSERT_EQ(view.History().size(), 4u);
-            EXPECT_TRUE(view.DecodedModel().Rows().empty());
+            EXPECT_EQ(view.DecodedModel().Rows().size(), rows.size());
         }();
         return rows;
     }
@@ -347,6 +347,7 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     panes.gammaTarget = &gamma.target;
     panes.resTarget = &res.target;
     panes.setDisplayMode = [view](int mode) { view->SetDisplayMode(mode); };
+    panes.showHistory = [view] { view->OnTabChange(); };
     frame.Shell().SetDisplayPanes(panes);
     frame.resize(1024, 768);
     frame.show();

@@ -354,6 +354,9 @@ std::vector<LoggedFrame> ReadFrameLog(const std::string& path)
 
 RigSim::RigSim(RigOptions options) : m_options(std::move(options)), m_probeTable(DefaultPulseModeRecord())
 {
+    // The probe's coding table reports the width its pulses have.
+    if (m_options.pulseWidth > 0)
+        m_probeTable.pulseWidth = static_cast<uint8_t>(m_options.pulseWidth);
     // A calibration block of finite doubles, different for every seed.
     SplitMix64 rng(Mix(m_options.seed, 0xCA1, 0));
     for (std::size_t i = 0; i < m_calibration.size() / 8; ++i) {
