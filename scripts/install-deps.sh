@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-ukai fonts-liberation2
   poppler-utils
+  # Qt's own texts (standard buttons, file and print dialogs) in Chinese
+  qt6-translations-l10n
   # the window tests: a real X server for one check of the shown windows, and a German locale
   # to prove number formatting ignores the process locale
   xvfb x11-utils xauth locales

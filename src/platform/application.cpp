@@ -6,6 +6,8 @@
 #include "platform/settings_qt.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -75,9 +77,20 @@ void SetupApplication(QApplication& app, const char* programName)
     SetProgramName(programName);
     InstallQtSettings();
     InstallQtPrompts();
+    InstallQtTranslations(app);
     InstallFontSubstitutions();
     SetApplicationFont();
     QuitOnTermination();
+}
+
+bool InstallQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return app.installTranslator(translator);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // on SIGTERM or SIGINT.
 
 class QApplication;
+class QCoreApplication;
 
 namespace platform {
 
@@ -12,6 +13,10 @@ void DeferTerminationSignals();
 
 // Call right after constructing the QApplication.
 void SetupApplication(QApplication& app, const char* programName);
+
+// Qt's own texts (standard buttons, file and print dialogs) in Chinese, as the programs' own are;
+// false when the translation is not installed (the texts stay English).
+bool InstallQtTranslations(QCoreApplication& app);
 
 // Quits the event loop (exit status 0) when SIGTERM or SIGINT arrives.
 void QuitOnTermination();

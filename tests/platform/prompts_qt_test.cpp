@@ -1,7 +1,9 @@
+#include "platform/application.h"
 #include "platform/prompts_qt.h"
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -91,6 +93,28 @@ TEST(QtPrompts, MessageBoxShowsTextCaptionIconAndDefaultButton)
         box->button(QMessageBox::Yes)->click();
     });
     EXPECT_EQ(handler.ShowMessageBox(request), BoxResult::Yes);
+}
+
+TEST(QtPrompts, TheStartQuestionsButtonsSpeakChinese)
+{
+    ASSERT_TRUE(platform::InstallQtTranslations(*qApp));
+    QtPromptHandler handler;
+    MessageBoxRequest request;
+    request.text = "是否要继续以前的工作？";
+    request.buttons = BoxButtons::YesNo;
+    WhenModal<QMessageBox>([](QMessageBox* box) {
+        EXPECT_TRUE(box->button(QMessageBox::Yes)->text().startsWith(QString::fromUtf8("是")))
+            << box->button(QMessageBox::Yes)->text().toStdString();
+        EXPECT_TRUE(box->button(QMessageBox::No)->text().startsWith(QString::fromUtf8("否")))
+            << box->button(QMessageBox::No)->text().toStdString();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(handler.ShowMessageBox(request), BoxResult::No);
+    // The other tests of this program see Qt's English texts again.
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+        qApp->removeTranslator(translator);
+        delete translator;
+    }
 }
 
 TEST(QtPrompts, MessageBoxIconsButtonsAndEscape)
