@@ -1,28 +1,14 @@
-// The workbook reader on arbitrary bytes. Seed with tests/data (fuzz_xlsx tests/data) so the
-// fuzzer starts from a real archive. Caps are smaller than the defaults to keep runs fast;
-// the code paths are the same.
-#include "platform/xlsx_reader.h"
+// The workbook reader on arbitrary bytes, from the archive layer up. The seeds
+// (fuzz/corpus/xlsx) are real workbooks with stored and deflated entries, so that mutations
+// start past the zip layer; fuzz_xlsx_parts reaches the XML readers directly.
+#include "read_workbook.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    platform::XlsxLimits limits;
-    limits.maxPartBytes = 4u << 20;
-    limits.maxTotalBytes = 16u << 20;
-    limits.maxCells = 200000;
-    std::string error;
-    const auto book = platform::ReadXlsxBytes(std::span<const uint8_t>(data, size), &error, limits);
-    if (book) {
-        std::size_t total = 0;
-        for (const auto& sheet : book->sheets)
-            for (const auto& row : sheet.rows)
-                for (const auto& cell : row.cells)
-                    total += platform::XlsxCellText(*book, cell).size();
-        (void)total;
-    }
+    ReadWorkbookAndEveryCell(std::span<const uint8_t>(data, size));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::DeferTerminationSignals();
     QApplication app(argc, argv);
     platform::SetupApplication(app, "Pelorin");
     app.setProperty("applicationId", QStringLiteral("TarvelMWD.AppID.NoVersion"));

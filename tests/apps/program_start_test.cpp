@@ -1,6 +1,7 @@
 // The three programs start in a working folder, leave it as it was (Pelorin's resistivity view
 // makes its channel selection on a first start), and end cleanly.
 
+#include "core/survey/job_file.h"
 #include "platform/window_link_qt.h"
 #include "test_environment.h"
 
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,52 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
                                            ProgramCase{"Wits", WITS_BIN},
                                            ProgramCase{"Tessaly", TESSALY_BIN}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop at any moment of Pelorin's start-up (before its window exists, while it asks whether
+// to resume the previous job, or later) ends it with status 0 and leaves the job as it was. No
+// code of the program runs before main (the dynamic loader and the sanitizers' start take tens
+// of milliseconds), so the launcher holds the signal across exec: from main on it is Pelorin's.
+TEST(PelorinStart, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheJobWhole)
+{
+    for (const int delayMs : {5, 50, 500}) {
+        SCOPED_TRACE(delayMs);
+        const auto dir = SetUpWorkDir("PelorinSigterm" + std::to_string(delayMs));
+        const std::filesystem::path job = dir / "rig.ini";
+        PulseModeRecord record = DefaultPulseModeRecord();
+        record.pulseWidth = 10;  // not the new-job default, so a fresh job would show
+        ASSERT_TRUE(WriteJobFile(job, record, CorrectionSettings{}));
+        ASSERT_TRUE(WritePathDat(job.string(), nullptr, dir / kPathDatFile));
+        const std::vector<uint8_t> jobBytes = testenv::ReadFileBytes(job);
+        const std::vector<uint8_t> pathDatBytes = testenv::ReadFileBytes(dir / kPathDatFile);
+        std::set<std::string> expected = Listing(dir);
+        expected.insert("Save/ResDataSel.ini@136");
+
+        QProcess program;
+        program.setWorkingDirectory(QString::fromStdString(dir.string()));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setChildProcessModifier([] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGTERM);
+            sigaddset(&set, SIGINT);
+            ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        });
+        program.start(QStringLiteral(PELORIN_BIN), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000));
+
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(testenv::ReadFileBytes(job), jobBytes);
+        EXPECT_EQ(testenv::ReadFileBytes(dir / kPathDatFile), pathDatBytes);
+        // Nothing else written or left behind; the channel selection may or may not be made yet.
+        std::set<std::string> after = Listing(dir);
+        after.insert("Save/ResDataSel.ini@136");
+        EXPECT_EQ(after, expected);
+    }
+}
 
 TEST(WitsSwitches, RegistrationSwitchesEndAtOnceWithStatusZero)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -464,6 +465,79 @@ TEST(ComputeSurveyFromBlock, SingularOrBadCoefficientsReportFailure)
         EXPECT_TRUE(AllComputedFieldsZero(r));
         EXPECT_EQ(r.raw, c.raw);
         EXPECT_EQ(r.temperature, -5.5f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored angles of both formats
+
+// Corrected readings set exactly: raw readings of 0 normalise to 0, so the offsets are the result.
+ProbeCalibration CorrectedAs(std::array<double, 3> g, std::array<double, 3> m)
+{
+    ProbeCalibration cal;
+    cal.gOffset = g;
+    cal.mOffset = m;
+    return cal;
+}
+
+// Angles that come out a hair under 360 round to 360.0f as floats; -0 appears when atan2 meets a
+// zero of negative sign; in a vertical hole the azimuth's atan2 sees two zeros signed by the
+// axial field.
+TEST(SurveyStoredAngles, WrapSignAndVerticalHole)
+{
+    CalibrationCoefficients smallMx = PlainCoefficients();
+    smallMx.mMatrix[0] = 1e8;  // corrected Mx = -nMx / 1e8
+    CalibrationCoefficients smallGy = PlainCoefficients();
+    smallGy.gMatrix[4] = 1e8;  // corrected Gy = nGy / 1e8
+    const std::optional<float> any;
+
+    struct Case {
+        const char* name;
+        std::optional<ProbeCalibration> defaultFormat;  // else the alternative format
+        CalibrationCoefficients coefficients;
+        std::array<float, 6> raw;
+        std::optional<float> azimuth, gravityToolface, magneticToolface;
+    };
+    const Case cases[] = {
+        // Default format.
+        {"azimuth just under 360", CorrectedAs({0, 1, 0}, {1e-8, 0, 1}), {}, {}, 0.0f, any, any},
+        {"gravity toolface just under 360", CorrectedAs({1, 1e-8, 0}, {0, 0, 1}), {}, {}, any, 0.0f, any},
+        {"magnetic toolface just under 360", CorrectedAs({0, 0, 1}, {-1, -1e-8, 0}), {}, {}, any, any, 0.0f},
+        {"gravity toolface of -0", ProbeCalibration{}, {}, {4500, 0, 0, 0, 0, 4500}, any, 0.0f, any},
+        {"vertical, field down", ProbeCalibration{}, {}, {0, 0, 4500, 4500, 0, 2250}, 0.0f, any, any},
+        {"vertical, field up", ProbeCalibration{}, {}, {0, 0, 4500, 4500, 0, -2250}, 0.0f, any, any},
+        {"vertical, field up, reversed x", ProbeCalibration{}, {}, {0, 0, 4500, -4500, 3000, -2250}, 0.0f, any,
+         any},
+        {"vertical, hanging upside down", ProbeCalibration{}, {}, {0, 0, -4500, 4500, 0, -2250}, 0.0f, any, any},
+        {"horizontal, field up: azimuth 180 stays", ProbeCalibration{}, {}, {0, 4500, 0, 0, 0, -4500}, 180.0f,
+         any, any},
+        // Alternative format (magnetometer x and z enter reversed).
+        {"alternative azimuth just under 360", {}, smallMx, {0, 4500, 0, -4500, 0, -4500}, 0.0f, any, any},
+        {"alternative gravity toolface just under 360", {}, smallGy, {-4500, -4500, 0, 0, 0, -4500}, any, 0.0f,
+         any},
+        {"alternative vertical, field down", {}, PlainCoefficients(), {0, 0, 4500, 4500, 0, -2250}, 0.0f, any, any},
+        {"alternative vertical, field up", {}, PlainCoefficients(), {0, 0, 4500, 4500, 0, 2250}, 0.0f, any, any},
+        {"alternative vertical, field up, reversed x", {}, PlainCoefficients(), {0, 0, 4500, -4500, 3000, 2250},
+         0.0f, any, any},
+        // A field along +x is the alternative magnetic toolface's own 360.
+        {"alternative magnetic toolface 360", {}, PlainCoefficients(), {0, 0, 4500, -4500, 0, 0}, any, any, 360.0f},
+    };
+    const auto expectStored = [](const char* field, float stored, std::optional<float> expected) {
+        if (!expected) return;
+        EXPECT_EQ(stored, *expected) << field;
+        EXPECT_FALSE(std::signbit(stored)) << field;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyRecord r = RawRecord(c.raw);
+        ASSERT_TRUE(c.defaultFormat ? ComputeSurvey(*c.defaultFormat, r) : ComputeSurveyFromBlock(r, c.coefficients));
+        expectStored("azimuth", r.azimuth, c.azimuth);
+        expectStored("gravity toolface", r.gravityToolface, c.gravityToolface);
+        expectStored("magnetic toolface", r.magneticToolface, c.magneticToolface);
+        for (float angle : {r.azimuth, r.gravityToolface}) {
+            EXPECT_GE(angle, 0.0f);
+            EXPECT_LT(angle, 360.0f);
+        }
     }
 }
 

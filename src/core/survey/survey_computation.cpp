@@ -45,23 +45,39 @@ struct SurveyResult {
     std::array<double, 6> corrected{};
 };
 
+// Which stored angles may keep a value of 360: the alternative format's magnetic toolface gives
+// 360 for a field along +x; every other angle lies in [0, 360).
+enum class MagneticToolface { Below360, Through360 };
+
+// An angle as a float: one just under 360 rounds up to 360.0f and is stored as 0 unless 360 is a
+// value of its own, and -0 is stored as +0, so that readers comparing or formatting it see one zero.
+float StoreAngle(double degrees, bool keep360 = false)
+{
+    const float f = static_cast<float>(degrees);
+    return (f == 0.0f || (f == 360.0f && !keep360)) ? 0.0f : f;
+}
+
 // Stores the result, or zeroes every computed field when any of it is not a finite float.
-bool Store(const SurveyResult& r, SurveyRecord& record)
+bool Store(const SurveyResult& r, SurveyRecord& record, MagneticToolface toolfaceRange = MagneticToolface::Below360)
 {
     bool ok = FitsFloat(r.inclination) && FitsFloat(r.azimuth) && FitsFloat(r.gravityToolface) &&
               FitsFloat(r.magneticToolface) && FitsFloat(r.dip) && FitsFloat(r.gt) && FitsFloat(r.mt);
     for (double v : r.corrected) ok = ok && FitsFloat(v);
     const SurveyResult& s = ok ? r : SurveyResult{};
     record.inclination = static_cast<float>(s.inclination);
-    record.azimuth = static_cast<float>(s.azimuth);
-    record.gravityToolface = static_cast<float>(s.gravityToolface);
-    record.magneticToolface = static_cast<float>(s.magneticToolface);
+    record.azimuth = StoreAngle(s.azimuth);
+    record.gravityToolface = StoreAngle(s.gravityToolface);
+    record.magneticToolface = StoreAngle(s.magneticToolface, toolfaceRange == MagneticToolface::Through360);
     record.dip = static_cast<float>(s.dip);
     record.gt = static_cast<float>(s.gt);
     record.mt = static_cast<float>(s.mt);
     for (std::size_t i = 0; i < 6; ++i) record.corrected[i] = static_cast<float>(s.corrected[i]);
     return ok;
 }
+
+// With no cross-axis gravity the azimuth is undefined; both arguments of its atan2 are zeros whose
+// signs follow the axial field, which would give 0 or 180. A vertical hole reports 0.
+bool VerticalHole(double gx, double gy) { return gx == 0.0 && gy == 0.0; }
 
 bool Fail(SurveyRecord& record)
 {
@@ -280,7 +296,9 @@ bool ComputeSurvey(const ProbeCalibration& calibration, SurveyRecord& record)
     r.gravityToolface = RadToDeg(std::atan2(-gy, gx));
     r.magneticToolface = RadToDeg(std::atan2(-my, mx) + kPi);
     r.dip = std::asin(Clamp1((mx * gx + my * gy + mz * gz) / scale)) * 180.0 / kPi;
-    r.azimuth = RadToDeg(-std::atan2((mx * gy - my * gx) * r.gt, (gx * gx + gy * gy) * mz - (mx * gx + my * gy) * gz));
+    const double across = (mx * gy - my * gx) * r.gt;
+    const double along = (gx * gx + gy * gy) * mz - (mx * gx + my * gy) * gz;
+    r.azimuth = VerticalHole(gx, gy) ? 0.0 : RadToDeg(-std::atan2(across, along));
     return Store(r, record);
 }
 
@@ -338,8 +356,8 @@ bool ComputeSurveyFromBlock(SurveyRecord& record, const CalibrationCoefficients&
                    kDegreesPerRadian +
                360.0;
     if (a > 359.9999999) a -= 360.0;
-    r.azimuth = a;
-    return Store(r, record);
+    r.azimuth = VerticalHole(cgx, cgy) ? 0.0 : a;
+    return Store(r, record, MagneticToolface::Through360);
 }
 
 SurveyStation& MinimumCurvatureStep(const SurveyStation& previous, SurveyStation& current)

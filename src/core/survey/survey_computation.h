@@ -105,6 +105,8 @@ double ApplyTemperatureCalibration(double temperature, double raw, const Tempera
 // Both computations read only the raw readings and the temperature and overwrite every other
 // field. When the data cannot give finite results (equal polynomial bounds, a singular matrix,
 // non-finite inputs, no gravity or field at all) they return false with every computed field 0.
+// Stored azimuths and toolfaces lie in [0, 360) (the alternative magnetic toolface in [0, 360]),
+// with no -0; a vertical hole (no cross-axis gravity) has azimuth 0.
 
 // Default format (data-format flag other than 0).
 bool ComputeSurvey(const ProbeCalibration& calibration, SurveyRecord& record);
