@@ -9,7 +9,13 @@ case "$preset" in
   release|asan) ;;
   *) echo "build.sh: unknown preset '$preset' (release or asan)" >&2; exit 2 ;;
 esac
-cmake --preset "$preset" >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # Paths inside this checkout count as relative, so another clone hits the same objects.
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+cmake --preset "$preset" "${launcher[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build --preset "$preset" "${targets[@]}" -- -k 0

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkgconf
+  # a clean clone on a machine that built before reuses its objects
+  ccache
   qt6-base-dev
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libzip-dev
