@@ -2,6 +2,7 @@
 // box packets with garbage between frames, frames split over several writes and bad check bytes,
 // and the frame must take every intact frame exactly once, in order, and none of the others.
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "core/telemetry/pressure_pipeline.h"
@@ -185,12 +186,27 @@ TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
         rig.terminate();
         ASSERT_TRUE(rig.waitForFinished(10000));
         EXPECT_EQ(rig.exitCode(), 0);
-        ASSERT_TRUE(WaitFor([&] { return !frame.Line().Port().IsWatching(); }, 5000));
-        QTest::qWait(200);
+        // The hang-up closes the port: nothing linked, the pane says so, the mode commands
+        // are offered in their not-linked state.
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().PortNumber() == 0; }, 5000));
         EXPECT_FALSE(frame.Line().Port().IsWatching());
-        EXPECT_EQ(frame.Line().Port().GetPortNumber(), 1);
-        // Sending to a line nobody reads ends within the write time-out.
+        EXPECT_EQ(frame.Line().LinkFlags(), 0);
+        EXPECT_FALSE(frame.Shell().PaneText(pane::kLink).contains(QString::fromUtf8("已连接")));
+        EXPECT_FALSE(frame.Shell().Action(cmd::kPulseAcquisition)->isEnabled());
+        // Nothing is sent to a closed port; the next rig is reached by opening the port again.
         frame.Line().PollRealtimeData();
+        EXPECT_FALSE(frame.Target().IsTimerActive(RigLine::kReplyTimeoutTimer));
+
+        QProcess next;
+        next.start(QStringLiteral(PELORIN_SIM_PATH), {QStringLiteral("--seed"), QStringLiteral("4")});
+        ASSERT_TRUE(next.waitForStarted(10000));
+        ASSERT_TRUE(WaitFor([&] { return next.canReadLine(); }, 10000));
+        platform::Settings().SetValue("SerialPorts/COM1", QString::fromUtf8(next.readLine()).trimmed().toStdString());
+        ASSERT_TRUE(frame.Line().OpenPort(1));
+        frame.Line().StartConnectSequence();
+        EXPECT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
+        next.terminate();
+        EXPECT_TRUE(next.waitForFinished(10000));
     }
     platform::Settings().Remove("SerialPorts/COM1");
 }

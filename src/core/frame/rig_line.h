@@ -131,7 +131,8 @@ public:
 
     // ---- Receive side
 
-    // WM_SERIAL_RX: reads up to 64 bytes, scans and dispatches. Stops timer 10.
+    // WM_SERIAL_RX: reads up to 64 bytes, scans and dispatches. Stops timer 10. A hang-up
+    // closes the port: the links clear and the run mode goes idle (a replay goes on).
     intptr_t OnSerialData(intptr_t lParam = 0);
     // One verified reply (a copy, out of the receive buffer): through the route table.
     void ProcessDeviceFrame(const DeviceFrame& frame);
@@ -188,6 +189,7 @@ public:
 
 private:
     void RegisterFrameRoutes();
+    void OnLineLost();
     void AddFrameRoute(DeviceKind kind, uint8_t code, ReplyRouter::Handler handler);
     bool OnProbeConnect(const DeviceFrame& frame);
     bool OnCodingTableChunk(const DeviceFrame& frame);

@@ -2,6 +2,7 @@
 // reply handlers, timers 1, 4 and 10, and the port.
 #include "core/frame/rig_line.h"
 
+#include "core/frame/frame_shell.h"
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "core/telemetry/pressure_pipeline.h"
@@ -9,9 +10,11 @@
 #include "platform/text.h"
 #include "shared/message_ids.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -45,8 +48,10 @@ RigLine::CalibrationReadHandler RigLine::SetCalibrationReadHandler(CalibrationRe
 intptr_t RigLine::OnSerialData(intptr_t lParam)
 {
     m_frame.Target().KillTimer(kReplyTimeoutTimer);
-    if (lParam == platform::SerialNotifier::kHangUp)
+    if (lParam == platform::SerialNotifier::kHangUp) {
+        OnLineLost();
         return 0;
+    }
     const std::span<uint8_t> room = m_scanner.ReadRoom();
     const uint32_t got = m_serialPort.Read(room.data(), static_cast<uint32_t>(room.size()));
     if (got == 0)
@@ -54,6 +59,22 @@ intptr_t RigLine::OnSerialData(intptr_t lParam)
     m_scanner.Commit(got);
     m_scanner.Scan([this](const DeviceFrame& frame) { ProcessDeviceFrame(frame); });
     return 0;
+}
+
+void RigLine::OnLineLost()
+{
+    // The device is gone (an unplugged adapter, a closed pseudo-terminal): nothing is linked any
+    // more, the line's commands stop, and the port dialog can open the port again.
+    qDebug().noquote() << "serial line lost on port" << m_serialPort.GetPortNumber();
+    m_frame.Target().KillTimer(kRealtimeTimer);
+    m_frame.Target().KillTimer(kConnectTimer);
+    m_probeInfoTimer->stop();
+    m_serialPort.Close();
+    m_linkFlags = 0;
+    if (m_runMode != runmode::kReplay)
+        m_runMode = runmode::kIdle;
+    m_scanner.Clear();
+    m_frame.Shell().UpdateCommandStates();
 }
 
 void RigLine::ProcessDeviceFrame(const DeviceFrame& frame)
