@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -62,8 +63,9 @@ bool CMainFrame::PreCreateWindow()
 
 bool CMainFrame::OnCreateClient()
 {
-    // Creation sizes: they stay for a layout other than 1 or 2.
-    const QSize client = size();
+    // Creation sizes: they stay for a layout other than 1 or 2. The client area is what the
+    // menu bar leaves of the frame.
+    const QSize client = size() - QSize(0, menuBar()->sizeHint().height());
     const int w = client.width();
     const int h = client.height();
 
