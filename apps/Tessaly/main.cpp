@@ -1,25 +1,41 @@
+#include "curves/main_frame.h"
+#include "curves/program_variables.h"
+#include "curves/tessaly_about_dlg.h"
 #include "platform/application.h"
 #include "platform/message_target.h"
+#include "platform/prompts.h"
 #include "platform/window_link_qt.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
+    // The program-wide print settings exist before any window; the print vector and the
+    // trajectory stations are built empty before main.
+    InitGammaPrintSettings();
+
     platform::DeferTerminationSignals();
-    QApplication app(argc, argv);
-    platform::SetupApplication(app, "Tessaly");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        platform::SetupApplication(app, "Tessaly");
+        // Boxes without a caption of their own carry the application's title.
+        platform::SetProgramName("Tessalis");
+        QApplication::setWindowIcon(tessaly::ProgramIcon());
 
-    QMainWindow frame;
-    frame.setWindowTitle(QString::fromUtf8("LWD数据处理"));
-    frame.resize(1024, 768);
+        // The command line ("-L-S" from the main program) means nothing here.
+        tessaly::CMainFrame frame;
 
-    // Pelorin only ever brings this window to the front.
-    platform::MessageTarget target;
-    platform::WindowLinkServer link(&target, &frame);
-    link.Listen("LWD数据处理");
+        // The main program only ever brings this window to the front.
+        platform::MessageTarget target;
+        platform::WindowLinkServer link(&target, &frame);
+        link.Listen(tessaly::CMainFrame::kTitle);
 
-    frame.show();
-    return app.exec();
+        frame.show();
+        QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupWarnings(); });
+        status = app.exec();
+    }
+    DestroyGammaPrintSettings();
+    return status;
 }

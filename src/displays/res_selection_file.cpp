@@ -1,27 +1,11 @@
 #include "displays/res_selection_file.h"
 
 #include "platform/file_io.h"
-#include "platform/prompts.h"
 
 #include <string>
 #include <utility>
 
 namespace displays {
-
-namespace {
-
-void Report(const std::string& text)
-{
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.caption = kResSelectionCaption;
-    box.buttons = platform::BoxButtons::Ok;
-    box.icon = platform::BoxIcon::Warning;
-    box.singleKey = "resSelection";
-    platform::MessageBox(box);
-}
-
-}  // namespace
 
 ResSelectionStore ResSelectionFile(std::filesystem::path path)
 {
@@ -30,14 +14,14 @@ ResSelectionStore ResSelectionFile(std::filesystem::path path)
         const bool existed = platform::FileExists(path);
         std::string error;
         if (!selection.LoadOrCreate(path, &error) && existed)
-            Report("电阻率显示选择文件 \"" + path.string() + "\" 无法读写：" + error);
+            ReportResSelectionProblem("电阻率显示选择文件 \"" + path.string() + "\" 无法读写：" + error);
     };
     store.save = [path = std::move(path)](const ResDisplaySelection& chosen) {
         // The choice must not look saved when it was not: a vanished file is written anew.
         std::string error;
         if (chosen.Write(path, &error))
             return true;
-        Report("电阻率显示选择未能保存到 \"" + path.string() + "\"：" + error);
+        ReportResSelectionProblem("电阻率显示选择未能保存到 \"" + path.string() + "\"：" + error);
         return false;
     };
     return store;

@@ -298,24 +298,11 @@ void CResView::OnInitialUpdate()
 
 void CResView::ApplyColumnSelection()
 {
-    const auto& flags = m_selDlg->Selection().flags;
-    const auto width = [&flags](std::size_t flag) { return flags[flag] != 0 ? kChannelShownWidth : 0; };
-    // One flag per column for the four groups of five; the "ALL" flags 0, 6, 12, 18 give none.
-    const std::array<std::size_t, 4> groupFirstFlag = {1, 7, 13, 19};
-    for (std::size_t g = 0; g < groupFirstFlag.size(); ++g)
-        for (std::size_t i = 0; i < 5; ++i)
-            m_list->setColumnWidth(static_cast<int>(2 + 5 * g + i), width(groupFirstFlag[g] + i));
-    // One flag for each group of image or array channels.
-    struct Span {
-        std::size_t flag;
-        int first;
-        int last;
-    };
-    for (const Span s : {Span{24, 22, 28}, Span{25, 29, 35}, Span{26, 36, 43}, Span{27, 44, 51}})
-        for (int c = s.first; c <= s.last; ++c)
-            m_list->setColumnWidth(c, width(s.flag));
-    for (std::size_t i = 0; i < 5; ++i)
-        m_list->setColumnWidth(static_cast<int>(52 + i), width(29 + i));
+    // Channel columns start at 2; the "ALL" flags govern none.
+    const ResDisplaySelection& selection = m_selDlg->Selection();
+    for (std::size_t channel = 0; channel < kResSelectableChannels; ++channel)
+        m_list->setColumnWidth(static_cast<int>(2 + channel),
+                               ResChannelShown(selection, channel) ? kChannelShownWidth : 0);
 }
 
 void CResView::LoadResLog()

@@ -2,8 +2,21 @@
 
 #include <array>
 
-std::string_view DrillStateText(uint8_t state)
+namespace {
+
+constexpr std::array<std::string_view, 4> kTexts = {"-----", "钻进", "坐卡", "复测"};
+
+}  // namespace
+
+std::string_view DrillStateText(uint8_t state, std::string_view aboveKnown)
 {
-    static constexpr std::array<std::string_view, 4> kTexts = {"-----", "钻进", "坐卡", "复测"};
-    return state < kTexts.size() ? kTexts[state] : kTexts[0];
+    return state < kTexts.size() ? kTexts[state] : aboveKnown;
+}
+
+uint8_t DrillStateFromText(std::string_view text)
+{
+    for (std::size_t i = 1; i < kTexts.size(); ++i)
+        if (text == kTexts[i])
+            return static_cast<uint8_t>(i);
+    return DrillStateNone;
 }

@@ -11,6 +11,9 @@ enum DrillState : uint8_t {
     DrillStateRemeasure = 3,  // "复测"
 };
 
-// The drilling-state column of the record lists: 0 "-----", 1 "钻进", 2 "坐卡", 3 "复测" (other
-// values as 0).
-std::string_view DrillStateText(uint8_t state);
+// The drilling-state column of the record lists: 0 "-----", 1 "钻进", 2 "坐卡", 3 "复测"; a state
+// above 3 shows aboveKnown (the main program shows it as 0, the curve editor leaves it empty).
+std::string_view DrillStateText(uint8_t state, std::string_view aboveKnown = "-----");
+
+// The reverse reading of a state column: the state whose text it is, 0 for any other text.
+uint8_t DrillStateFromText(std::string_view text);

@@ -105,6 +105,8 @@ void CListCell::OnEditPaste()
 {
     if (m_owner)
         m_owner->PostMessage(messages::WM_CELL_PASTE, 0, 0);
+    if (m_pasteIntoEditor)
+        paste();
 }
 
 void CListCell::focusOutEvent(QFocusEvent* e)

@@ -63,6 +63,10 @@ public:
     void SetLimitText(int maxChars) { m_maxChars = maxChars > 0 ? maxChars : 0; }
     int LimitText() const { return m_maxChars; }
 
+    // Off by default: every paste only goes to the owner as WM_CELL_PASTE. On: a paste also
+    // puts the clipboard's text into the editor, for owners that ignore WM_CELL_PASTE.
+    void SetPasteIntoEditor(bool paste) { m_pasteIntoEditor = paste; }
+
     // Menu 119, popup "编辑"; shown by a right click, its items carry their ids as data.
     QMenu* ContextMenu() const { return m_menu; }
 
@@ -87,6 +91,7 @@ private:
     int m_subItem = -1;
     bool m_limitToWidth = true;
     int m_maxChars = 0;
+    bool m_pasteIntoEditor = false;
     bool m_committing = false;
     QMenu* m_menu = nullptr;
     QAction* m_cut = nullptr;

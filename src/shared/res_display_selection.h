@@ -19,8 +19,14 @@ struct ResDisplaySelection {
 
     std::array<int32_t, kFlagCount> flags{};  // 0 until the first load
 
-    // Flags 1, 7, 13 and 19 ("S", "M", "D", "RGA"), all others 0.
+    // Flags 1, 7, 13 and 19 ("S", "M", "D", "RGA"), all others 0: the main program's default.
     void SetDefault();
+    // Flags 13-17 (the five deep-resistivity channels), all others 0: the curve editor's default.
+    void SetCurveEditorDefault();
+
+    // Reads the flags the file holds (a short file fills the flags it holds, the rest keep
+    // their values). False with an error when it cannot be read (flags unchanged).
+    bool Read(const std::filesystem::path& path, std::string* error = nullptr);
 
     // The file exists: the flags it holds are read (a short file fills the flags it holds, the
     // rest keep their values). It is missing: the default selection is set and the file
@@ -39,8 +45,21 @@ struct ResDisplaySelection {
 
 static_assert(ResDisplaySelection::kFileSize == 136);
 
+// The resistivity channels of a record in record order ("RS" .. "GRR"): each is shown when one
+// flag is on, its own for the grouped channels, one per group for the normal, boundary and image
+// channels.
+inline constexpr std::size_t kResSelectableChannels = 55;
+// The flag that governs a channel (0 .. kResSelectableChannels-1).
+std::size_t ResChannelFlag(std::size_t channel);
+// Whether the selection shows that channel.
+bool ResChannelShown(const ResDisplaySelection& selection, std::size_t channel);
+
 // The selection dialog's caption, also that of its owners' messages about the selection.
 inline constexpr char kResSelectionCaption[] = "电阻率数据显示选择";
+
+// A warning about the selection's file, captioned as the dialog; while one is open, further
+// ones are counted, not stacked.
+void ReportResSelectionProblem(const std::string& text);
 
 // Where a selection is kept and by which rules: each program that shows the selection dialog
 // gives it its own.

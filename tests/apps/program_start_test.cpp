@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::set<std::string> Listing(const std::filesystem::path& dir)
@@ -43,7 +45,7 @@ std::filesystem::path SetUpWorkDir(const std::string& name)
 struct ProgramCase {
     const char* name;
     const char* path;
-    const char* createdAtStart = nullptr;  // "<path>@<size>" of a file the first start writes
+    std::vector<const char*> createdAtStart = {};  // "<path>@<size>" of each file the first start writes
 };
 
 void PrintTo(const ProgramCase& program, std::ostream* out)
@@ -73,15 +75,15 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     std::set<std::string> expected = before;
-    if (GetParam().createdAtStart)
-        expected.insert(GetParam().createdAtStart);
+    for (const char* created : GetParam().createdAtStart)
+        expected.insert(created);
     EXPECT_EQ(Listing(dir), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
-                         ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN, "Save/ResDataSel.ini@136"},
+                         ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN, {"Save/ResDataSel.ini@136"}},
                                            ProgramCase{"Wits", WITS_BIN},
-                                           ProgramCase{"Tessaly", TESSALY_BIN}),
+                                           ProgramCase{"Tessaly", TESSALY_BIN, {"Save/displayType.ini@4"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stop at any moment of Pelorin's start-up (before its window exists, while it asks whether
@@ -167,6 +169,57 @@ TEST(CompanionWindows, ARunningTessalyIsBroughtToTheFrontAndNotStartedAgain)
     ASSERT_TRUE(tessaly.waitForFinished(10000));
     EXPECT_EQ(tessaly.exitCode(), 0);
     // Gone: now the program would have to be started, and the empty folder has none.
+    EXPECT_FALSE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
+}
+
+// The process of a program started by path in a folder (not our child: the start detaches it).
+pid_t FindProgram(const std::filesystem::path& program, const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == program &&
+            std::filesystem::read_symlink(entry.path() / "cwd", ignored) == folder)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+TEST(CompanionWindows, PelorinsCallStartsTessalyInItsFolderAndThenOnlyRaisesIt)
+{
+    const auto dir = std::filesystem::canonical(SetUpWorkDir("TessalyStart"));
+    const std::filesystem::path program = std::filesystem::canonical(TESSALY_BIN);
+    testenv::ScopedCurrentDir cwd(dir);
+    const std::string title = "LWD数据处理";
+    platform::WindowLink link;
+    link.SetProgramFolder(program.parent_path().string());
+    ASSERT_EQ(link.FindWindow(title), 0u);
+    // The call behind Pelorin's "伽马数据编辑".
+    ASSERT_TRUE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
+    QElapsedTimer waited;
+    waited.start();
+    while (link.FindWindow(title) == 0 && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    ASSERT_NE(link.FindWindow(title), 0u) << "Tessaly never listened under its title";
+    const pid_t pid = FindProgram(program, dir);
+    ASSERT_NE(pid, 0) << "Tessaly does not run in the working folder";
+    const std::vector<uint8_t> gammaLayout = {1, 0, 0, 0};
+    EXPECT_EQ(testenv::ReadFileBytes(dir / "Save" / "displayType.ini"), gammaLayout);
+
+    // Again: raised, and nothing started (a start from an empty folder would fail).
+    link.SetProgramFolder(testenv::FreshDir("no-programs-2").string());
+    EXPECT_TRUE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link.DroppedCount(), 0u);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    waited.restart();
+    while (::kill(pid, 0) == 0 && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_NE(::kill(pid, 0), 0) << "Tessaly did not end on SIGTERM";
     EXPECT_FALSE(link.RaiseOrStart(title, "Tessaly", {"-L-S"}));
 }
 

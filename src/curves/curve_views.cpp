@@ -1,0 +1,104 @@
+#include "curves/curve_views.h"
+
+#include "curves/curve_option_dlg.h"
+#include "curves/main_frame.h"
+#include "curves/program_variables.h"
+#include "curves/res_selection_store.h"
+#include "platform/prompts.h"
+#include "platform/prompts_qt.h"
+#include "shared/message_ids.h"
+#include "shared/res_sel_data_dlg.h"
+
+#include <QPainter>
+
+namespace tessaly {
+
+namespace {
+
+// The background of the editor's drawn views.
+const QColor kBackground = QColor::fromRgba(0xFFEBEAE7);
+
+}  // namespace
+
+CMainFrame* ParentFrame(const QWidget* pane)
+{
+    for (QWidget* w = pane ? pane->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CMainFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+CCurvePane::CCurvePane(const char* className, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(className));
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(0, 0);
+}
+
+void CCurvePane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+}
+
+CPlotPane::CPlotPane(const char* className, QWidget* parent) : CCurvePane(className, parent)
+{
+    const auto received = [this](const platform::Message& m) -> intptr_t {
+        m_plotVector = m.wParam;
+        m_plotMessage = m.id;
+        ++m_plotCount;
+        update();
+        return 0;
+    };
+    m_target.MapMessage(messages::WM_GM_DATA_READY, received);
+    m_target.MapMessage(messages::tessaly::WM_RES_DATA_READY, received);
+}
+
+CResCurveListView::CResCurveListView(QWidget* parent) : CCurvePane("CResCurveListView", parent)
+{
+    m_selDlg = new CResSelDataDlg(curves::CurveEditorResSelection(), this);
+    // The choice saved applies to this table's columns, through the frame as every pane does.
+    m_selDlg->SetSavedHandler([this] {
+        if (CMainFrame* frame = ParentFrame(this); frame && frame->ResTable())
+            frame->ResTable()->ApplyColumnVisibility();
+    });
+    m_curveOptionDlg = new CCurveOptionDlg(this);
+}
+
+CResCurveListView::~CResCurveListView() = default;
+
+void CResCurveListView::ApplyColumnVisibility()
+{
+    ++m_applied;
+}
+
+CTessalisView::CTessalisView(QWidget* parent)
+    : CCurvePane("CTessalisView", parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    GammaPrintSettings.range = 300.0f;
+    GammaPrintSettings.scale = 500.0f;
+    GammaPrintSettings.xAxis = 0;
+    GammaPrintSettings.yAxis = 0;
+}
+
+CTessalisView::~CTessalisView() = default;
+
+void CTessalisView::OnFilePrint()
+{
+    ++m_printRequests;
+}
+
+void CTessalisView::OnFilePrintPreview()
+{
+    ++m_previewRequests;
+}
+
+void CTessalisView::OnFilePrintSetup()
+{
+    platform::PrintDevice device(*m_printer);
+    platform::PrintDialogRequest request;
+    request.kind = platform::PrintDialogKind::Setup;
+    platform::Prompts().ShowPrintDialog(request, device);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,38 @@
+#pragma once
+// Text files of the curve editor (plot options, print settings, LAS and text exports) are
+// code-page-936 lines ended by CR LF, without a BOM. This layer converts them from and to UTF-8
+// without touching the process locale. Reading stops after the lines a format has and cuts an
+// over-long line, so a huge or binary file costs no more than a well-formed one.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace curves {
+
+struct LineReadLimits {
+    std::size_t maxLines = 0;         // lines the format has; later ones are never read
+    std::size_t maxLineBytes = 4096;  // a longer line keeps its first bytes
+};
+
+// The file's lines as UTF-8, at most limits.maxLines (fewer when the file ends sooner). A line
+// ends at LF, a CR before it is dropped; bytes that are no GBK read as "?". Nothing when the
+// file cannot be opened (error filled).
+std::optional<std::vector<std::string>> ReadGbkLines(const std::filesystem::path& path, const LineReadLimits& limits,
+                                                     std::string* error = nullptr);
+
+// The lines (UTF-8) as code page 936, each ended by CR LF; a CR or LF inside a line becomes a
+// blank so no later line can shift. Nothing, with badLine set to the first line holding a
+// character that has no GBK form.
+std::optional<std::string> EncodeGbkLines(const std::vector<std::string>& lines, std::size_t* badLine = nullptr);
+
+enum class LineWriteResult { Written, NotEncodable, WriteFailed };
+
+// Encodes the lines and replaces the file atomically; a line that cannot be encoded writes
+// nothing.
+LineWriteResult WriteGbkLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                              std::string* error = nullptr, std::size_t* badLine = nullptr);
+
+}  // namespace curves
