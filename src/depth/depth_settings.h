@@ -12,6 +12,8 @@
 //  24 float start length                                          73 float LWD gamma zero length
 //                                                                 77 float LWD resistivity zero length
 
+#include "shared/gamma_coefficients.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,18 +21,8 @@
 
 namespace depth {
 
-// CMainFrame's gamma coefficients in the file's order.
-struct GammaCoefficients {
-    float envCoefficient = 1.0f;
-    float mudExtraCounts = 0.0f;
-    float gammaZeroLength = 0.0f;
-    float dirZeroLength = 0.0f;
-    float nearBitZeroLength = 1.0f;
-    float lwdGammaZeroLength = 0.0f;
-    float lwdResZeroLength = 0.0f;
-
-    bool operator==(const GammaCoefficients&) const = default;
-};
+// CMainFrame's gamma coefficients in the file's order (the frame's own type).
+using GammaCoefficients = ::GammaCoefficients;
 
 struct DepthSettings {
     static constexpr std::size_t kSize = 81;
@@ -54,7 +46,7 @@ struct DepthSettings {
     float holeDepth = 1000.0f;
     float recordInterval = 0.05f;
     uint8_t autoCorrect = 0;
-    GammaCoefficients coefficients;
+    GammaCoefficients coefficients = kDefaultGammaCoefficients;
 
     bool operator==(const DepthSettings&) const = default;
 
