@@ -5,6 +5,7 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/depth_sys_dlg.h"
+#include "depth/gm_coe_dlg.h"
 
 #include <QPointer>
 
@@ -49,4 +50,5 @@ void InstallDepthServices(CMainFrame& frame)
         });
         return dialog;
     });
+    InstallGammaCoefficientsCommand(frame);
 }

@@ -61,6 +61,11 @@ struct DepthSettings {
     int Read(std::span<const uint8_t> bytes);
 };
 
+// The coefficients dialog's "确定" on an existing file: bytes 0 to 52 as they were (a shorter file
+// padded with zero bytes to 53), the seven coefficients at 53 to 80, anything after kept.
+// A coefficient that is not finite goes in as its default, as in Write.
+std::vector<uint8_t> WithCoefficients(std::span<const uint8_t> file, const GammaCoefficients& coefficients);
+
 static_assert(DepthSettings::kCoefficientOffset + 7 * 4 == DepthSettings::kSize);
 
 }  // namespace depth
