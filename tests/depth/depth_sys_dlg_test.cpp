@@ -385,6 +385,28 @@ TEST_F(DepthSysDlgTest, TimersPollLogAndTimeTheDrilling)
     EXPECT_EQ(Text(ctl::kPumpPressure), QStringLiteral("1.23"));
 }
 
+TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
+{
+    // A new job deleted "Save/depth.ini": the dialog made afterwards stands at hole depth 1000.
+    MakeFrame();
+    CDepthSysDlg* dialog = ShowGamma();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1000.0f);
+    EXPECT_EQ(Text(ctl::kSlipsThreshold), QStringLiteral("160"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Save/depth.ini"));
+
+    // The frame's new-job call reloads it: a file written meanwhile is taken, a missing one
+    // gives the defaults again.
+    depth::DepthSettings settings = SequenceSettings(false);
+    settings.holeDepth = 1500.0f;
+    Write("Save/depth.ini", settings.Write());
+    dialog->LoadDepthSettings();
+    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1500.0f);
+    std::filesystem::remove(m_dir / "Save/depth.ini");
+    dialog->LoadDepthSettings();
+    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1000.0f);
+}
+
 TEST_F(DepthSysDlgTest, ClosingTheProgramDestroysTheTallyThenSavesTheSettings)
 {
     Write("Save/depth.ini", SequenceSettings(false).Write());
