@@ -13,6 +13,8 @@
 #include "depth/pipe_list_dlg.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
+#include "displays/gamma_view.h"
+#include "displays/pelorin_view.h"
 #include "file_size_limit.h"
 #include "scripted_prompts.h"
 #include "shared/depth_records.h"
@@ -112,6 +114,17 @@ protected:
         edit->setText(text);
     }
     void Click(int id) { QTest::mouseClick(Dialog()->Control(id), Qt::LeftButton); }
+    // The switch on, a tally row whose kelly-down depth is 1001.00 (tolerance 2.0) and a gamma
+    // log of header (0, 1000.0) with depths 1000.2 and 1000.4.
+    void WriteConnectionFolder() const
+    {
+        Write("Save/depth.ini", SequenceSettings(true).Write());
+        depth::PipeTallyFile tally;
+        tally.rows = {{u"1", u"9.5", u"991.00", u"1001.00"}};
+        Write("Save/pipelist.ini", tally.Write());
+        const std::vector<GammaDepthRecord> gamma = {GammaAt(1000.2f, 1), GammaAt(1000.4f, 2)};
+        Write("Save/gmdepth.log", testenv::DepthLogBytes(testenv::HeaderBytes(0, 1000.0f), gamma));
+    }
     Bytes Read(const char* relative) const { return testenv::ReadFileBytes(m_dir / relative); }
     void Write(const char* relative, const Bytes& bytes) const { testenv::WriteFileBytes(m_dir / relative, bytes); }
 
@@ -217,13 +230,7 @@ TEST_F(DepthSysDlgTest, TheFirstGammaLayoutMakesTheDialogWithEveryControl)
 
 TEST_F(DepthSysDlgTest, AConnectionCorrectsFromTheTallyAndTellsTheGammaViewInTheReading)
 {
-    Write("Save/depth.ini", SequenceSettings(true).Write());
-    // A tally row whose kelly-down depth is 1001.00, tolerance 2.0.
-    depth::PipeTallyFile tally;
-    tally.rows = {{u"1", u"9.5", u"991.00", u"1001.00"}};
-    Write("Save/pipelist.ini", tally.Write());
-    const std::vector<GammaDepthRecord> gamma = {GammaAt(1000.2f, 1), GammaAt(1000.4f, 2)};
-    Write("Save/gmdepth.log", testenv::DepthLogBytes(testenv::HeaderBytes(0, 1000.0f), gamma));
+    WriteConnectionFolder();
     MakeFrame();
     CDepthSysDlg* dialog = ShowGamma();
     ASSERT_NE(dialog, nullptr);
@@ -269,6 +276,44 @@ TEST_F(DepthSysDlgTest, AConnectionCorrectsFromTheTallyAndTellsTheGammaViewInThe
     // The frame answers with the dialog's bit depth and state.
     EXPECT_EQ(m_frame->Shell().BitDepth(), dialog->Tracker().m_bitDepth);
     EXPECT_EQ(m_frame->Shell().GetDrillState(), DrillStateDrilling);
+}
+
+TEST_F(DepthSysDlgTest, TheGammaViewReloadsTheStretchedLogOnceAndPostsItsCurveAgain)
+{
+    WriteConnectionFolder();
+
+    m_frame = std::make_unique<CMainFrame>();
+    platform::MessageTarget dial;
+    int curves = 0;
+    dial.MapMessage(messages::WM_GM_DATA_READY, [&](const platform::Message&) {
+        ++curves;
+        return intptr_t{1};
+    });
+    auto* view = new CGammaView(*m_frame, m_frame.get());
+    FrameShell::DisplayPanes panes;
+    panes.gammaView = view;
+    panes.gammaTarget = &view->Target();
+    panes.dialTarget = &dial;
+    m_frame->Shell().SetDisplayPanes(panes);
+    InstallDepthServices(*m_frame);
+    ASSERT_NE(ShowGamma(), nullptr);
+    ASSERT_EQ(view->RowCount(), 2);
+    for (const auto& [count, raw] : std::vector<std::pair<int32_t, uint16_t>>{
+             {10000, 5000}, {9952, 5000}, {9904, 5000}, {9904, 3000}, {12208, 3000}})
+        Reading(count, raw);
+    Drain();
+    curves = 0;
+
+    Reading(12208, 5000);
+    // Within the reading: the view already lists the stretched depths.
+    QStringList cells;
+    for (int row = 0; row < view->RowCount(); ++row)
+        for (int column = 0; column < displays::kGammaColumnCount; ++column)
+            cells << view->CellText(row, column);
+    EXPECT_TRUE(cells.contains(QStringLiteral("1000.49"))) << cells.join('|').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("1000.98"))) << cells.join('|').toStdString();
+    Drain();
+    EXPECT_EQ(curves, 1);
 }
 
 TEST_F(DepthSysDlgTest, EntriesTakeTheNumberTheTextStartsWithAndApplyTakesAllOrNothing)
