@@ -2,7 +2,8 @@
 # The demo: Pelorin against the simulated rig (pelorin-sim) on a pseudo-terminal, in a working
 # folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
 # coding table is the rig's own with 1.0 s pulses (the decoder's filter does not resolve 0.5 and
-# 0.7 s), Save/path.dat naming it, and settings of its own (XDG_CONFIG_HOME=<folder>/.config)
+# 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
+# Save/depth.ini, and settings of its own (XDG_CONFIG_HOME=<folder>/.config)
 # with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
 # and the demo settings are written afresh on every start. The rig stops when Pelorin ends.
 #
@@ -109,9 +110,37 @@ write_scenario() {
 }
 write_file "$workdir/demo-scenario.txt" write_scenario
 
+# What the depth unit plays, one reading a second while the depth dialog acquires: drilling at
+# about 0.3 m a minute (240 counts a metre, the count falling as the block goes down, 200 kN on
+# the hook), and every ten minutes a connection: 20 s in the slips (100 kN), the block raised
+# 10 m, then drilling again. Two hours of it; the last reading repeats.
+write_depth_readings() {
+  awk 'BEGIN {
+    print "# count hookload: the demo drilling (pelorin-sim --depth-readings)"
+    c = 10000
+    for (cycle = 0; cycle < 12; ++cycle) {
+      for (t = 0; t < 600; ++t) printf "%d 5000\n", c - int(t * 1.2)
+      c -= 720
+      for (t = 0; t < 20; ++t) printf "%d 3000\n", c
+      for (t = 1; t <= 40; ++t) printf "%d 3000\n", c + t * 60
+      c += 2400
+    }
+  }'
+}
+write_file "$workdir/demo-depth.txt" write_depth_readings
+
+# The depth settings when the folder has none yet (later starts keep what Pelorin saved): the
+# hookload sensor at 0.05 kN a count less 50 kN, slips below 160 kN, kelly 10 m, hole and bit at
+# 1000 m, a depth record every 0.05 m, the default gamma coefficients.
+write_depth_ini() {
+  hex_bytes ffffffffffffffffcdcc4c3d000048c2b81e853e0000f041000000000000204100007a4400002043000000000000
+  hex_bytes 7a44cdcc4c3d000000803f0000000000000000000000000000803f0000000000000000
+}
+[[ -e "$workdir/Save/depth.ini" ]] || write_file "$workdir/Save/depth.ini" write_depth_ini
+
 # The rig: pulse width 10 as in the job; its first line is the slave's path.
 "$simbin" --pulse-width 10 --speed "${PELORIN_DEMO_SPEED:-1}" --scenario "$workdir/demo-scenario.txt" \
-  < /dev/null > "$simout" &
+  --depth-readings "$workdir/demo-depth.txt" < /dev/null > "$simout" &
 sim_pid=$!
 line=""
 for (( i = 0; i < 100; ++i )); do

@@ -1,4 +1,5 @@
 #include "core/frame/main_frame.h"
+#include "depth/depth_services.h"
 #include "displays/display_panes.h"
 #include "platform/application.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 
     CMainFrame frame;
     InstallDisplays(frame);
+    InstallDepthServices(frame);
     frame.resize(1024, 768);
     frame.show();
     const int status = app.exec();

@@ -2,6 +2,7 @@
 
 #include "platform/byte_io.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -28,6 +29,12 @@ float Finite(float value, float fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
+void WriteCoefficients(platform::ByteWriter& w, const GammaCoefficients& coefficients)
+{
+    for (auto field : kCoefficients)
+        w.F32(Finite(coefficients.*field, kDefaultGammaCoefficients.*field));
+}
+
 }  // namespace
 
 std::vector<uint8_t> DepthSettings::Write() const
@@ -39,9 +46,21 @@ std::vector<uint8_t> DepthSettings::Write() const
     for (auto field : kSettingsFloats)
         w.F32(Finite(this->*field, defaults.*field));
     w.U8(autoCorrect);
-    for (auto field : kCoefficients)
-        w.F32(Finite(coefficients.*field, defaults.coefficients.*field));
+    WriteCoefficients(w, coefficients);
     return w.take();
+}
+
+std::vector<uint8_t> WithCoefficients(std::span<const uint8_t> file, const GammaCoefficients& coefficients)
+{
+    std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
+                                                           std::min(file.size(), DepthSettings::kCoefficientOffset)));
+    out.resize(DepthSettings::kCoefficientOffset, 0);
+    platform::ByteWriter w;
+    WriteCoefficients(w, coefficients);
+    out.insert(out.end(), w.bytes().begin(), w.bytes().end());
+    if (file.size() > DepthSettings::kSize)
+        out.insert(out.end(), file.begin() + DepthSettings::kSize, file.end());
+    return out;
 }
 
 int DepthSettings::Read(std::span<const uint8_t> bytes)

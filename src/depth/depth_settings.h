@@ -12,6 +12,8 @@
 //  24 float start length                                          73 float LWD gamma zero length
 //                                                                 77 float LWD resistivity zero length
 
+#include "shared/gamma_coefficients.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,18 +21,8 @@
 
 namespace depth {
 
-// CMainFrame's gamma coefficients in the file's order.
-struct GammaCoefficients {
-    float envCoefficient = 1.0f;
-    float mudExtraCounts = 0.0f;
-    float gammaZeroLength = 0.0f;
-    float dirZeroLength = 0.0f;
-    float nearBitZeroLength = 1.0f;
-    float lwdGammaZeroLength = 0.0f;
-    float lwdResZeroLength = 0.0f;
-
-    bool operator==(const GammaCoefficients&) const = default;
-};
+// CMainFrame's gamma coefficients in the file's order (the frame's own type).
+using GammaCoefficients = ::GammaCoefficients;
 
 struct DepthSettings {
     static constexpr std::size_t kSize = 81;
@@ -54,7 +46,7 @@ struct DepthSettings {
     float holeDepth = 1000.0f;
     float recordInterval = 0.05f;
     uint8_t autoCorrect = 0;
-    GammaCoefficients coefficients;
+    GammaCoefficients coefficients = kDefaultGammaCoefficients;
 
     bool operator==(const DepthSettings&) const = default;
 
@@ -68,6 +60,11 @@ struct DepthSettings {
     // second). Returns the number of fields read (21 for a whole file).
     int Read(std::span<const uint8_t> bytes);
 };
+
+// The coefficients dialog's "确定" on an existing file: bytes 0 to 52 as they were (a shorter file
+// padded with zero bytes to 53), the seven coefficients at 53 to 80, anything after kept.
+// A coefficient that is not finite goes in as its default, as in Write.
+std::vector<uint8_t> WithCoefficients(std::span<const uint8_t> file, const GammaCoefficients& coefficients);
 
 static_assert(DepthSettings::kCoefficientOffset + 7 * 4 == DepthSettings::kSize);
 

@@ -24,13 +24,18 @@ std::string ExchangeFloat(float value)
     return platform::FormatC("%g", static_cast<double>(value));
 }
 
-// A "←" entry: the number the text starts with (0 when none); empty when no float holds it.
-std::optional<float> TypedNumber(std::string_view text)
+// True when a decimal number starts the text (after blanks and a sign): the lax reader gives 0
+// both for "0" and for a text without a number, and only the first may set a depth.
+bool StartsWithNumber(std::string_view text)
 {
-    const float value = static_cast<float>(platform::ParseDoubleLax(text));
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    return digit(i) || (i < text.size() && text[i] == '.' && digit(i + 1));
 }
 
 DepthResult RefusedEntry(int controlId, const char* text)
@@ -42,12 +47,17 @@ DepthResult RefusedEntry(int controlId, const char* text)
     return result;
 }
 
-// A "←" button's entry: the number typed, the text shown unchanged in the display edit and the
-// entry emptied; or, when no float holds the number, *result refused and nothing else.
+// A "←" button's entry: the number the text starts with, the text shown unchanged in the display
+// edit and the entry emptied; or *result refused and nothing else when no number starts the text
+// (a slip would set a depth to 0) or no float holds it.
 std::optional<float> TakeEntry(std::string_view typed, int displayId, int entryId, DepthResult& result)
 {
-    const std::optional<float> value = TypedNumber(typed);
-    if (!value) {
+    if (!StartsWithNumber(typed)) {
+        result = RefusedEntry(entryId, kNotANumberText);
+        return std::nullopt;
+    }
+    const float value = static_cast<float>(platform::ParseDoubleLax(typed));
+    if (!std::isfinite(value)) {
         result = RefusedEntry(entryId, kOutOfRangeText);
         return std::nullopt;
     }
@@ -87,6 +97,7 @@ DepthPaths DepthPaths::In(const std::filesystem::path& folder)
     paths.depthTimeLog = folder / "depth2.log";
     paths.gammaLog = folder / "gmdepth.log";
     paths.winch = folder / "winch.ini";
+    paths.pipeTally = folder / "pipelist.ini";
     return paths;
 }
 

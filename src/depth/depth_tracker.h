@@ -61,7 +61,7 @@ inline constexpr char kSettingsPath[] = "Save/depth.ini";
 inline constexpr char kSettingsFailureText[] = "depthSysDlg 异常";
 // The refusals of OnApply (the framework's validation texts).
 using ::kNotANumberText;
-inline constexpr char kTimeIntervalRangeText[] = "请输入一个介于 1 和 2147483647 之间的整数。";
+inline constexpr char kTimeIntervalRangeText[] = "请输入一个在 1 和 2147483647 之间的整数。";
 // A "←" entry whose number no float holds (it would put inf into the files).
 inline constexpr char kOutOfRangeText[] = "输入的数值超出范围。";
 
@@ -72,6 +72,7 @@ struct DepthPaths {
     std::filesystem::path depthTimeLog = "Save/depth2.log";
     std::filesystem::path gammaLog = "Save/gmdepth.log";
     std::filesystem::path winch = kWinchPath;
+    std::filesystem::path pipeTally = "Save/pipelist.ini";
 
     // The same names in another folder (in place of Save/).
     static DepthPaths In(const std::filesystem::path& folder);
@@ -202,8 +203,9 @@ public:
     // Reply 3, the reset acknowledgement; reply 2 changes nothing.
     DepthResult OnDrawworksReset();
     void OnDrawworksReverse() {}
-    // The four "←" buttons with the text of their entry edit (1168, 1172, 1176, 1179), read as
-    // the C run-time reads a number (no number: 0); a number no float holds is refused.
+    // The four "←" buttons with the text of their entry edit (1168, 1172, 1176, 1179): the number
+    // the text starts with ("12abc" is 12); a text no number starts (empty, "abc", "nan") and a
+    // number no float holds are refused.
     DepthResult OnSetTotalHookload(std::string_view typed);
     DepthResult OnSetBlockHeight(std::string_view typed);
     DepthResult OnSetBitDepth(std::string_view typed);

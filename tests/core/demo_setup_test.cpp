@@ -13,12 +13,14 @@
 #include "core/survey/pulse_mode_record.h"
 #include "core/telemetry/pulse_code.h"
 #include "core/windows/wave_view.h"
+#include "platform/byte_io.h"
 #include "platform/message_target.h"
 #include "platform/prompts.h"
 #include "platform/settings.h"
 #include "platform/settings_qt.h"
 #include "scripted_prompts.h"
 #include "shared/message_ids.h"
+#include "sim/rig_sim.h"
 #include "test_environment.h"
 
 #include <QAction>
@@ -178,6 +180,18 @@ void ExpectDemoFolder(const fs::path& folder, const std::string& line)
     EXPECT_EQ(platform::QtSettingsStore(conf.string()).Value("SerialPorts/COM1"), std::optional<std::string>(line));
     EXPECT_EQ(fs::status(conf).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     EXPECT_TRUE(fs::exists(line)) << line;
+    // The depth unit's drilling and the depth settings that make the block's hookload readable.
+    std::vector<sim::DepthReadingStep> readings;
+    std::string error;
+    EXPECT_TRUE(sim::LoadDepthReadings((folder / "demo-depth.txt").string(), readings, &error)) << error;
+    ASSERT_GT(readings.size(), 660u);
+    EXPECT_EQ(readings[0], (sim::DepthReadingStep{10000, 5000}));
+    EXPECT_EQ(readings[620].hookload, 3000);      // the first connection, in the slips
+    EXPECT_EQ(readings[660], (sim::DepthReadingStep{11680, 5000}));
+    const std::vector<uint8_t> settings = testenv::ReadFileBytes(folder / "Save" / "depth.ini");
+    ASSERT_EQ(settings.size(), 81u);
+    EXPECT_EQ(platform::LoadF32(settings.data() + 8), 0.05f);     // kN a count
+    EXPECT_EQ(platform::LoadF32(settings.data() + 44), 1000.0f);  // hole depth
 }
 
 // The private settings file of this test process: the demo must not create or change it.

@@ -203,3 +203,29 @@ TEST_F(DepthSettingsTest, FailedRewriteReportsBothTextsAndKeepsTheValues)
     EXPECT_EQ(reading.failures[0], *failure);
     EXPECT_NE(reading.texts.Find(depth::control::kBitDepth), nullptr);
 }
+
+TEST(DepthSettingsCoefficients, OnlyTheCoefficientBlockChanges)
+{
+    GammaCoefficients c = kDefaultGammaCoefficients;
+    c.gammaZeroLength = 10.0f;
+    c.envCoefficient = std::numeric_limits<float>::infinity();  // never into the file
+    struct Case {
+        const char* name;
+        std::size_t size;
+    };
+    for (const Case& k : {Case{"whole", 81}, Case{"short", 40}, Case{"longer", 90}}) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> file(k.size);
+        for (std::size_t i = 0; i < file.size(); ++i)
+            file[i] = static_cast<uint8_t>(i + 1);
+        const std::vector<uint8_t> out = depth::WithCoefficients(file, c);
+        ASSERT_EQ(out.size(), std::max<std::size_t>(k.size, 81));
+        for (std::size_t i = 0; i < 53; ++i)
+            EXPECT_EQ(out[i], i < k.size ? file[i] : 0) << i;
+        EXPECT_EQ(platform::LoadF32(out.data() + 53), 1.0f);
+        EXPECT_EQ(platform::LoadF32(out.data() + 61), 10.0f);
+        EXPECT_EQ(platform::LoadF32(out.data() + 69), 1.0f);
+        for (std::size_t i = 81; i < k.size; ++i)
+            EXPECT_EQ(out[i], file[i]) << i;
+    }
+}

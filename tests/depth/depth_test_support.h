@@ -103,7 +103,7 @@ public:
             onCorrected();
     }
 
-    depth::GammaCoefficients coefficients;  // the frame's defaults 1, 0, 0, 0, 1, 0, 0
+    depth::GammaCoefficients coefficients = kDefaultGammaCoefficients;  // the frame's defaults 1, 0, 0, 0, 1, 0, 0
     platform::OleDateTime now = TestClock();
     std::map<int, bool> boxes;
     std::vector<float> corrections;

@@ -454,8 +454,22 @@ TEST_F(TrackerTest, ManualSettings)
     ExpectTexts(r, {{ctl::kBitDepth, "995.5"}, {ctl::kBitDepthEntry, ""}, {ctl::kBitOffBottom, "4.50"}});
     EXPECT_EQ(tracker.m_referenceDepth, 995.5f);
 
-    r = tracker.OnSetHoleDepth("abc");  // no number: 0
-    ExpectTexts(r, {{ctl::kHoleDepth, "abc"}, {ctl::kHoleDepthEntry, ""}, {ctl::kBitOffBottom, "-995.50"}});
+    // A text no number starts is refused: a slip must not set the hole depth to 0.
+    for (const char* typed : {"", "abc", "nan", "inf", " -x"}) {
+        r = tracker.OnSetHoleDepth(typed);
+        EXPECT_TRUE(r.refused) << typed;
+        EXPECT_EQ(r.refusal, kNotANumberText) << typed;
+        EXPECT_EQ(r.refusedControl, ctl::kHoleDepthEntry) << typed;
+        EXPECT_TRUE(r.texts.empty()) << typed;
+        EXPECT_EQ(tracker.m_holeDepth, 1000.0f) << typed;
+    }
+    r = tracker.OnSetHoleDepth("12abc");  // the number the text starts with
+    ExpectTexts(r, {{ctl::kHoleDepth, "12abc"}, {ctl::kHoleDepthEntry, ""}, {ctl::kBitOffBottom, "-983.50"}});
+    EXPECT_EQ(tracker.m_holeDepth, 12.0f);
+    r = tracker.OnSetHoleDepth(" -.5");
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(tracker.m_holeDepth, -0.5f);
+    r = tracker.OnSetHoleDepth("0");
     EXPECT_EQ(tracker.m_holeDepth, 0.0f);
     EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.0f);
 

@@ -13,6 +13,9 @@
 #include "core/survey/job_file.h"
 #include "core/survey/pulse_mode_record.h"
 #include "core/windows/wave_set_dlg.h"
+#include "depth/depth_services.h"
+#include "depth/depth_settings.h"
+#include "depth/depth_sys_dlg.h"
 #include "depth_log_bytes.h"
 #include "displays/code_log_dlg.h"
 #include "displays/display_panes.h"
@@ -234,7 +237,7 @@ protected:
     // as listed (stopping the acquisition rebuilds them from the history and resets the
     // dashboard: beforeStop looks first).
     std::vector<displays::ListRowTexts> Acquire(CMainFrame& frame, CDataListView& view,
-                                                const std::function<void()>& beforeStop = {})
+                                                const std::function<void()>& beforeStop = {}, bool depthTest = true)
     {
         std::vector<displays::ListRowTexts> rows;
         [&] {
@@ -246,9 +249,11 @@ protected:
             };
             ASSERT_TRUE(run(cmd::kConnect));
             ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
-            ASSERT_TRUE(run(cmd::kDepthTest));
+            if (depthTest) {
+                ASSERT_TRUE(run(cmd::kDepthTest));
+            }
             ASSERT_TRUE(run(cmd::kDatabase));
-            ASSERT_EQ(frame.Shell().DepthTestEnabled(), 1);
+            ASSERT_EQ(frame.Shell().DepthTestEnabled(), depthTest ? 1 : 0);
             ASSERT_EQ(frame.Shell().DatabaseEnabled(), 1);
             ASSERT_TRUE(run(cmd::kWaveSettings));
             ASSERT_NE(frame.WaveSetDialog(), nullptr);
@@ -543,6 +548,45 @@ TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
     }
     excel.Close();
     frame.close();
+}
+
+// The real depth dialog stamps the records: with the depth unit reading (10000, 5000) on the
+// sequence settings the bit stands on bottom at 1000 m, drilling.
+TEST_F(ListRoad, GammaRecordsTakeTheDepthDialogsBitDepthAndState)
+{
+    depth::DepthSettings settings;
+    settings.hookScale = 0.05f;
+    settings.hookOffset = -50.0f;
+    settings.referenceDepth = 1000.0f;
+    testenv::WriteFileBytes("Save/depth.ini", settings.Write());
+    m_rig->With([](sim::RigSim& s) {
+        s.SetDepthReading(10000, 5000);
+        return 0;
+    });
+    m_prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
+    CMainFrame frame;
+    const PelorinDisplays panes = InstallDisplays(frame);
+    InstallDepthServices(frame);
+    panes.list->SetLwdConverter(StandInLwd);
+    frame.resize(1024, 768);
+    frame.show();
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+    frame.Shell().OnShowGamma();
+    auto* depth = dynamic_cast<CDepthSysDlg*>(frame.Shell().GetDepthDialog());
+    ASSERT_NE(depth, nullptr);
+    frame.Line().PollDepthUnit();
+    ASSERT_TRUE(WaitFor([&] { return frame.Shell().GetDrillState() == DrillStateDrilling; }, 5000));
+    EXPECT_EQ(frame.Shell().BitDepth(), 1000.0f);
+
+    Acquire(frame, *panes.list, {}, /*depthTest=*/false);
+    ASSERT_FALSE(HasFatalFailure());
+    const Bytes log = testenv::ReadFileBytes("Save/gmdepth.log");
+    ASSERT_GE(log.size(), 8u + GammaDepthRecord::kSize);
+    const GammaDepthRecord record = GammaDepthRecord::Read(log.data() + 8);
+    EXPECT_EQ(record.depth, 1000.0f);
+    EXPECT_EQ(record.drillState, DrillStateDrilling);
+    // The block maxima of the acquisition reached the dialog's pump pressure.
+    EXPECT_FALSE(depth->ControlText(depth::control::kPumpPressure).isEmpty());
 }
 
 }  // namespace

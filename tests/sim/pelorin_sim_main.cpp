@@ -19,6 +19,7 @@
 //   --reply-delay-ms MS    sim time from a command to its reply (default 5)
 //   --record PATH          every received frame, "<sim seconds> <hex bytes>" a line
 //   --sent-log PATH        every reply as intended (before any corruption), same form
+//   --depth-readings PATH  "count hookload" lines the depth unit plays, one per command 1
 //   --duration S           stop after S sim seconds (default: run until told)
 // Commands on stdin, one a line: "raw <hex bytes>" writes them on the line as they are;
 // "silent DEVICE" / "speak DEVICE"; "drop-chunk K" / "drop-cal-chunk K" (-1: none);
@@ -165,6 +166,10 @@ int main(int argc, char** argv)
         } else if (arg == "--sent-log") {
             if (!(v = value())) return Usage("--sent-log needs a path");
             sentPath = v;
+        } else if (arg == "--depth-readings") {
+            std::string error;
+            if (!(v = value())) return Usage("--depth-readings needs a path");
+            if (!sim::LoadDepthReadings(v, options.depthReadings, &error)) return Usage("--depth-readings: " + error);
         } else if (arg == "--duration") {
             if (!(v = value()) || !ParseDouble(v, d) || d < 0.0) return Usage("--duration needs seconds");
             duration = d;

@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -290,7 +291,12 @@ bool ParseScenario(const std::string& text, Scenario& out, std::string* error)
     return true;
 }
 
-bool LoadScenario(const std::string& path, Scenario& out, std::string* error)
+namespace {
+
+// A text file read whole, then parsed by parse.
+template <class T>
+bool LoadText(const std::string& path, T& out, std::string* error,
+              bool (*parse)(const std::string&, T&, std::string*))
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -299,7 +305,46 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string* error)
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseScenario(ss.str(), out, error);
+    return parse(ss.str(), out, error);
+}
+
+}  // namespace
+
+bool LoadScenario(const std::string& path, Scenario& out, std::string* error)
+{
+    return LoadText(path, out, error, &ParseScenario);
+}
+
+bool ParseDepthReadings(const std::string& text, std::vector<DepthReadingStep>& out, std::string* error)
+{
+    std::vector<DepthReadingStep> steps;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream fields(line);
+        long long count = 0, hookload = 0;
+        std::string rest;
+        if (!(fields >> count)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank
+        } else if ((fields >> hookload) && !(fields >> rest) && count >= INT32_MIN && count <= INT32_MAX &&
+                   hookload >= 0 && hookload <= 65535) {
+            steps.push_back({static_cast<int32_t>(count), static_cast<uint16_t>(hookload)});
+            continue;
+        }
+        if (error) *error = "line " + std::to_string(number) + ": want \"count hookload\": " + line;
+        return false;
+    }
+    out = std::move(steps);
+    return true;
+}
+
+bool LoadDepthReadings(const std::string& path, std::vector<DepthReadingStep>& out, std::string* error)
+{
+    return LoadText(path, out, error, &ParseDepthReadings);
 }
 
 int32_t PressureToCounts(double mpa)
@@ -983,17 +1028,33 @@ void RigSim::HandleDepth(const ReceivedFrame& f)
     switch (f.code) {
     case 0x00: Reply(Device::DepthUnit, 0x00, {}, at); break;
     case 0x01: {
+        const auto& list = m_options.depthReadings;
+        if (!list.empty()) {
+            const DepthReadingStep& step = list[std::min(m_depthPlayed, list.size() - 1)];
+            if (m_depthPlayed < list.size()) ++m_depthPlayed;
+            m_encoder = static_cast<int32_t>(step.count + m_depthCountOffset);
+            m_hookload = step.hookload;
+        }
+        const int32_t count = m_depthReversed ? 20000 - m_encoder : m_encoder;
         std::vector<uint8_t> reading(8, 0);
-        PutU32(reading, 0, static_cast<uint32_t>(m_encoder));
+        PutU32(reading, 0, static_cast<uint32_t>(count));
         PutU16(reading, 6, m_hookload);
         Reply(Device::DepthUnit, 0x01, reading, at);
         break;
     }
-    case 0x02: Reply(Device::DepthUnit, 0x02, {}, at); break;
-    case 0x03:
-        m_encoder = 10000;
+    case 0x02:
+        m_depthReversed = !m_depthReversed;
+        Reply(Device::DepthUnit, 0x02, {}, at);
+        break;
+    case 0x03: {
+        // The count as the unit reports it reads 10000 from here on.
+        const int32_t shown = m_depthReversed ? 20000 - m_encoder : m_encoder;
+        const int64_t shift = m_depthReversed ? shown - 10000 : 10000 - shown;
+        m_depthCountOffset += shift;
+        m_encoder = static_cast<int32_t>(m_encoder + shift);
         Reply(Device::DepthUnit, 0x03, {}, at);
         break;
+    }
     default: break;
     }
 }

@@ -78,6 +78,16 @@ struct Scenario {
 bool ParseScenario(const std::string& text, Scenario& out, std::string* error = nullptr);
 bool LoadScenario(const std::string& path, Scenario& out, std::string* error = nullptr);
 
+// One answer of the depth unit to command 1: the drawworks count and the raw hookload.
+struct DepthReadingStep {
+    int32_t count = 10000;
+    uint16_t hookload = 0;
+    bool operator==(const DepthReadingStep&) const = default;
+};
+// "count hookload" a line ('#' starts a comment); false with the line's number when one is wrong.
+bool ParseDepthReadings(const std::string& text, std::vector<DepthReadingStep>& out, std::string* error = nullptr);
+bool LoadDepthReadings(const std::string& path, std::vector<DepthReadingStep>& out, std::string* error = nullptr);
+
 struct RigOptions {
     uint64_t seed = 1;
     double speed = 1.0;              // sim seconds per wall second (PtyRig only)
@@ -105,6 +115,10 @@ struct RigOptions {
     int storedGammaRecords = 3;
     // The probe's and gamma probe's clocks at sim time 0 (they run with sim time).
     platform::DateTimeFields clockStart{2024, 6, 30, 12, 0, 0};
+
+    // Readings the depth unit plays, one per command 1, the last one repeated; empty: the one
+    // fixed reading of SetDepthReading.
+    std::vector<DepthReadingStep> depthReadings;
 };
 
 // A command frame the rig took off the line.
@@ -220,8 +234,13 @@ public:
     uint8_t GammaSamplingInterval() const { return m_gammaSampling; }
     int32_t GammaUsageSeconds() const;
     // The depth unit's encoder count and hookload value, returned by its reply 1.
+    // Command 3 makes the count read 10000 from then on (a played list goes on from there), and
+    // after each command 2 the counts run the other way (20000 - count).
     void SetDepthReading(int32_t encoder, uint16_t hookload) { m_encoder = encoder; m_hookload = hookload; }
     int32_t DepthEncoder() const { return m_encoder; }
+    bool DepthReversed() const { return m_depthReversed; }
+    // Readings of the played list answered so far.
+    std::size_t DepthReadingsPlayed() const { return m_depthPlayed; }
     // Display texts received with command 6 (the bytes between the two lengths' frame and the 00).
     const std::vector<std::vector<uint8_t>>& DisplayTexts() const { return m_displayTexts; }
     // Box: streaming (after command 1 or 2 without payload, until their stop).
@@ -283,6 +302,9 @@ private:
     // Depth unit
     int32_t m_encoder = 12000;
     uint16_t m_hookload = 850;
+    bool m_depthReversed = false;
+    std::size_t m_depthPlayed = 0;
+    int64_t m_depthCountOffset = 0;  // added to a played count after a reset
     // Display
     std::vector<std::vector<uint8_t>> m_displayTexts;
     // Box

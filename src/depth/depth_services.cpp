@@ -1,0 +1,54 @@
+#include "depth/depth_services.h"
+
+#include "core/devices/device_replies.h"
+#include "core/frame/frame_shell.h"
+#include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "depth/depth_sys_dlg.h"
+#include "depth/gm_coe_dlg.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// A route that hands a reply to the dialog while it exists.
+template <class F>
+void AddDialogRoute(CMainFrame& frame, uint8_t code, QPointer<CDepthSysDlg> dialog, F handle)
+{
+    frame.Line().AddRoute(DeviceKind::DepthUnit, code, [dialog, handle](const DeviceFrame& reply) {
+        if (!dialog)
+            return false;
+        return handle(*dialog, reply);
+    });
+}
+
+}  // namespace
+
+void InstallDepthServices(CMainFrame& frame)
+{
+    frame.Shell().SetDepthDialogFactory([](CMainFrame& owner) -> std::unique_ptr<FrameShell::DepthDialog> {
+        auto dialog = std::make_unique<CDepthSysDlg>(owner);
+        // The routes come with the dialog: a reading before it exists would rewrite the settings
+        // file from the constructor's zeros, so until then the router counts it as unrouted.
+        const QPointer<CDepthSysDlg> target = dialog.get();
+        AddDialogRoute(owner, depthreply::kReading, target, [](CDepthSysDlg& d, const DeviceFrame& reply) {
+            const std::optional<DepthReading> reading = ParseDepthReading(reply.Payload());
+            if (!reading)
+                return false;
+            d.OnDepthRecord(reading->bytes);
+            return true;
+        });
+        AddDialogRoute(owner, depthreply::kReverse, target, [](CDepthSysDlg& d, const DeviceFrame&) {
+            d.OnDrawworksReverse();
+            return true;
+        });
+        AddDialogRoute(owner, depthreply::kReset, target, [](CDepthSysDlg& d, const DeviceFrame&) {
+            d.OnDrawworksReset();
+            return true;
+        });
+        return dialog;
+    });
+    InstallGammaCoefficientsCommand(frame);
+}

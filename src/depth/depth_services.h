@@ -1,0 +1,9 @@
+#pragma once
+// The depth tracking and probe services as the main program puts them into the main frame.
+
+class CMainFrame;
+
+// The depth dialog, made by the frame on the first gamma or resistivity layout together with
+// the routes of the depth unit's replies (a reply before then has no route), and the gamma
+// coefficients command.
+void InstallDepthServices(CMainFrame& frame);
