@@ -3,7 +3,8 @@
 # folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
 # coding table is the rig's own with 1.0 s pulses (the decoder's filter does not resolve 0.5 and
 # 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
-# Save/depth.ini, and settings of its own (XDG_CONFIG_HOME=<folder>/.config)
+# Save/depth.ini, settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
+# its own (XDG_RUNTIME_DIR=<folder>/.runtime)
 # with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
 # and the demo settings are written afresh on every start. The rig stops when Pelorin ends.
 #
@@ -169,7 +170,9 @@ if (( hold )); then
 fi
 
 cd "$workdir"
-XDG_CONFIG_HOME="$workdir/.config" "$pelorin" &
+# The demo's programs find each other in a link folder of their own, never a real Pelorin's Wits.
+mkdir -p -m 700 "$workdir/.runtime"
+XDG_CONFIG_HOME="$workdir/.config" XDG_RUNTIME_DIR="$workdir/.runtime" "$pelorin" &
 pelorin_pid=$!
 echo "demo: Pelorin pid $pelorin_pid"
 status=0

@@ -223,6 +223,11 @@ TEST(DemoScript, SetsUpItsFolderStartsPelorinAndStopsTheRigWhenPelorinEnds)
     const qint64 simPid = demo.Pid("sim pid");
     ASSERT_FALSE(ProcessGone(pelorinPid));
     ASSERT_FALSE(ProcessGone(simPid));
+    // Its window links (and its companions') live in the demo's own folder, apart from any other
+    // Pelorin's.
+    const std::string environment = ReadText("/proc/" + std::to_string(pelorinPid) + "/environ");
+    EXPECT_NE(environment.find("XDG_RUNTIME_DIR=" + (folder / ".runtime").string() + '\0'), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder / ".runtime"));
 
     // Pelorin ends: the script stops the rig and ends with Pelorin's status.
     ::kill(static_cast<pid_t>(pelorinPid), SIGTERM);
