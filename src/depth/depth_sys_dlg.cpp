@@ -4,6 +4,7 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/pipe_list_dlg.h"
+#include "platform/qt_text.h"
 #include "platform/prompts.h"
 #include "shared/message_ids.h"
 
@@ -24,11 +25,6 @@
 namespace ctl = depth::control;
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // One row of a group: a label, the control, and optionally a "←" button with its entry edit.
 struct Field {
@@ -262,9 +258,9 @@ void CDepthSysDlg::Apply(const depth::DepthResult& result, bool queueBoxes)
     for (const auto& [id, text] : result.texts) {
         QWidget* control = Control(id);
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setText(Q(text));
+            edit->setText(platform::QtText(text));
         else if (auto* label = qobject_cast<QLabel*>(control))
-            label->setText(Q(text));
+            label->setText(platform::QtText(text));
     }
     if (result.refused && !result.refusal.empty()) {
         platform::MessageBox(result.refusal, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);

@@ -1,6 +1,7 @@
 #include "depth/pipe_list_dlg.h"
 
 #include "depth/depth_tracker.h"
+#include "platform/qt_text.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -19,11 +20,6 @@
 #include <cmath>
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 constexpr int kKellyDownColumn = 4;
 constexpr int kJointLengthColumn = 2;
@@ -96,10 +92,10 @@ void CPipeListDlg::OnInitDialog()
     if (m_table->GetItemCount() == 0)
         InsertRow(-1);
 
-    m_startEdit->setText(Q(platform::FormatC("%0.1f", static_cast<double>(m_depth.m_startLength))));
+    m_startEdit->setText(platform::QtText(platform::FormatC("%0.1f", static_cast<double>(m_depth.m_startLength))));
     HighlightCurrentPipe();
     m_autoCorrectBox->setChecked(m_depth.m_autoCorrect != 0);
-    m_toleranceEdit->setText(Q(platform::FormatC("%g", static_cast<double>(m_tolerance))));
+    m_toleranceEdit->setText(platform::QtText(platform::FormatC("%g", static_cast<double>(m_tolerance))));
 }
 
 std::optional<depth::PipeTallyFile> CPipeListDlg::ReadFile(bool* exists)
@@ -227,8 +223,8 @@ void CPipeListDlg::OnCompute()
         joints.push_back(m_table->GetItemText(r, kJointLengthColumn).toStdU16String());
     const std::vector<depth::ComputedRow> rows = depth::ComputeTally(*start, joints, m_depth.m_kellyLength);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        m_table->SetItemText(static_cast<int>(r), 3, Q(rows[r].stringLength));
-        m_table->SetItemText(static_cast<int>(r), 4, Q(rows[r].kellyDownDepth));
+        m_table->SetItemText(static_cast<int>(r), 3, platform::QtText(rows[r].stringLength));
+        m_table->SetItemText(static_cast<int>(r), 4, platform::QtText(rows[r].kellyDownDepth));
     }
     HighlightCurrentPipe();
 }

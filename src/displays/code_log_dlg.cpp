@@ -307,12 +307,7 @@ void CCodeLogDlg::OnClearLog()
 
 void CCodeLogDlg::ExportExcel()
 {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.filter = std::string(kExcelFileFilter);
-    request.defaultExtension = std::string(kExcelDefaultExtension);
-    request.overwritePrompt = true;
-    const std::optional<std::string> path = platform::FileDialog(request);
+    const std::optional<std::string> path = platform::FileDialog(platform::FileDialogFor(true, std::string(kExcelFileFilter), std::string(kExcelDefaultExtension)));
     if (!path || path->empty())
         return;
 
@@ -345,12 +340,7 @@ void CCodeLogDlg::ExportExcel()
 
 void CCodeLogDlg::ExportData()
 {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.filter = kTextFilter;
-    request.defaultExtension = kTextExtension;
-    request.overwritePrompt = true;
-    const std::optional<std::string> path = platform::FileDialog(request);
+    const std::optional<std::string> path = platform::FileDialog(platform::FileDialogFor(true, kTextFilter, kTextExtension));
     if (!path || path->empty())
         return;
     if (!platform::FileExists(m_logPath)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -33,6 +34,16 @@ struct FileDialogRequest {
     std::string caption;
     bool overwritePrompt = true;      // save dialogs: ask before replacing a file
 };
+
+// A save dialog (asking before it replaces a file) or an open dialog for one kind of file.
+inline FileDialogRequest FileDialogFor(bool save, std::string filter, std::string defaultExtension)
+{
+    FileDialogRequest request;
+    request.save = save;
+    request.filter = std::move(filter);
+    request.defaultExtension = std::move(defaultExtension);
+    return request;
+}
 
 // The print dialogs. The printer belongs to the window side (prompts_qt.h defines PrintDevice
 // around it) and passes through here opaquely, so asking needs no window header.

@@ -1,5 +1,6 @@
 #include "core/frame/frame_shell.h"
 
+#include "platform/qt_text.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "core/windows/wave_view.h"
@@ -19,11 +20,6 @@
 #include <utility>
 
 namespace {
-
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The toolbar's pictures, drawn here: a rounded tile in the colour of the command's group with
 // the first character of its tooltip.
@@ -52,9 +48,9 @@ QIcon CommandIcon(const CommandInfo& command)
     painter.fillPath(tile, colour);
     painter.setPen(QPen(colour.darker(140), 1));
     painter.drawPath(tile);
-    QString glyph = Q(command.tooltip).left(1);
+    QString glyph = platform::QtText(command.tooltip).left(1);
     if (glyph.isEmpty())
-        glyph = Q(CaptionText(command)).left(1);
+        glyph = platform::QtText(CaptionText(command)).left(1);
     QFont font = painter.font();
     font.setPixelSize(14);
     font.setBold(true);
@@ -167,13 +163,13 @@ void FrameShell::CreateMenusAndToolBar()
 
     std::map<std::string, QMenu*> submenus;
     for (const CommandInfo& command : CommandTable()) {
-        auto* action = new QAction(Q(CaptionText(command)), &m_frame);
+        auto* action = new QAction(platform::QtText(CaptionText(command)), &m_frame);
         action->setObjectName(QStringLiteral("command%1").arg(command.id));
         action->setData(command.id);
         if (*command.shortcut)
             action->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
-        action->setStatusTip(Q(command.prompt));
-        action->setToolTip(Q(*command.tooltip ? command.tooltip : std::string(CaptionText(command)).c_str()));
+        action->setStatusTip(platform::QtText(command.prompt));
+        action->setToolTip(platform::QtText(*command.tooltip ? command.tooltip : std::string(CaptionText(command)).c_str()));
         action->setIcon(CommandIcon(command));
         action->setIconVisibleInMenu(false);
         const int id = command.id;
@@ -186,7 +182,7 @@ void FrameShell::CreateMenusAndToolBar()
         }
         QMenu*& menu = m_menus[command.menu];
         if (!menu) {
-            menu = bar->addMenu(Q(command.menu));
+            menu = bar->addMenu(platform::QtText(command.menu));
             menu->setFont(menuFont);
             QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this] { UpdateCommandStates(); });
         }
@@ -194,7 +190,7 @@ void FrameShell::CreateMenusAndToolBar()
         if (*command.submenu) {
             QMenu*& sub = submenus[std::string(command.menu) + "/" + command.submenu];
             if (!sub) {
-                sub = menu->addMenu(Q(command.submenu));
+                sub = menu->addMenu(platform::QtText(command.submenu));
                 sub->setFont(menuFont);
                 QObject::connect(sub, &QMenu::aboutToShow, &m_frame, [this] { UpdateCommandStates(); });
             }
@@ -224,7 +220,7 @@ void FrameShell::CreateStatusBar()
     QStatusBar* bar = m_frame.statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     for (int id : kPaneOrder) {
-        auto* label = new QLabel(Q(InitialPaneText(id)), bar);
+        auto* label = new QLabel(platform::QtText(InitialPaneText(id)), bar);
         label->setObjectName(QStringLiteral("pane%1").arg(id));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
@@ -315,7 +311,7 @@ void FrameShell::UpdateCommandStates()
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
         action->setChecked(state.checked);
-        const QString text = Q(state.text);
+        const QString text = platform::QtText(state.text);
         if (action->text() != text)
             action->setText(text);
     }
@@ -327,7 +323,7 @@ void FrameShell::SetPane(int paneId, const PaneState& state)
     QLabel* label = Pane(paneId);
     if (!label)
         return;
-    const QString text = state.enabled ? Q(state.text) : QString();
+    const QString text = state.enabled ? platform::QtText(state.text) : QString();
     if (label->text() != text)
         label->setText(text);
 }

@@ -7,6 +7,7 @@
 #include "core/survey/job_file.h"
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/windows/bias_set_dlg.h"
+#include "platform/qt_text.h"
 #include "platform/byte_io.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
@@ -16,15 +17,6 @@
 #include <QDebug>
 
 #include <system_error>
-
-namespace {
-
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 JobSession::JobSession(CMainFrame& frame) : m_frame(frame), m_biasDlg(std::make_unique<CBiasSetDlg>(&frame))
 {
@@ -100,7 +92,7 @@ void JobSession::ReadGammaCoefficients(const std::filesystem::path& file)
 void JobSession::SetJobPath(const std::string& path)
 {
     m_jobPath = path;
-    m_frame.setWindowTitle(Q(path) + QStringLiteral(" - ") + QString::fromUtf8(CMainFrame::kTitle));
+    m_frame.setWindowTitle(platform::QtText(path) + QStringLiteral(" - ") + QString::fromUtf8(CMainFrame::kTitle));
 }
 
 void JobSession::EndProgram()
@@ -131,7 +123,7 @@ void JobSession::OnStartup()
                     SetJobPath(*previous);
                     resumed = true;
                 } else {
-                    qDebug().noquote() << "previous job not resumed:" << Q(error);
+                    qDebug().noquote() << "previous job not resumed:" << platform::QtText(error);
                 }
             }
         }
@@ -156,7 +148,7 @@ void JobSession::OnStartup()
     line.OpenPort(line.PortDialog().PortNumber());
     const WaveFileResult replayFile = pipeline.StartLastReplayFile();
     if (!replayFile)
-        qDebug().noquote() << "Save/LastReplay.wfm not started:" << Q(replayFile.detail);
+        qDebug().noquote() << "Save/LastReplay.wfm not started:" << platform::QtText(replayFile.detail);
     m_frame.Shell().UpdateCommandStates();
 }
 
@@ -164,12 +156,7 @@ namespace {
 
 platform::FileDialogRequest JobFileDialog(bool save)
 {
-    platform::FileDialogRequest request;
-    request.save = save;
-    request.filter = JobSession::kJobFilter;
-    request.defaultExtension = "ini";
-    request.overwritePrompt = true;
-    return request;
+    return platform::FileDialogFor(save, JobSession::kJobFilter, "ini");
 }
 
 }  // namespace
@@ -190,13 +177,13 @@ void JobSession::OnNewJobAtStartup()
                             "Save/decode.log", "Save/pipelist.ini", "Save/sxmsg.log"}) {
         std::string error;
         if (!platform::RemoveFile(log, &error))
-            qDebug().noquote() << "not deleted:" << Q(error);
+            qDebug().noquote() << "not deleted:" << platform::QtText(error);
     }
     std::error_code ec;
     if (std::filesystem::exists(kDepthIniPath, ec)) {
         std::string error;
         if (!platform::RemoveFile(kDepthIniPath, &error))
-            qDebug().noquote() << "not deleted:" << Q(error);
+            qDebug().noquote() << "not deleted:" << platform::QtText(error);
         if (FrameShell::DepthDialog* depth = m_frame.Shell().GetDepthDialog())
             depth->LoadDepthSettings();
         ResetGammaCoefficients();

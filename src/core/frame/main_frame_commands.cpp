@@ -13,21 +13,13 @@
 #include "core/windows/press_sensor_dlg.h"
 #include "core/windows/tarvel_dlg.h"
 #include "core/windows/wave_set_dlg.h"
+#include "platform/qt_text.h"
 #include "platform/prompts.h"
 #include "platform/window_link_qt.h"
 #include "shared/message_ids.h"
 
 #include <QDebug>
 #include <QDialog>
-
-namespace {
-
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void CMainFrame::RegisterFrameCommands()
 {
@@ -194,12 +186,12 @@ void CMainFrame::OnGammaDataEdit()
 {
     std::string error;
     if (!m_link->RaiseOrStart("LWD数据处理", "Tessaly", {"-L-S"}, &error))
-        qDebug().noquote() << "Tessaly not started:" << Q(error);
+        qDebug().noquote() << "Tessaly not started:" << platform::QtText(error);
 }
 
 void CMainFrame::OnWitsTransfer()
 {
     std::string error;
     if (!m_link->RaiseOrStart("Wits", "Wits", {"-L", "-S"}, &error))
-        qDebug().noquote() << "Wits not started:" << Q(error);
+        qDebug().noquote() << "Wits not started:" << platform::QtText(error);
 }

@@ -6,6 +6,7 @@
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
 #include "core/windows/wave_replay_dlg.h"
+#include "platform/qt_text.h"
 #include "platform/prompts.h"
 
 #include <QDebug>
@@ -17,19 +18,9 @@
 
 namespace {
 
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 platform::FileDialogRequest WaveFileDialog(bool save)
 {
-    platform::FileDialogRequest request;
-    request.save = save;
-    request.filter = ReplayControl::kWaveFilter;
-    request.defaultExtension = "wfm";
-    request.overwritePrompt = true;
-    return request;
+    return platform::FileDialogFor(save, ReplayControl::kWaveFilter, "wfm");
 }
 
 }  // namespace
@@ -51,7 +42,7 @@ void ReplayControl::OnRecordWave()
     if (copy)
         platform::MessageBox(stopped ? wavefile::kSaveSucceededText : wavefile::kSaveFailedText);
     if (copy && !stopped)
-        qDebug().noquote() << "recording not copied:" << Q(stopped.detail);
+        qDebug().noquote() << "recording not copied:" << platform::QtText(stopped.detail);
 }
 
 void ReplayControl::OnSaveLast20Minutes()
@@ -62,7 +53,7 @@ void ReplayControl::OnSaveLast20Minutes()
         return;
     const WaveFileResult saved = SaveLast20Minutes(pipeline.LastReplayPath(), *chosen);
     if (!saved) {
-        qDebug().noquote() << "last 20 minutes not saved:" << Q(saved.detail);
+        qDebug().noquote() << "last 20 minutes not saved:" << platform::QtText(saved.detail);
         platform::MessageBox(wavefile::kSaveFailedText);
     }
 }
@@ -81,7 +72,7 @@ void ReplayControl::OnWaveReplay()
         return;
     const WaveFileResult started = pipeline.StartReplay(*chosen);
     if (!started) {
-        qDebug().noquote() << "replay refused:" << Q(started.detail);
+        qDebug().noquote() << "replay refused:" << platform::QtText(started.detail);
         platform::MessageBox(wavefile::kReplayFileNotFoundText);
         return;
     }
@@ -124,7 +115,7 @@ void ReplayControl::OnTimer()
     case ReplayStepResult::Status::Halted:
         // Mode 4 and the bar stay until the replay command is given again.
         target.KillTimer(kReplayTimer);
-        qDebug().noquote() << "replay halted:" << Q(step.detail);
+        qDebug().noquote() << "replay halted:" << platform::QtText(step.detail);
         m_frame.Line().ShowReplyBox(wavefile::kReplayFileNotFoundText);
         break;
     case ReplayStepResult::Status::NotRunning:
