@@ -5,7 +5,10 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/depth_sys_dlg.h"
+#include "depth/flow_test_dlg.h"
 #include "depth/gm_coe_dlg.h"
+#include "depth/msg_sd_dlg.h"
+#include "depth/trace_dlg.h"
 
 #include <QPointer>
 
@@ -51,4 +54,7 @@ void InstallDepthServices(CMainFrame& frame)
         return dialog;
     });
     InstallGammaCoefficientsCommand(frame);
+    InstallTrajectoryCommand(frame);
+    InstallDisplayMessageCommand(frame);
+    InstallFlowTestCommand(frame);
 }

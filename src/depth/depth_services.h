@@ -4,6 +4,7 @@
 class CMainFrame;
 
 // The depth dialog, made by the frame on the first gamma or resistivity layout together with
-// the routes of the depth unit's replies (a reply before then has no route), and the gamma
-// coefficients command.
+// the routes of the depth unit's replies (a reply before then has no route), the gamma
+// coefficients command, and the trajectory table, the driller's display messages and the flow
+// switch test with their commands and reply routes.
 void InstallDepthServices(CMainFrame& frame);

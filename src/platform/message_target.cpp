@@ -165,8 +165,10 @@ void MessageTarget::SetTimer(int timerId, int intervalMs)
     if (intervalMs < 0)
         return;
     const int qtId = startTimer(intervalMs, Qt::PreciseTimer);
-    if (qtId != 0)
+    if (qtId != 0) {
         m_timers[timerId] = qtId;
+        m_intervals[timerId] = intervalMs;
+    }
 }
 
 void MessageTarget::KillTimer(int timerId)
@@ -176,11 +178,18 @@ void MessageTarget::KillTimer(int timerId)
         return;
     killTimer(it->second);
     m_timers.erase(it);
+    m_intervals.erase(timerId);
 }
 
 bool MessageTarget::IsTimerActive(int timerId) const
 {
     return m_timers.count(timerId) != 0;
+}
+
+int MessageTarget::TimerInterval(int timerId) const
+{
+    const auto it = m_intervals.find(timerId);
+    return it == m_intervals.end() ? -1 : it->second;
 }
 
 bool MessageTarget::event(QEvent* e)

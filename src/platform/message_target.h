@@ -87,6 +87,8 @@ public:
     void SetTimer(int timerId, int intervalMs);
     void KillTimer(int timerId);
     bool IsTimerActive(int timerId) const;
+    // The period of an active timer in ms; -1 when it is not active.
+    int TimerInterval(int timerId) const;
 
 protected:
     bool event(QEvent* e) override;
@@ -99,6 +101,7 @@ private:
     std::map<uint32_t, Handler> m_handlers;
     TimerHandler m_timerHandler;
     std::map<int, int> m_timers;  // fixed id -> Qt timer id
+    std::map<int, int> m_intervals;  // fixed id -> period (ms) of the active timer
 
     // Posted messages carry a sequence number; RemovePostedMessages records a cut-off, and a
     // queued message at or below its number's cut-off is dropped when it comes up.

@@ -859,8 +859,13 @@ void RigSim::HandleProbe(const ReceivedFrame& f)
     case 0x19: Reply(Device::Probe, 0x19, RealtimePayload(), at); break;
     case 0x20: {
         const long long hold = static_cast<long long>(m_now);
+        uint8_t state = m_streaming ? 1 : 13;
+        if (!m_options.flowStates.empty()) {
+            state = m_options.flowStates[std::min(m_flowPlayed, m_options.flowStates.size() - 1)];
+            ++m_flowPlayed;
+        }
         Reply(Device::Probe, 0x20,
-              {0x00, 0x00, static_cast<uint8_t>(m_streaming ? 1 : 13), static_cast<uint8_t>(hold / 3600 % 100),
+              {0x00, 0x00, state, static_cast<uint8_t>(hold / 3600 % 100),
                static_cast<uint8_t>(hold % 3600 / 60), static_cast<uint8_t>(hold % 60)},
               at);
         break;

@@ -119,6 +119,10 @@ struct RigOptions {
     // Readings the depth unit plays, one per command 1, the last one repeated; empty: the one
     // fixed reading of SetDepthReading.
     std::vector<DepthReadingStep> depthReadings;
+
+    // Flow switch states (p[2] of reply 32) the probe plays, one per command 32, the last one
+    // repeated; empty: 1 while the box streams, else 13.
+    std::vector<uint8_t> flowStates;
 };
 
 // A command frame the rig took off the line.
@@ -241,6 +245,8 @@ public:
     bool DepthReversed() const { return m_depthReversed; }
     // Readings of the played list answered so far.
     std::size_t DepthReadingsPlayed() const { return m_depthPlayed; }
+    // A new list of flow switch states, played from its first.
+    void SetFlowStates(std::vector<uint8_t> states) { m_options.flowStates = std::move(states); m_flowPlayed = 0; }
     // Display texts received with command 6 (the bytes between the two lengths' frame and the 00).
     const std::vector<std::vector<uint8_t>>& DisplayTexts() const { return m_displayTexts; }
     // Box: streaming (after command 1 or 2 without payload, until their stop).
@@ -293,6 +299,7 @@ private:
     std::optional<ProbeRealtimeValues> m_nextRealtime;
     double m_probeClockOffset = 0.0;   // seconds added to clockStart + sim time
     int m_storedProbeRecords = 0;
+    std::size_t m_flowPlayed = 0;
     // Gamma probe
     double m_gammaClockOffset = 0.0;
     uint16_t m_gammaDelay = 0, m_gammaStorageInterval = 10;

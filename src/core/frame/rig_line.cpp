@@ -255,14 +255,15 @@ void RigLine::SendDisplayWaveRange(float upperKPa, float lowerKPa)
     SendDisplayCommand(displaycmd::kWaveRange, DisplayWaveRangePayload(upperKPa, lowerKPa));
 }
 
-void RigLine::SendDisplayText(std::string_view utf8)
+bool RigLine::SendDisplayText(std::string_view utf8)
 {
     const DisplayTextPayload text = BuildDisplayTextPayload(utf8);
     if (text.Refused()) {
         platform::MessageBox(text.refusal);
-        return;
+        return false;
     }
     SendDisplayCommand(displaycmd::kText, text.payload);
+    return true;
 }
 
 void RigLine::SendDisplayClock()

@@ -114,8 +114,9 @@ public:
 
     // ---- Driller's display
     void SendDisplayWaveRange(float upperKPa, float lowerKPa);  // 5
-    // 6: refused with a box (nothing sent) when the GBK form exceeds 50 bytes or cannot be had.
-    void SendDisplayText(std::string_view utf8);
+    // 6: refused with a box (nothing sent, false) when the GBK form exceeds 50 bytes or cannot
+    // be had.
+    bool SendDisplayText(std::string_view utf8);
     void SendDisplayClock();               // 7
     void SendDisplayPressures(std::span<const float, 10> samples, int flag);  // 8
     void SendDisplayMode(uint8_t mode);    // 11

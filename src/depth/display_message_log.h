@@ -1,0 +1,47 @@
+#pragma once
+// The history of texts sent to the driller's display, "Save/sxmsg.log": entries one after
+// another from the start of the file, no header, each
+//   int32 n      byte count of the text, 0..64
+//   n bytes      the text in GBK, no terminator
+// Entries are only appended, one write each; the file is deleted by "清空记录" and by a new job.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace depth {
+
+inline constexpr char kDisplayMessageLogPath[] = "Save/sxmsg.log";
+inline constexpr std::size_t kDisplayMessageMaxBytes = 64;
+
+class DisplayMessageLog {
+public:
+    explicit DisplayMessageLog(std::filesystem::path path = kDisplayMessageLogPath) : m_path(std::move(path)) {}
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+    struct ReadResult {
+        std::vector<std::string> texts;  // UTF-8, in file order
+        bool exists = false;
+        bool ok = true;       // false: the file could not be read (error says why)
+        bool damaged = false; // an entry's count was outside 0..64 or ran past the end
+        std::string error;
+    };
+    // The entries up to the first one whose count is outside 0..64 or runs past the end.
+    ReadResult Read() const;
+    static ReadResult ReadBytes(const std::vector<uint8_t>& bytes);
+
+    // Appends one entry for a UTF-8 text, creating the file when missing. Refused (false, nothing
+    // written) when the text has no exact GBK form or takes more than 64 bytes.
+    bool Append(std::string_view utf8, std::string* error = nullptr) const;
+
+    // Deletes the file; false with the framework's text "没有找到 Save/sxmsg.log。" when it is
+    // missing, or the system's error when it cannot be removed.
+    bool Clear(std::string* error = nullptr) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace depth

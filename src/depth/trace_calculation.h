@@ -1,0 +1,57 @@
+#pragma once
+// The trajectory table's calculation without its window: the check of the typed cells, the sort
+// by measured depth, the minimum-curvature steps from the tie-in station, and the process-wide
+// station list the table's dialog keeps for the gamma memory history.
+
+#include "shared/survey_station.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The stations of the trajectory table as last loaded, calculated or saved (MD, inclination,
+// azimuth, TVD, east, north from the cells; no increments). Empty from start-up; only the
+// trajectory dialog's BuildStationVector writes it.
+extern std::vector<SurveyStation> g_surveyStations;
+
+namespace depth {
+
+inline constexpr char kTracePath[] = "Save/trace.trg";
+
+enum class TraceCheck {
+    Ok,
+    Empty,      // "表格中没有数据！"
+    BadNumber,  // "数据格式不正确！"
+};
+inline constexpr char kTraceEmptyText[] = "表格中没有数据！";
+inline constexpr char kTraceBadNumberText[] = "数据格式不正确！";
+
+// Rows in order, columns 1, 2 and 3 of each: a cell passes when it is not empty, holds only
+// digits, '.', '-' and blanks, and reads as a finite 32-bit number.
+TraceCheck CheckTraceTable(const TraceTable& rows);
+
+// +1 when the first depth is greater, -1 otherwise (never 0): ascending, equal depths in their
+// table order under a stable sort.
+int CompareByDepth(float first, float second);
+
+struct TraceCalculation {
+    TraceTable rows;                      // sorted, numbered, columns 4 to 6 rewritten
+    std::vector<SurveyStation> stations;  // as BuildStations reads the new rows
+};
+// The calculation of a checked table: the rows sorted stably by measured depth; the first row
+// is the tie-in (its TVD, east and north as they stand, an empty cell 0); every later row is one
+// minimum-curvature step from the row before, carried in unrounded floats; columns 4 to 6 get
+// "%0.2f", column 0 the row index; column 7 is untouched.
+TraceCalculation CalculateTrace(TraceTable rows);
+
+// The first cell over 63 code units, row and column as the table holds them (row from 0).
+struct TraceCell {
+    std::size_t row = 0;
+    std::size_t column = 0;
+};
+std::optional<TraceCell> FirstTooLongCell(const TraceTable& rows);
+// "第%d行第%d列超过63个字符，未保存！" with the row number that column 0 shows.
+std::string TraceTooLongText(int shownRow, int column);
+
+}  // namespace depth

@@ -1,0 +1,76 @@
+// "Save/sxmsg.log": entries of count and GBK bytes, appended one write each, read up to the first
+// entry whose count is outside 0..64 or runs past the end.
+
+#include "depth/display_message_log.h"
+#include "depth_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using depthtest::Bytes;
+using depthtest::Hex;
+
+class DisplayMessageLogTest : public depthtest::DepthFolderTest {};
+
+TEST_F(DisplayMessageLogTest, AppendsAndReadsBackInFileOrder)
+{
+    const depth::DisplayMessageLog log;
+    EXPECT_FALSE(log.Read().exists);
+    ASSERT_TRUE(log.Append("钻进"));
+    ASSERT_TRUE(log.Append(""));
+    ASSERT_TRUE(log.Append("AB"));
+    EXPECT_EQ(Read("Save/sxmsg.log"), Hex("04 00 00 00 D7 EA BD F8 00 00 00 00 02 00 00 00 41 42"));
+    const auto read = log.Read();
+    EXPECT_TRUE(read.exists);
+    EXPECT_TRUE(read.ok);
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.texts, (std::vector<std::string>{"钻进", "", "AB"}));
+
+    // No GBK form, or over 64 bytes: nothing written.
+    std::string error;
+    EXPECT_FALSE(log.Append("\xF0\x9F\x98\x80", &error));
+    EXPECT_FALSE(log.Append(std::string(65, 'x'), &error));
+    EXPECT_EQ(Read("Save/sxmsg.log").size(), 18u);
+}
+
+TEST_F(DisplayMessageLogTest, ADamagedEntryEndsTheHistory)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+        std::vector<std::string> texts;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"second claims 1000", "01 00 00 00 41 E8 03 00 00 42 43", {"A"}, true},
+        {"negative count", "01 00 00 00 41 FF FF FF FF", {"A"}, true},
+        {"65 bytes", "41 00 00 00", {}, true},
+        {"torn count", "01 00 00 00 41 02 00", {"A"}, true},
+        {"64 bytes fits only with its bytes", "40 00 00 00 41", {}, true},
+        {"empty file", "", {}, false},
+    };
+    for (const Case& c : cases) {
+        const auto read = depth::DisplayMessageLog::ReadBytes(Hex(c.bytes));
+        EXPECT_EQ(read.texts, c.texts) << c.name;
+        EXPECT_EQ(read.damaged, c.damaged) << c.name;
+    }
+}
+
+TEST_F(DisplayMessageLogTest, ClearDeletesAndNamesAMissingFile)
+{
+    const depth::DisplayMessageLog log;
+    std::string error;
+    EXPECT_FALSE(log.Clear(&error));
+    EXPECT_EQ(error, "没有找到 Save/sxmsg.log。");
+    ASSERT_TRUE(log.Append("A"));
+    EXPECT_TRUE(log.Clear(&error));
+    EXPECT_FALSE(Exists("Save/sxmsg.log"));
+
+    // Without Save/ the append fails with the system's reason.
+    std::filesystem::remove_all(m_dir / "Save");
+    EXPECT_FALSE(log.Append("A", &error));
+    EXPECT_NE(error.find("Save/sxmsg.log"), std::string::npos) << error;
+}
+
+}  // namespace
