@@ -3,6 +3,7 @@
 // tally correction and the gamma view; "绞车复位" and "绞车反向" ask first and then send their
 // commands, and the unit's answers come back into the dialog.
 
+#include "core/devices/device_frame.h"
 #include "core/devices/device_replies.h"
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
@@ -53,6 +54,12 @@ protected:
     // asked; shows the gamma layout, which makes the depth dialog.
     CDepthSysDlg* Start(sim::RigOptions options, bool withDisplays = false)
     {
+        Open(std::move(options), withDisplays);
+        EXPECT_TRUE(frame->Shell().RunCommand(cmd::kShowGamma));
+        return dynamic_cast<CDepthSysDlg*>(frame->Shell().GetDepthDialog());
+    }
+    void Open(sim::RigOptions options, bool withDisplays)
+    {
         rig = std::make_unique<sim::PtyRig>(std::move(options));
         rig->Start();
         platform::Settings().SetValue("SerialPorts/COM1", rig->SlavePath());
@@ -61,8 +68,6 @@ protected:
             panes = InstallDisplays(*frame);
         InstallDepthServices(*frame);
         EXPECT_TRUE(frame->Line().OpenPort(1));
-        EXPECT_TRUE(frame->Shell().RunCommand(cmd::kShowGamma));
-        return dynamic_cast<CDepthSysDlg*>(frame->Shell().GetDepthDialog());
     }
     std::vector<sim::ReceivedFrame> DepthCommands(uint8_t code)
     {
@@ -227,6 +232,27 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
     QTest::qWait(2500);
     EXPECT_EQ(DepthCommands(1).size(), pollsAtStop);
     EXPECT_EQ(Read("Save/depth2.log").size(), timeLogAtStop);
+}
+
+// Before the first gamma layout there is no dialog: a reading the unit sends unasked has no
+// route, the frame answers 0 and 0, and the settings file keeps its bytes.
+TEST_F(DepthRigTest, AReadingBeforeTheDialogExistsHasNoRoute)
+{
+    depth::DepthSettings settings;
+    settings.hookScale = 0.05f;
+    settings.referenceDepth = 1000.0f;
+    Write("Save/depth.ini", settings.Write());
+    const Bytes before = Read("Save/depth.ini");
+    Open({}, /*withDisplays=*/false);
+    const auto noRoute = frame->Line().Router().Statistics().noRoute;
+    const std::vector<uint8_t> reply = BuildReplyFrame(DeviceKind::DepthUnit, depthreply::kReading,
+                                                       depthtest::Reading(9000, 5000));
+    rig->InjectRaw(reply);
+    ASSERT_TRUE(WaitFor([&] { return frame->Line().Router().Statistics().noRoute == noRoute + 1; }, 10000));
+    EXPECT_EQ(frame->Shell().GetDepthDialog(), nullptr);
+    EXPECT_EQ(frame->Shell().BitDepth(), 0.0f);
+    EXPECT_EQ(frame->Shell().GetDrillState(), DrillStateNone);
+    EXPECT_EQ(Read("Save/depth.ini"), before);
 }
 
 TEST_F(DepthRigTest, ResetAndReverseAskFirst)
