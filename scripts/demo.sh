@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo: Pelorin against the simulated rig (pelorin-sim) on a pseudo-terminal, in a working
 # folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
-# coding table is the rig's own with 1.0 s pulses (the decoder's filter does not resolve 0.5 and
-# 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
+# coding table (with a gamma sequence) the rig's probe is given, with 1.0 s pulses (the decoder's
+# filter does not resolve 0.5 and 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
 # Save/depth.ini, settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
 # its own (XDG_RUNTIME_DIR=<folder>/.runtime)
 # with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
@@ -52,9 +52,10 @@ hex_bytes() {
   printf '%b' "$out"
 }
 
-# The job (235 bytes): the new-job coding table, which the rig's probe holds from the start, with
-# byte 200 (pulse width) set to 10, then the default correction settings. Rows of 32 bytes:
-# sequences 1..3 empty; 4 and 5 toolface (18) 2 symbols x 6; 6 the survey (inclination 16,
+# The job (235 bytes): the new-job coding table with gamma (50, 3 symbols) as sequence 3 and
+# byte 200 (pulse width) set to 10, then the default correction settings; the rig's probe is
+# given the same table (--probe-table). Rows of 32 bytes: sequences 1 and 2 empty; 3 gamma;
+# 4 and 5 toolface (18) 2 symbols x 6; 6 the survey (inclination 16,
 # azimuth 17, toolface, dip, temperature, battery, total gravity, total field); then roles A..E
 # 4 5 6 3 0, counts 1:1, pulse 10, waits 40/40, toolface 8 +- 1, IMO/DAO/EMV 0, pump threshold
 # 2000 kPa, settle 5, both switches on.
@@ -62,7 +63,7 @@ demo_job_hex() {
   printf '%s' \
     0000000000000000000000000000000000000000000000000000000000000000 \
     0000000000000000000000000000000000000000000000000000000000000000 \
-    0000000000000000000000000000000000000000000000000000000000000000 \
+    3223000000000000000000000000000000000000000000000000000000000000 \
     12c2000000000000000000000000000000000000000000000000000000000000 \
     12c2000000000000000000000000000000000000000000000000000000000000 \
     1023112312221523162217221f22202200000000000000000000000000000000 \
@@ -104,10 +105,12 @@ trap 'stop_all; exit 143' TERM
 trap 'stop_all; exit 130' INT
 
 # What the probe sends: a toolface sequence first, which decodes within a minute (the survey
-# alone takes minutes at 1.0 s pulses), then the survey and the other toolface sequence.
+# alone takes minutes at 1.0 s pulses), then gamma readings (API) between the survey and the
+# other toolface sequence, so that the gamma list and curve fill while the depth dialog drills.
 write_scenario() {
   printf '%s\n' '# The demo rig: pump base 10 MPa, 1 MPa pulses.' 'base 10' 'pause 10' 'seq 4 *' \
-    'seq 6 *' 'seq 5 *' 'pause 10'
+    'seq 3 48' 'seq 3 55' 'seq 3 71' 'seq 3 86' 'seq 6 *' 'seq 3 93' 'seq 3 78' 'seq 3 64' \
+    'seq 5 *' 'seq 3 57' 'seq 3 52' 'seq 3 60' 'pause 10'
 }
 write_file "$workdir/demo-scenario.txt" write_scenario
 
@@ -141,7 +144,7 @@ write_depth_ini() {
 
 # The rig: pulse width 10 as in the job; its first line is the slave's path.
 "$simbin" --pulse-width 10 --speed "${PELORIN_DEMO_SPEED:-1}" --scenario "$workdir/demo-scenario.txt" \
-  --depth-readings "$workdir/demo-depth.txt" < /dev/null > "$simout" &
+  --probe-table "$workdir/demo.ini" --depth-readings "$workdir/demo-depth.txt" < /dev/null > "$simout" &
 sim_pid=$!
 line=""
 for (( i = 0; i < 100; ++i )); do

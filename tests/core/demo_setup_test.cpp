@@ -1,7 +1,7 @@
 // The demo of the run script, tried offscreen: the script's folder, job, path.dat and settings,
 // the simulated rig stopping with Pelorin, and then the frame in that folder as a new user
 // drives it ("是", "连接设备", "脉冲采集") until the status panes show the link, the decoder's
-// synchronisation and a first decoded value.
+// synchronisation, a first decoded value and a gamma value.
 
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
@@ -64,11 +64,14 @@ bool ProcessGone(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// The job the demo must write: the rig's own table (the new-job table) with 1.0 s pulses.
+// The job the demo must write: the new-job table with gamma (3 symbols) as sequence 3 and 1.0 s
+// pulses; the rig's probe is given the same table.
 std::vector<uint8_t> ExpectedDemoJob()
 {
     PulseModeRecord record = DefaultPulseModeRecord();
     record.pulseWidth = 10;
+    record.Sequence(3)[0].code = 50;
+    record.Sequence(3)[0].SetCounts(3, 1);
     return JobFileBytes(record, CorrectionSettings{});
 }
 
@@ -354,6 +357,10 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
         EXPECT_LT(std::chrono::steady_clock::now() - acqAt, std::chrono::seconds(120) / kSpeed);
         EXPECT_TRUE(decoded.front().code == 16 || decoded.front().code == 19 || decoded.front().code == 20)
             << int(decoded.front().code);
+        // Then the probe's gamma sequence: values the gamma views log against the depth.
+        EXPECT_TRUE(WaitFor(
+            [&] { return std::any_of(decoded.begin(), decoded.end(), [](const _uPulseCode& r) { return r.code == 50; }); },
+            120000));
 
         Click(frame, cmd::kPulseAcquisition);
         EXPECT_EQ(frame.Line().RunMode(), runmode::kIdle);
