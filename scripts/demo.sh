@@ -2,8 +2,9 @@
 # The demo: Pelorin against the simulated rig (pelorin-sim) on a pseudo-terminal, in a working
 # folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
 # coding table (with a gamma sequence) the rig's probe is given, with 1.0 s pulses (the decoder's
-# filter does not resolve 0.5 and 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
-# Save/depth.ini, settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
+# filter does not resolve 0.5 and 0.7 s), Save/path.dat naming it, the depth unit's drilling
+# (demo-depth.txt), Save/depth.ini (written when missing, else its bit put on bottom at the saved
+# hole depth), settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
 # its own (XDG_RUNTIME_DIR=<folder>/.runtime)
 # with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
 # and the demo settings are written afresh on every start. The rig stops when Pelorin ends.
@@ -133,14 +134,29 @@ write_depth_readings() {
 }
 write_file "$workdir/demo-depth.txt" write_depth_readings
 
-# The depth settings when the folder has none yet (later starts keep what Pelorin saved): the
-# hookload sensor at 0.05 kN a count less 50 kN, slips below 160 kN, kelly 10 m, hole and bit at
-# 1000 m, a depth record every 0.05 m, the default gamma coefficients.
+# The depth settings when the folder has none yet (later starts keep what Pelorin saved, re-based
+# below): the hookload sensor at 0.05 kN a count less 50 kN, slips below 160 kN, kelly 10 m, hole
+# and bit at 1000 m, a depth record every 0.05 m, the default gamma coefficients.
 write_depth_ini() {
   hex_bytes ffffffffffffffffcdcc4c3d000048c2b81e853e0000f041000000000000204100007a4400002043000000000000
   hex_bytes 7a44cdcc4c3d000000803f0000000000000000000000000000803f0000000000000000
 }
-[[ -e "$workdir/Save/depth.ini" ]] || write_file "$workdir/Save/depth.ini" write_depth_ini
+# A later start: the rig's drawworks count starts again at 10000 (block height 0), where a real
+# unit would have kept its count. So that the bit stands on bottom at the saved hole depth instead
+# of jumping to the old reference, the saved settings get reference depth = hole depth (bytes 44..47
+# to 32..35) and block zero 0 (bytes 40..43); every other byte stays.
+patch_depth_ini() {
+  local tmp="$1"
+  dd if="$workdir/Save/depth.ini" of="$tmp" bs=1 skip=44 seek=32 count=4 conv=notrunc status=none
+  printf '\0\0\0\0' | dd of="$tmp" bs=1 seek=40 count=4 conv=notrunc status=none
+}
+if [[ ! -e "$workdir/Save/depth.ini" ]]; then
+  write_file "$workdir/Save/depth.ini" write_depth_ini
+elif (( $(stat -c %s "$workdir/Save/depth.ini") >= 48 )); then
+  tmp="$workdir/Save/depth.ini.new.$$"
+  cp "$workdir/Save/depth.ini" "$tmp" && patch_depth_ini "$tmp" && mv -f "$tmp" "$workdir/Save/depth.ini" \
+    || { rm -f "$tmp"; die "cannot update $workdir/Save/depth.ini"; }
+fi
 
 # The rig: pulse width 10 as in the job; its first line is the slave's path.
 "$simbin" --pulse-width 10 --speed "${PELORIN_DEMO_SPEED:-1}" --scenario "$workdir/demo-scenario.txt" \

@@ -243,6 +243,31 @@ TEST(DemoScript, SetsUpItsFolderStartsPelorinAndStopsTheRigWhenPelorinEnds)
     EXPECT_TRUE(ProcessGone(simPid));
 }
 
+// A later start: the rig's drawworks count begins again at 10000 (block height 0), so the saved
+// settings put the bit on bottom at the saved hole depth (reference = hole, block zero 0) and
+// keep every other byte; the demo then drills on from there instead of jumping ahead.
+TEST(DemoScript, ALaterStartPutsTheBitOnBottomAtTheSavedHoleDepth)
+{
+    const fs::path folder = testenv::FreshDir("demo-again");
+    fs::create_directories(folder / "Save");
+    std::vector<uint8_t> saved(81);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        saved[i] = static_cast<uint8_t>(0x80 + i);
+    platform::StoreF32(saved.data() + 32, 1010.5f);  // reference depth
+    platform::StoreF32(saved.data() + 40, 0.7f);     // block zero
+    platform::StoreF32(saved.data() + 44, 1003.18f); // hole depth
+    testenv::WriteFileBytes(folder / "Save" / "depth.ini", saved);
+
+    DemoScript demo(folder, /*hold=*/true, 1.0);
+    ASSERT_TRUE(demo.WaitForLine("ready", 60000)) << demo.Stderr();
+    std::vector<uint8_t> expected = saved;
+    platform::StoreF32(expected.data() + 32, 1003.18f);
+    platform::StoreF32(expected.data() + 40, 0.0f);
+    EXPECT_EQ(testenv::ReadFileBytes(folder / "Save" / "depth.ini"), expected);
+    demo.Process().closeWriteChannel();
+    ASSERT_TRUE(demo.Process().waitForFinished(20000));
+}
+
 TEST(DemoScript, SignalToTheScriptEndsPelorinAndTheRig)
 {
     const fs::path folder = testenv::FreshDir("demo-signal");
