@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The demo: Pelorin against the simulated rig (pelorin-sim) on a pseudo-terminal, in a working
 # folder of its own. The folder gets Save/ and Data/ (setup-workdir.sh), a job "demo.ini" whose
-# coding table is the rig's own with 1.0 s pulses (the decoder's filter does not resolve 0.5 and
-# 0.7 s), Save/path.dat naming it, the depth unit's drilling (demo-depth.txt) and, when missing,
-# Save/depth.ini, settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
+# coding table (with a gamma sequence) the rig's probe is given, with 1.0 s pulses (the decoder's
+# filter does not resolve 0.5 and 0.7 s), Save/path.dat naming it, the depth unit's drilling
+# (demo-depth.txt), Save/depth.ini (written when missing, else its bit put on bottom at the saved
+# hole depth), settings of its own (XDG_CONFIG_HOME=<folder>/.config) and a window-link folder of
 # its own (XDG_RUNTIME_DIR=<folder>/.runtime)
 # with SerialPorts/COM1 = the rig's line; the user's settings stay untouched. The job, path.dat
 # and the demo settings are written afresh on every start. The rig stops when Pelorin ends.
@@ -52,9 +53,10 @@ hex_bytes() {
   printf '%b' "$out"
 }
 
-# The job (235 bytes): the new-job coding table, which the rig's probe holds from the start, with
-# byte 200 (pulse width) set to 10, then the default correction settings. Rows of 32 bytes:
-# sequences 1..3 empty; 4 and 5 toolface (18) 2 symbols x 6; 6 the survey (inclination 16,
+# The job (235 bytes): the new-job coding table with gamma (50, 3 symbols) as sequence 3 and
+# byte 200 (pulse width) set to 10, then the default correction settings; the rig's probe is
+# given the same table (--probe-table). Rows of 32 bytes: sequences 1 and 2 empty; 3 gamma;
+# 4 and 5 toolface (18) 2 symbols x 6; 6 the survey (inclination 16,
 # azimuth 17, toolface, dip, temperature, battery, total gravity, total field); then roles A..E
 # 4 5 6 3 0, counts 1:1, pulse 10, waits 40/40, toolface 8 +- 1, IMO/DAO/EMV 0, pump threshold
 # 2000 kPa, settle 5, both switches on.
@@ -62,7 +64,7 @@ demo_job_hex() {
   printf '%s' \
     0000000000000000000000000000000000000000000000000000000000000000 \
     0000000000000000000000000000000000000000000000000000000000000000 \
-    0000000000000000000000000000000000000000000000000000000000000000 \
+    3223000000000000000000000000000000000000000000000000000000000000 \
     12c2000000000000000000000000000000000000000000000000000000000000 \
     12c2000000000000000000000000000000000000000000000000000000000000 \
     1023112312221523162217221f22202200000000000000000000000000000000 \
@@ -104,10 +106,12 @@ trap 'stop_all; exit 143' TERM
 trap 'stop_all; exit 130' INT
 
 # What the probe sends: a toolface sequence first, which decodes within a minute (the survey
-# alone takes minutes at 1.0 s pulses), then the survey and the other toolface sequence.
+# alone takes minutes at 1.0 s pulses), then gamma readings (API) between the survey and the
+# other toolface sequence, so that the gamma list and curve fill while the depth dialog drills.
 write_scenario() {
   printf '%s\n' '# The demo rig: pump base 10 MPa, 1 MPa pulses.' 'base 10' 'pause 10' 'seq 4 *' \
-    'seq 6 *' 'seq 5 *' 'pause 10'
+    'seq 3 48' 'seq 3 55' 'seq 3 71' 'seq 3 86' 'seq 6 *' 'seq 3 93' 'seq 3 78' 'seq 3 64' \
+    'seq 5 *' 'seq 3 57' 'seq 3 52' 'seq 3 60' 'pause 10'
 }
 write_file "$workdir/demo-scenario.txt" write_scenario
 
@@ -130,18 +134,33 @@ write_depth_readings() {
 }
 write_file "$workdir/demo-depth.txt" write_depth_readings
 
-# The depth settings when the folder has none yet (later starts keep what Pelorin saved): the
-# hookload sensor at 0.05 kN a count less 50 kN, slips below 160 kN, kelly 10 m, hole and bit at
-# 1000 m, a depth record every 0.05 m, the default gamma coefficients.
+# The depth settings when the folder has none yet (later starts keep what Pelorin saved, re-based
+# below): the hookload sensor at 0.05 kN a count less 50 kN, slips below 160 kN, kelly 10 m, hole
+# and bit at 1000 m, a depth record every 0.05 m, the default gamma coefficients.
 write_depth_ini() {
   hex_bytes ffffffffffffffffcdcc4c3d000048c2b81e853e0000f041000000000000204100007a4400002043000000000000
   hex_bytes 7a44cdcc4c3d000000803f0000000000000000000000000000803f0000000000000000
 }
-[[ -e "$workdir/Save/depth.ini" ]] || write_file "$workdir/Save/depth.ini" write_depth_ini
+# A later start: the rig's drawworks count starts again at 10000 (block height 0), where a real
+# unit would have kept its count. So that the bit stands on bottom at the saved hole depth instead
+# of jumping to the old reference, the saved settings get reference depth = hole depth (bytes 44..47
+# to 32..35) and block zero 0 (bytes 40..43); every other byte stays.
+patch_depth_ini() {
+  local tmp="$1"
+  dd if="$workdir/Save/depth.ini" of="$tmp" bs=1 skip=44 seek=32 count=4 conv=notrunc status=none
+  printf '\0\0\0\0' | dd of="$tmp" bs=1 seek=40 count=4 conv=notrunc status=none
+}
+if [[ ! -e "$workdir/Save/depth.ini" ]]; then
+  write_file "$workdir/Save/depth.ini" write_depth_ini
+elif (( $(stat -c %s "$workdir/Save/depth.ini") >= 48 )); then
+  tmp="$workdir/Save/depth.ini.new.$$"
+  cp "$workdir/Save/depth.ini" "$tmp" && patch_depth_ini "$tmp" && mv -f "$tmp" "$workdir/Save/depth.ini" \
+    || { rm -f "$tmp"; die "cannot update $workdir/Save/depth.ini"; }
+fi
 
 # The rig: pulse width 10 as in the job; its first line is the slave's path.
 "$simbin" --pulse-width 10 --speed "${PELORIN_DEMO_SPEED:-1}" --scenario "$workdir/demo-scenario.txt" \
-  --depth-readings "$workdir/demo-depth.txt" < /dev/null > "$simout" &
+  --probe-table "$workdir/demo.ini" --depth-readings "$workdir/demo-depth.txt" < /dev/null > "$simout" &
 sim_pid=$!
 line=""
 for (( i = 0; i < 100; ++i )); do

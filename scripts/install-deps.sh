@@ -18,6 +18,8 @@ packages=(
   # the window tests: a real X server for one check of the shown windows, and a German locale
   # to prove number formatting ignores the process locale
   xvfb x11-utils xauth locales
+  # trying the programs by hand on a virtual screen: clicks, keys and window queries
+  xdotool
 )
 # The fuzz build (cmake -DFUZZ=ON) needs clang; asked for with --fuzz.
 if [[ "${1:-}" == "--fuzz" ]]; then

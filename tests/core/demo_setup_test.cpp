@@ -1,7 +1,7 @@
 // The demo of the run script, tried offscreen: the script's folder, job, path.dat and settings,
 // the simulated rig stopping with Pelorin, and then the frame in that folder as a new user
 // drives it ("是", "连接设备", "脉冲采集") until the status panes show the link, the decoder's
-// synchronisation and a first decoded value.
+// synchronisation, a first decoded value and a gamma value.
 
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
@@ -64,11 +64,14 @@ bool ProcessGone(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// The job the demo must write: the rig's own table (the new-job table) with 1.0 s pulses.
+// The job the demo must write: the new-job table with gamma (3 symbols) as sequence 3 and 1.0 s
+// pulses; the rig's probe is given the same table.
 std::vector<uint8_t> ExpectedDemoJob()
 {
     PulseModeRecord record = DefaultPulseModeRecord();
     record.pulseWidth = 10;
+    record.Sequence(3)[0].code = 50;
+    record.Sequence(3)[0].SetCounts(3, 1);
     return JobFileBytes(record, CorrectionSettings{});
 }
 
@@ -240,6 +243,31 @@ TEST(DemoScript, SetsUpItsFolderStartsPelorinAndStopsTheRigWhenPelorinEnds)
     EXPECT_TRUE(ProcessGone(simPid));
 }
 
+// A later start: the rig's drawworks count begins again at 10000 (block height 0), so the saved
+// settings put the bit on bottom at the saved hole depth (reference = hole, block zero 0) and
+// keep every other byte; the demo then drills on from there instead of jumping ahead.
+TEST(DemoScript, ALaterStartPutsTheBitOnBottomAtTheSavedHoleDepth)
+{
+    const fs::path folder = testenv::FreshDir("demo-again");
+    fs::create_directories(folder / "Save");
+    std::vector<uint8_t> saved(81);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        saved[i] = static_cast<uint8_t>(0x80 + i);
+    platform::StoreF32(saved.data() + 32, 1010.5f);  // reference depth
+    platform::StoreF32(saved.data() + 40, 0.7f);     // block zero
+    platform::StoreF32(saved.data() + 44, 1003.18f); // hole depth
+    testenv::WriteFileBytes(folder / "Save" / "depth.ini", saved);
+
+    DemoScript demo(folder, /*hold=*/true, 1.0);
+    ASSERT_TRUE(demo.WaitForLine("ready", 60000)) << demo.Stderr();
+    std::vector<uint8_t> expected = saved;
+    platform::StoreF32(expected.data() + 32, 1003.18f);
+    platform::StoreF32(expected.data() + 40, 0.0f);
+    EXPECT_EQ(testenv::ReadFileBytes(folder / "Save" / "depth.ini"), expected);
+    demo.Process().closeWriteChannel();
+    ASSERT_TRUE(demo.Process().waitForFinished(20000));
+}
+
 TEST(DemoScript, SignalToTheScriptEndsPelorinAndTheRig)
 {
     const fs::path folder = testenv::FreshDir("demo-signal");
@@ -354,6 +382,10 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
         EXPECT_LT(std::chrono::steady_clock::now() - acqAt, std::chrono::seconds(120) / kSpeed);
         EXPECT_TRUE(decoded.front().code == 16 || decoded.front().code == 19 || decoded.front().code == 20)
             << int(decoded.front().code);
+        // Then the probe's gamma sequence: values the gamma views log against the depth.
+        EXPECT_TRUE(WaitFor(
+            [&] { return std::any_of(decoded.begin(), decoded.end(), [](const _uPulseCode& r) { return r.code == 50; }); },
+            120000));
 
         Click(frame, cmd::kPulseAcquisition);
         EXPECT_EQ(frame.Line().RunMode(), runmode::kIdle);

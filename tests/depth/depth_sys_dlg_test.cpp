@@ -6,6 +6,7 @@
 #include "core/devices/device_replies.h"
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/depth_services.h"
@@ -439,6 +440,16 @@ TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
     EXPECT_EQ(dialog->Tracker().m_holeDepth, 1000.0f);
     EXPECT_EQ(Text(ctl::kSlipsThreshold), QStringLiteral("160"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Save/depth.ini"));
+
+    // Coefficients applied meanwhile (the coefficients dialog found no file) are written by the
+    // next reading.
+    GammaCoefficients coefficients = kDefaultGammaCoefficients;
+    coefficients.gammaZeroLength = 7.0f;
+    m_frame->Job().SetCoefficients(coefficients);
+    Reading(10000, 5000);
+    const Bytes written = Read("Save/depth.ini");
+    ASSERT_EQ(written.size(), 81u);
+    EXPECT_EQ(platform::LoadF32(written.data() + 61), 7.0f);
 
     // The frame's new-job call reloads it: a file written meanwhile is taken, a missing one
     // gives the defaults again.

@@ -20,11 +20,13 @@
 //   --record PATH          every received frame, "<sim seconds> <hex bytes>" a line
 //   --sent-log PATH        every reply as intended (before any corruption), same form
 //   --depth-readings PATH  "count hookload" lines the depth unit plays, one per command 1
+//   --probe-table PATH     a job file: the probe holds its coding table from the start
 //   --duration S           stop after S sim seconds (default: run until told)
 // Commands on stdin, one a line: "raw <hex bytes>" writes them on the line as they are;
 // "silent DEVICE" / "speak DEVICE"; "drop-chunk K" / "drop-cal-chunk K" (-1: none);
 // "format 0|1"; "quit".
 
+#include "core/survey/job_file.h"
 #include "sim/rig_sim.h"
 
 #include <atomic>
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -119,6 +122,7 @@ int main(int argc, char** argv)
     sim::RigOptions options;
     std::string recordPath, sentPath;
     double duration = 0.0;
+    std::optional<PulseModeRecord> probeTable;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -170,6 +174,13 @@ int main(int argc, char** argv)
             std::string error;
             if (!(v = value())) return Usage("--depth-readings needs a path");
             if (!sim::LoadDepthReadings(v, options.depthReadings, &error)) return Usage("--depth-readings: " + error);
+        } else if (arg == "--probe-table") {
+            if (!(v = value())) return Usage("--probe-table needs a path");
+            PulseModeRecord table;
+            CorrectionSettings unused;
+            std::string error;
+            if (!ReadJobFile(v, table, unused, &error)) return Usage("--probe-table: " + error);
+            probeTable = table;
         } else if (arg == "--duration") {
             if (!(v = value()) || !ParseDouble(v, d) || d < 0.0) return Usage("--duration needs seconds");
             duration = d;
@@ -189,6 +200,8 @@ int main(int argc, char** argv)
         sim::PtyRig rig(options);
         std::string error;
         bool logsOk = rig.With([&](sim::RigSim& s) {
+            if (probeTable)
+                s.SetProbeTable(*probeTable);
             return s.SetReceivedLog(recordPath, &error) && s.SetSentLog(sentPath, &error);
         });
         if (!logsOk) {
