@@ -3,7 +3,9 @@
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
+#include "depth/hookload_dlg.h"
 #include "depth/pipe_list_dlg.h"
+#include "depth/winch_dlg.h"
 #include "platform/qt_text.h"
 #include "platform/prompts.h"
 #include "shared/message_ids.h"
@@ -44,6 +46,8 @@ CDepthSysDlg::CDepthSysDlg(CMainFrame& frame, depth::DepthPaths paths)
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     BuildControls();
+    m_winch = std::make_unique<CWinchDlg>(m_tracker, this);
+    m_hookload = std::make_unique<CHookLoadDlg>(frame, m_tracker, this);
     m_target.MapTimer([this](int id) { OnTimer(id); });
     // The block maximum of the latest pressure block, whatever LPARAM says.
     m_target.MapMessage<float>(messages::WM_DATA_UPDATE, [this](const float& mpa, const platform::Message&) {
@@ -165,9 +169,6 @@ void CDepthSysDlg::BuildControls()
     QPushButton* apply = addButton(kApply, "应用", this);
     apply->setDefault(true);
     buttons->addWidget(apply, 3, 0, 1, 2);
-    // The calibration dialogs are not part of this build yet.
-    m_controls[kWinchCalibration]->setEnabled(false);
-    m_controls[kHookloadCalibration]->setEnabled(false);
 
     auto clicked = [this](int id, void (CDepthSysDlg::*handler)()) {
         connect(static_cast<QAbstractButton*>(m_controls.at(id)), &QAbstractButton::clicked, this,
@@ -184,6 +185,8 @@ void CDepthSysDlg::BuildControls()
     clicked(ctl::kForceDrilling, &CDepthSysDlg::OnForceDrilling);
     clicked(ctl::kForceNotDrilling, &CDepthSysDlg::OnForceNotDrilling);
     clicked(kPipeList, &CDepthSysDlg::OnPipeList);
+    clicked(kWinchCalibration, &CDepthSysDlg::OnWinchCalibration);
+    clicked(kHookloadCalibration, &CDepthSysDlg::OnHookloadCalibration);
 }
 
 void CDepthSysDlg::OnInitDialog()
@@ -413,6 +416,16 @@ void CDepthSysDlg::OnPipeList()
     }
     m_pipeList->show();
     m_pipeList->raise();
+}
+
+void CDepthSysDlg::OnWinchCalibration()
+{
+    m_winch->DoModal();
+}
+
+void CDepthSysDlg::OnHookloadCalibration()
+{
+    m_hookload->DoModal();
 }
 
 // ---- What the tracker asks of the window

@@ -13,10 +13,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 
+class CHookLoadDlg;
 class CMainFrame;
 class CPipeListDlg;
+class CWinchDlg;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -79,11 +82,15 @@ public:
     void OnForceDrilling();
     void OnForceNotDrilling();
     void OnPipeList();
+    void OnWinchCalibration();
+    void OnHookloadCalibration();
     void OnTimer(int timerId);
 
     // ---- For the member dialogs and tests
     depth::DepthTracker& Tracker() { return m_tracker; }
     CPipeListDlg* PipeList() const;
+    CWinchDlg& Winch() const { return *m_winch; }
+    CHookLoadDlg& HookLoad() const { return *m_hookload; }
     bool Acquiring() const;
     // Timer 2's period: m_timeInterval s, at most what a Qt timer takes.
     int TimeLogPeriodMs() const;
@@ -120,4 +127,7 @@ private:
     std::map<int, QWidget*> m_controls;
     QPushButton* m_startStop = nullptr;
     std::function<platform::OleDateTime()> m_clock;
+    // The calibration dialogs: members, gone before the tracker they work on.
+    std::unique_ptr<CWinchDlg> m_winch;
+    std::unique_ptr<CHookLoadDlg> m_hookload;
 };

@@ -97,6 +97,7 @@ DepthPaths DepthPaths::In(const std::filesystem::path& folder)
     paths.depthTimeLog = folder / "depth2.log";
     paths.gammaLog = folder / "gmdepth.log";
     paths.winch = folder / "winch.ini";
+    paths.hookload = folder / "hookload.ini";
     paths.pipeTally = folder / "pipelist.ini";
     return paths;
 }

@@ -12,6 +12,7 @@
 
 #include "depth/depth_settings.h"
 #include "depth/drum_model.h"
+#include "depth/hookload_calibration.h"
 #include "depth/winch_calibration.h"
 #include "platform/ole_datetime.h"
 #include "shared/field_texts.h"
@@ -72,6 +73,7 @@ struct DepthPaths {
     std::filesystem::path depthTimeLog = "Save/depth2.log";
     std::filesystem::path gammaLog = "Save/gmdepth.log";
     std::filesystem::path winch = kWinchPath;
+    std::filesystem::path hookload = kHookloadPath;
     std::filesystem::path pipeTally = "Save/pipelist.ini";
 
     // The same names in another folder (in place of Save/).
@@ -262,6 +264,9 @@ public:
     // CWinchDlg::LoadCalibration: the record found becomes the live drum model.
     WinchCalibrationFile::LoadResult LoadCalibration(int32_t index);
     WinchCalibrationFile& WinchFile() { return m_winchFile; }
+
+    // The clock of the logs, for the calibration records' save times too.
+    platform::OleDateTime Now() const { return m_host.Now(); }
 
     // Readings refused since construction.
     std::size_t RefusedReadings() const { return m_refusedReadings; }

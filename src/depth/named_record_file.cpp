@@ -27,8 +27,18 @@ std::optional<std::string> ReadName(platform::ByteReader& r, const uint8_t* data
 
 }  // namespace
 
+NamedRecordFile::BodyMeasure NamedRecordFile::FixedBody(std::size_t bodySize)
+{
+    return [bodySize](std::span<const uint8_t>) { return BodyLength{bodySize, std::nullopt}; };
+}
+
 NamedRecordFile::NamedRecordFile(std::filesystem::path path, std::size_t bodySize, BodyCheck check)
-    : m_path(std::move(path)), m_bodySize(bodySize), m_check(std::move(check))
+    : NamedRecordFile(std::move(path), FixedBody(bodySize), std::move(check))
+{
+}
+
+NamedRecordFile::NamedRecordFile(std::filesystem::path path, BodyMeasure measure, BodyCheck check)
+    : m_path(std::move(path)), m_measure(std::move(measure)), m_check(std::move(check))
 {
 }
 
@@ -64,9 +74,17 @@ NamedRecordScan NamedRecordFile::ScanFile(std::size_t limit, std::vector<uint8_t
         if (!damage)
             damage = ReadName(r, bytes.data(), "well", record.well);
         if (!damage) {
-            record.body.resize(m_bodySize);
-            if (!r.Bytes(record.body.data(), m_bodySize))
+            // Measured before anything is allocated: a count may claim far more than the file holds.
+            const std::span<const uint8_t> rest(bytes.data() + r.position(), r.remaining());
+            const BodyLength length = m_measure(rest);
+            if (length.damage) {
+                damage = length.damage;
+            } else if (length.size > rest.size()) {
                 damage = "record body runs past the end of the file";
+            } else {
+                record.body.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(length.size));
+                r.Skip(length.size);
+            }
         }
         if (!damage && m_check)
             damage = m_check(record.body);
@@ -124,10 +142,12 @@ NamedRecordFile::WriteResult NamedRecordFile::Save(const std::u16string& crew, c
                                                    std::span<const uint8_t> body)
 {
     WriteResult result;
-    if (crew.size() > kMaxNameUnits || well.size() > kMaxNameUnits || body.size() != m_bodySize) {
+    const BodyLength length = m_measure(body);
+    const bool wrongSize = length.damage || length.size != body.size();
+    if (crew.size() > kMaxNameUnits || well.size() > kMaxNameUnits || wrongSize) {
         result.status = WriteStatus::Refused;
-        result.error = body.size() != m_bodySize ? "wrong record body size for " + m_path.string()
-                                                 : "crew and well numbers hold at most 31 characters";
+        result.error = wrongSize ? "wrong record body size for " + m_path.string()
+                                 : "crew and well numbers hold at most 31 characters";
         return result;
     }
     if (m_check) {
@@ -143,9 +163,12 @@ NamedRecordFile::WriteResult NamedRecordFile::Save(const std::u16string& crew, c
     if (!ScanForWrite(scan, bytes, result))
         return result;
     if (const auto index = Find(scan, crew, well)) {
-        // As an overwrite in place would: the names and every other record stay.
-        const std::size_t bodyAt = scan.offsets[*index + 1] - m_bodySize;
-        std::copy(body.begin(), body.end(), bytes.begin() + static_cast<std::ptrdiff_t>(bodyAt));
+        // As a rewrite in place from the body on would: the names stay, the new body follows them
+        // and the records behind come after it unchanged.
+        const std::size_t end = scan.offsets[*index + 1];
+        const std::size_t bodyAt = end - scan.records[*index].body.size();
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(bodyAt), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(bodyAt), body.begin(), body.end());
         result.index = *index;
     } else {
         const std::vector<uint8_t> record = RecordBytes(crew, well, body);
@@ -170,10 +193,14 @@ NamedRecordFile::WriteResult NamedRecordFile::Delete(std::size_t index)
         result.error = platform::FileErrorText("cannot open", m_path, ENOENT);
         return result;
     }
-    NamedRecordScan scan;
     std::vector<uint8_t> bytes;
-    if (!ScanForWrite(scan, bytes, result))
+    // A damaged tail does not stop a delete in front of it: it moves down byte for byte.
+    const NamedRecordScan scan = ScanFile(SIZE_MAX, bytes);
+    if (scan.readFailed) {
+        result.status = WriteStatus::Failed;
+        result.error = scan.error;
         return result;
+    }
     if (index >= scan.records.size()) {
         result.status = WriteStatus::BadIndex;
         result.error = "no record " + std::to_string(index) + " in " + m_path.string();

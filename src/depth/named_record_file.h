@@ -1,16 +1,17 @@
 #pragma once
 // A file of counted-name records, one after the other from the start, with no header and no
-// count: "Save/winch.ini" now, "Save/hookload.ini" later, each with its own body.
+// count: "Save/winch.ini" and "Save/hookload.ini", each with its own body.
 //
 //   int32 c (0..31)  crew number, c UTF-16 code units, no terminator
 //   int32 w (0..31)  well number, w UTF-16 code units, no terminator
-//   body             bodySize bytes, laid out by the record kind
+//   body             laid out by the record kind: a fixed size, or one the body's own counts give
 //
 // A record is identified by the exact (crew, well) pair, its index is its position from 0. A
 // count below 0 or above 31, a record running past the end, or a body the record kind calls
 // damaged stops the reader: the file is damaged from there, the records before stay usable,
-// and nothing is ever written over a damaged file. Writes rewrite the whole file atomically
-// (temporary file, fsync, rename) with the bytes an in-place overwrite or an append would give.
+// and nothing is ever saved into a damaged file (a delete of a good record keeps the bytes
+// behind it, damaged ones included). Writes rewrite the whole file atomically (temporary file,
+// fsync, rename) with the bytes an in-place rewrite, an append or a cut would give.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,11 +52,20 @@ public:
     static constexpr std::size_t kMaxNameUnits = 31;
     // A body the record kind cannot use: the reason, which makes the file damaged from there.
     using BodyCheck = std::function<std::optional<std::string>(std::span<const uint8_t> body)>;
+    // The length of the body that starts `rest` (which runs to the end of the file), or the
+    // reason it cannot be measured (a count out of range). A length past the end is damage too,
+    // found by the reader.
+    struct BodyLength {
+        std::size_t size = 0;
+        std::optional<std::string> damage;
+    };
+    using BodyMeasure = std::function<BodyLength(std::span<const uint8_t> rest)>;
+    static BodyMeasure FixedBody(std::size_t bodySize);
 
     NamedRecordFile(std::filesystem::path path, std::size_t bodySize, BodyCheck check = {});
+    NamedRecordFile(std::filesystem::path path, BodyMeasure measure, BodyCheck check = {});
 
     const std::filesystem::path& path() const { return m_path; }
-    std::size_t bodySize() const { return m_bodySize; }
 
     bool Exists() const;
 
@@ -81,10 +91,11 @@ public:
         std::string error;      // all but Written: why
     };
 
-    // Replaces the body of the first record with this pair, or appends a new record (creating
+    // Replaces the body of the first record with this pair (the bytes behind it follow the new
+    // body, whatever its length), or appends a new record (creating
     // the file when it is missing; Save/ itself is never created).
     WriteResult Save(const std::u16string& crew, const std::u16string& well, std::span<const uint8_t> body);
-    // Removes record `index`; the later ones move down.
+    // Removes good record `index`; the bytes behind it move down unchanged.
     WriteResult Delete(std::size_t index);
 
     // The bytes of one record.
@@ -98,7 +109,7 @@ private:
     bool ScanForWrite(NamedRecordScan& scan, std::vector<uint8_t>& bytes, WriteResult& result) const;
 
     std::filesystem::path m_path;
-    std::size_t m_bodySize;
+    BodyMeasure m_measure;
     BodyCheck m_check;
 };
 

@@ -1,6 +1,8 @@
 #include "depth/winch_calibration.h"
 
 #include "platform/byte_io.h"
+#include "platform/text.h"
+#include "shared/field_texts.h"
 
 namespace depth {
 namespace {
@@ -44,62 +46,36 @@ WinchCalibration WinchCalibration::FromRecord(const NamedRecord& record)
 }
 
 WinchCalibrationFile::WinchCalibrationFile(std::filesystem::path path)
-    : m_file(std::move(path), WinchCalibration::kBodySize, CheckWinchBody)
+    : CalibrationFile(std::move(path), NamedRecordFile::FixedBody(WinchCalibration::kBodySize), CheckWinchBody)
 {
 }
 
-WinchCalibrationFile::LoadResult WinchCalibrationFile::LoadCalibration(int32_t index) const
+DrumEntries ParseDrumEntries(std::span<const std::u16string, 5> texts)
 {
-    LoadResult result;
-    result.exists = m_file.Exists();
-    if (!result.exists || index < 0)
-        return result;
-    const NamedRecordScan scan = m_file.Scan(static_cast<std::size_t>(index) + 1);
-    if (scan.readFailed) {
-        result.error = scan.error;
+    DrumEntries result;
+    int32_t values[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        const std::optional<int> value = platform::ParseIntStrict(texts[static_cast<std::size_t>(i)]);
+        if (!value) {
+            result.refusal = kNotAnIntegerText;
+            result.refusedField = i;
+            return result;
+        }
+        values[i] = *value;
+    }
+    if (values[4] == 0) {
+        // The block travel divides by K.
+        result.refusal = kZeroLinesText;
+        result.refusedField = 4;
         return result;
     }
-    if (!scan.records.empty())
-        result.record = WinchCalibration::FromRecord(scan.records.back());
-    result.damage = scan.damage;
+    result.drum = DrumModel(values[0], values[1], values[2], values[3], values[4]);
     return result;
-}
-
-WinchCalibrationFile::Listing WinchCalibrationFile::List() const
-{
-    Listing listing;
-    const NamedRecordScan scan = m_file.Scan();
-    listing.exists = scan.exists;
-    listing.error = scan.error;
-    listing.damage = scan.damage;
-    for (const NamedRecord& r : scan.records)
-        listing.records.push_back(WinchCalibration::FromRecord(r));
-    return listing;
-}
-
-std::optional<std::size_t> WinchCalibrationFile::FindIndex(const std::u16string& crew, const std::u16string& well) const
-{
-    return NamedRecordFile::Find(m_file.Scan(), crew, well);
-}
-
-NamedRecordFile::WriteResult WinchCalibrationFile::Save(const WinchCalibration& record)
-{
-    return m_file.Save(record.crew, record.well, record.Body());
-}
-
-NamedRecordFile::WriteResult WinchCalibrationFile::Delete(std::size_t index)
-{
-    return m_file.Delete(index);
 }
 
 std::string WinchDamagedText(const std::filesystem::path& path)
 {
     return "绞车标定文件 \"" + path.string() + "\" 已损坏";
-}
-
-std::string WinchNotSavedText(const std::filesystem::path& path)
-{
-    return "绞车标定文件 \"" + path.string() + "\" 已损坏，未保存";
 }
 
 }  // namespace depth

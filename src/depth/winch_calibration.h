@@ -9,13 +9,14 @@
 // model never becomes live.
 
 #include "depth/drum_model.h"
-#include "depth/named_record_file.h"
+#include "depth/calibration_file.h"
 #include "platform/ole_datetime.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,49 +38,22 @@ struct WinchCalibration {
     bool operator==(const WinchCalibration&) const = default;
 };
 
-class WinchCalibrationFile {
+class WinchCalibrationFile : public CalibrationFile<WinchCalibration> {
 public:
     explicit WinchCalibrationFile(std::filesystem::path path = kWinchPath);
-
-    const std::filesystem::path& path() const { return m_file.path(); }
-    bool Exists() const { return m_file.Exists(); }
-
-    struct LoadResult {
-        // CWinchDlg::LoadCalibration's result: true when the file exists (also for a negative
-        // index, which loads nothing).
-        bool exists = false;
-        // Record `index`, or the last whole record read before the file ended or was found
-        // damaged; empty when none was read (or the index is negative).
-        std::optional<WinchCalibration> record;
-        std::optional<std::string> damage;  // the reader stopped at damage: why
-        std::string error;                  // the file could not be read
-    };
-    // Reads records 0 to index, as CWinchDlg::LoadCalibration does.
-    LoadResult LoadCalibration(int32_t index) const;
-
-    struct Listing {
-        bool exists = false;
-        std::vector<WinchCalibration> records;  // the good records in file order
-        std::optional<std::string> damage;
-        std::string error;
-    };
-    Listing List() const;
-
-    // Index of the first record with exactly this pair, when the file exists and holds one
-    // before any damage.
-    std::optional<std::size_t> FindIndex(const std::u16string& crew, const std::u16string& well) const;
-
-    // CWinchDlg::OnSave's file part: the record with this pair gets the drum and date-time, or
-    // the record is appended. A damaged file is refused and left as it is.
-    NamedRecordFile::WriteResult Save(const WinchCalibration& record);
-    NamedRecordFile::WriteResult Delete(std::size_t index);
-
-private:
-    NamedRecordFile m_file;
 };
 
-// Box texts for what the reader or writer found.
+// The five drawworks edits in the data exchange's order: d, N1, N, L1, K. Each must be a whole
+// number and K not 0, or the first bad field (0..4) is refused with its text.
+struct DrumEntries {
+    std::optional<DrumModel> drum;
+    std::string refusal;
+    int refusedField = -1;
+};
+DrumEntries ParseDrumEntries(std::span<const std::u16string, 5> texts);
+inline constexpr char kZeroLinesText[] = "有效绳数K不能为0！";
+
+// The box for a damaged file met at loading.
 std::string WinchDamagedText(const std::filesystem::path& path);
-std::string WinchNotSavedText(const std::filesystem::path& path);
 
 }  // namespace depth

@@ -1,7 +1,8 @@
 // The depth dialog against the simulated depth unit on a pseudo-terminal: "开始采集" polls once a
 // second and the readings the unit plays run through the dialog, its logs and settings, the
 // tally correction and the gamma view; "绞车复位" and "绞车反向" ask first and then send their
-// commands, and the unit's answers come back into the dialog.
+// commands, and the unit's answers come back into the dialog; the hookload calibration's
+// sampling polls through the same road.
 
 #include "core/devices/device_frame.h"
 #include "core/devices/device_replies.h"
@@ -12,6 +13,7 @@
 #include "depth/depth_services.h"
 #include "depth/depth_settings.h"
 #include "depth/depth_sys_dlg.h"
+#include "depth/hookload_dlg.h"
 #include "depth/pipe_tally_file.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
@@ -22,9 +24,11 @@
 #include "platform/text.h"
 #include "qt_wait.h"
 #include "scripted_prompts.h"
+#include "shared/edit_list_ctrl.h"
 #include "shared/gamma_depth_record.h"
 #include "sim/rig_sim.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -289,6 +293,64 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
     });
     frame->Line().PollDepthUnit();
     ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9900"); }, 3000));
+}
+
+TEST_F(DepthRigTest, HookloadSamplingPollsTheDepthUnitAndTakesItsLatestRawHookload)
+{
+    sim::RigOptions options;
+    options.depthReadings = {{10000, 5000}, {10048, 6000}};
+    CDepthSysDlg* depthDlg = Start(options);
+    ASSERT_NE(depthDlg, nullptr);
+    ASSERT_FALSE(depthDlg->Acquiring());
+
+    CHookLoadDlg& hook = depthDlg->HookLoad();
+    prompts->ExpectBox(platform::BoxResult::Ok);  // "未找到配置文件"
+    hook.OnInitDialog();
+    hook.show();
+    QPushButton* sample = hook.Button(CHookLoadDlg::kSample);
+    EXPECT_FALSE(sample->isEnabled());
+    QTest::qWait(1200);
+    EXPECT_TRUE(DepthCommands(1).empty());
+
+    QTest::mouseClick(hook.Button(CHookLoadDlg::kStartStop), Qt::LeftButton);
+    EXPECT_TRUE(sample->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return depthDlg->ControlText(ctl::kEncoderCount) == QStringLiteral("10048"); }, 8000));
+    EXPECT_EQ(depthDlg->ControlText(ctl::kBlockHeight), QStringLiteral("0.20"));
+    ASSERT_TRUE(WaitFor([&] { return DepthCommands(1).size() >= 3; }, 8000));
+    const auto polls = DepthCommands(1);
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        EXPECT_EQ(polls[i].bytes, Hex("FF FF FF FF FF FF 41 46 01 00 06")) << i;
+        if (i > 0) {
+            EXPECT_GT(polls[i].time - polls[i - 1].time, 0.5) << i;  // a timer, not a burst
+        }
+    }
+    QTest::mouseClick(sample, Qt::LeftButton);
+    QTest::mouseClick(sample, Qt::LeftButton);
+    ASSERT_EQ(hook.Table()->GetItemCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(hook.Table()->GetItemText(row, 0), QString::number(row));
+        EXPECT_EQ(hook.Table()->GetItemText(row, 1), QStringLiteral("0"));
+        EXPECT_EQ(hook.Table()->GetItemText(row, 2), QStringLiteral("6000"));
+    }
+
+    // "停止标定" ends the polls.
+    QTest::mouseClick(hook.Button(CHookLoadDlg::kStartStop), Qt::LeftButton);
+    EXPECT_FALSE(sample->isEnabled());
+    std::size_t stoppedAt = DepthCommands(1).size();
+    QTest::qWait(2500);
+    EXPECT_LE(DepthCommands(1).size(), stoppedAt + 1);  // at most one already on its way
+
+    // So does closing; the next showing starts stopped.
+    QTest::mouseClick(hook.Button(CHookLoadDlg::kStartStop), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return DepthCommands(1).size() > stoppedAt; }, 8000));
+    hook.reject();
+    stoppedAt = DepthCommands(1).size();
+    QTest::qWait(2500);
+    EXPECT_LE(DepthCommands(1).size(), stoppedAt + 1);
+    prompts->ExpectBox(platform::BoxResult::Ok);  // "未找到配置文件"
+    hook.OnInitDialog();
+    EXPECT_EQ(hook.Button(CHookLoadDlg::kStartStop)->text(), QStringLiteral("开始标定"));
+    EXPECT_FALSE(sample->isEnabled());
 }
 
 TEST(DepthReadingsFile, LinesOfCountAndHookload)

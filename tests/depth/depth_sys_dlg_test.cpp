@@ -191,8 +191,8 @@ TEST_F(DepthSysDlgTest, TheFirstGammaLayoutMakesTheDialogWithEveryControl)
                    1182, 1183, 1184})
         EXPECT_NE(dialog->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id)), nullptr) << id;
     EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("static1163")), nullptr);
-    EXPECT_FALSE(dialog->Control(1185)->isEnabled());
-    EXPECT_FALSE(dialog->Control(1186)->isEnabled());
+    EXPECT_TRUE(dialog->Control(1185)->isEnabled());
+    EXPECT_TRUE(dialog->Control(1186)->isEnabled());
     for (int id : {1157, 1162, 1189}) {
         EXPECT_EQ(QFontInfo(dialog->Control(id)->font()).family(), QStringLiteral("Liberation Sans")) << id;
         EXPECT_EQ(dialog->Control(id)->font().pixelSize(), 28) << id;

@@ -137,9 +137,10 @@ TEST_F(WinchTest, CountOf32StopsTheReaderAndRefusesSaves)
         EXPECT_NE(refused.error.find("Save/winch.ini"), std::string::npos) << refused.error;
         EXPECT_EQ(Read("Save/winch.ini"), bytes);
     }
-    EXPECT_EQ(file.Delete(0).status, NamedRecordFile::WriteStatus::Damaged);
-    EXPECT_EQ(Read("Save/winch.ini"), bytes);
-    EXPECT_EQ(depth::WinchNotSavedText(file.path()), "绞车标定文件 \"Save/winch.ini\" 已损坏，未保存");
+    EXPECT_EQ(depth::CalibrationNotSavedText(file.path()), "Save/winch.ini 已损坏，未保存！");
+    // A delete in front of the damage moves the damaged bytes down unchanged.
+    EXPECT_EQ(file.Delete(0).status, NamedRecordFile::WriteStatus::Written);
+    EXPECT_EQ(Read("Save/winch.ini"), Bytes(bytes.begin() + 46, bytes.end()));
 }
 
 TEST_F(WinchTest, RecordRunningPastTheEndIsDamage)
