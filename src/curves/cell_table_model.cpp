@@ -56,10 +56,11 @@ QVariant CCellTableModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void CCellTableModel::Load(std::size_t count, SourceText text)
+void CCellTableModel::Load(std::size_t count, SourceText text, SourceNumbers numbers)
 {
     beginResetModel();
     m_sourceText = std::move(text);
+    m_sourceNumbers = std::move(numbers);
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_rows.resize(count);
@@ -109,6 +110,9 @@ float CCellTableModel::Number(int row, int column) const
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
         return curves::CellNumber(View(*edited));
+    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
+        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
+            return known->number;
     return curves::CellNumber(SourceCell(r, column));
 }
 
@@ -119,6 +123,9 @@ bool CCellTableModel::IsEmpty(int row, int column) const
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
         return edited->isEmpty();
+    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
+        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
+            return known->empty;
     return SourceCell(r, column).empty();
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@ class CCellTableModel : public QAbstractTableModel {
 public:
     // The text (UTF-8) of a column from 1 on of loaded record `source`; column 0 is the row number.
     using SourceText = std::function<std::string(std::size_t source, int column)>;
+    // What a column of loaded record `source` reads as a number, when the owner can tell without
+    // the text (nothing: read the text); it must agree with SourceText.
+    struct SourceNumber {
+        bool empty = true;
+        float number = 0.0f;
+    };
+    using SourceNumbers = std::function<std::optional<SourceNumber>(std::size_t source, int column)>;
     static constexpr uint32_t kNoSource = UINT32_MAX;
 
     explicit CCellTableModel(std::vector<CellColumn> columns, QObject* parent = nullptr);
@@ -39,8 +47,8 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
 
     // All rows replaced by one per loaded record, numbered from 0; `text` formats their cells
-    // from then on (it owns the loaded data).
-    void Load(std::size_t count, SourceText text);
+    // from then on (it owns the loaded data), and `numbers` reads them for the commands.
+    void Load(std::size_t count, SourceText text, SourceNumbers numbers = {});
     void Clear();
 
     QString Text(int row, int column) const;
@@ -70,6 +78,7 @@ private:
     std::vector<CellColumn> m_columns;
     std::vector<Row> m_rows;
     SourceText m_sourceText;
+    SourceNumbers m_sourceNumbers;
 };
 
 }  // namespace tessaly

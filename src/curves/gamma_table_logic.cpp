@@ -1,10 +1,13 @@
 #include "curves/gamma_table_logic.h"
 
+#include "curves/cell_number.h"
+#include "platform/byte_io.h"
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
 #include "shared/drill_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -57,6 +60,37 @@ std::string GammaRecordText(const GammaDepthRecord& record, int column)
 std::string GammaRecordText(const uint8_t* record, int column)
 {
     return GammaRecordText(GammaDepthRecord::Read(record), column);
+}
+
+std::optional<CellValue> GammaRecordNumber(const uint8_t* record, int column)
+{
+    // The number of the text "%0.<decimals>f" would give, formatted the same way on the stack.
+    const auto shown = [](float value, int decimals) {
+        char buffer[64];
+        const auto done = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                        std::chars_format::fixed, decimals);
+        if (done.ec != std::errc())
+            return CellNumber(platform::FormatC(decimals == 1 ? "%0.1f" : "%0.2f", static_cast<double>(value)));
+        return CellNumber(std::string_view(buffer, static_cast<std::size_t>(done.ptr - buffer)));
+    };
+    switch (column) {
+    case kColMd:
+        return CellValue{false, shown(platform::LoadF32(record + GammaDepthRecord::kDepthOffset), 2)};
+    case kColTvd:
+        return CellValue{};
+    case kColTotal:
+    case kColUp:
+    case kColDown:
+    case kColLeft:
+    case kColRight: {
+        const float value = platform::LoadF32(record + 4 * static_cast<std::size_t>(column - kColTotal));
+        if (!(value > 0.0f))
+            return CellValue{};
+        return CellValue{false, shown(value, 1)};
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<double> TvdAt(double md, std::span<const SurveyStation> stations)

@@ -48,6 +48,14 @@ std::string GammaRecordText(const GammaDepthRecord& record, int column);
 // The same straight from the record's 48 bytes in the log.
 std::string GammaRecordText(const uint8_t* record, int column);
 
+// What a number column (1 to 7) of a loaded record reads as, straight from its 48 bytes without
+// making its text: empty or not, and the number of the text it shows. Nothing for other columns.
+struct CellValue {
+    bool empty = true;
+    float number = 0.0f;
+};
+std::optional<CellValue> GammaRecordNumber(const uint8_t* record, int column);
+
 // ---- True vertical depth
 
 // TVD at a measured depth by the first station pair (i-1, i) in vector order with

@@ -279,9 +279,18 @@ void CTessalyListView::OnLoadRawData()
     if (m_editor->isVisible())
         m_editor->Discard();
     const std::size_t loaded = records->size() / GammaDepthRecord::kSize;
-    m_model->Load(loaded, [records](std::size_t source, int column) {
-        return curves::GammaRecordText(records->data() + source * GammaDepthRecord::kSize, column);
-    });
+    m_model->Load(
+        loaded,
+        [records](std::size_t source, int column) {
+            return curves::GammaRecordText(records->data() + source * GammaDepthRecord::kSize, column);
+        },
+        [records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
+            const auto value =
+                curves::GammaRecordNumber(records->data() + source * GammaDepthRecord::kSize, column);
+            if (!value)
+                return std::nullopt;
+            return CCellTableModel::SourceNumber{value->empty, value->number};
+        });
 }
 
 }  // namespace tessaly

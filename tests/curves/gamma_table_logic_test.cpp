@@ -1,12 +1,14 @@
 // The gamma table's rules on texts: the row of a loaded record, true vertical depth from the
 // stations, the correction, the depth order, and the stations read from trajectory cells.
 
+#include "curves/cell_number.h"
 #include "curves/gamma_table_logic.h"
 #include "platform/ole_datetime.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,31 @@ TEST(GammaRecordText, StateAndTimeTexts)
     invalid.time.status = platform::OleDateTime::Invalid;
     EXPECT_EQ(GammaRecordText(invalid, kColTime), "Invalid DateTime");
     EXPECT_EQ(GammaRecordText(invalid, kColTvd), "");
+}
+
+TEST(GammaRecordNumber, ReadsWhatTheTextShows)
+{
+    // Values on rounding edges, beyond the float range of the text and not finite.
+    const float values[] = {0.0f, -1.0f, 0.05f, 0.15f, 0.25f, 1.005f, 2.675f, 56.5f, 1234.5f, 99999.995f,
+                            3.4e38f, -3.4e38f, 1e-40f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float value : values) {
+        GammaDepthRecord r = Record(value, value, 1);
+        r.rightGamma = value;
+        uint8_t bytes[GammaDepthRecord::kSize];
+        r.Write(bytes);
+        for (int column : {kColMd, kColTvd, kColTotal, kColRight}) {
+            const std::string text = GammaRecordText(bytes, column);
+            const auto number = GammaRecordNumber(bytes, column);
+            ASSERT_TRUE(number) << column;
+            EXPECT_EQ(number->empty, text.empty()) << value << " " << column;
+            EXPECT_EQ(number->number, CellNumber(text)) << value << " " << column << " " << text;
+        }
+    }
+    uint8_t bytes[GammaDepthRecord::kSize];
+    Record(1, 1, 1).Write(bytes);
+    EXPECT_FALSE(GammaRecordNumber(bytes, kColState));
+    EXPECT_FALSE(GammaRecordNumber(bytes, kColTime));
 }
 
 TEST(TvdAt, InterpolatesWithinTheFirstPairHoldingTheDepth)
