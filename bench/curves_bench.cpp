@@ -1,10 +1,19 @@
-// Curve editor files: reading "Save/curveOption.ini" as the frame does at start-up and after each
+// The curve editor: reading "Save/curveOption.ini" as the frame does at start-up and after each
 // change of the plot options, from a well-formed file and from a huge one-line file, which must
-// cost no more than the lines the format has (the resident set is reported).
-// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB.
+// cost no more than the lines the format has (the resident set is reported); and the gamma table
+// over a 1,000,000-record "Save/gmdepth.log": loading it into the shown table (time and resident
+// set), sorting it, drawing it (the plot records), and painting the view at its last row.
+// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB and the log to 1,000 records.
 
 #include "bench_support.h"
 #include "curves/curve_options.h"
+#include "curves/main_frame.h"
+#include "curves/tessaly_list_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +21,8 @@
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const benchsupport::fs::path& Folder()
 {
@@ -56,6 +67,106 @@ void BM_ReadHugeOneLineFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReadHugeOneLineFile)->Unit(benchmark::kMicrosecond);
 
+std::size_t GammaLogSize()
+{
+    return benchsupport::SmokeOr<std::size_t>(1000, 1000000);
+}
+
+// One record every 0.1 m upwards (so the sort has work), a total and every 20th an up value.
+GammaDepthRecord SampleRecord(std::size_t i)
+{
+    GammaDepthRecord r;
+    r.gamma = 40.0f + static_cast<float>(i % 997) * 0.137f;
+    if (i % 20 == 0)
+        r.upGamma = 55.5f;
+    r.depth = 5000.0f - static_cast<float>(i) * 0.004f;
+    r.drillState = DrillStateDrilling;
+    r.time = platform::MakeDateTime({2024, 1, 1 + static_cast<int>(i / 86400) % 28, static_cast<int>(i / 3600) % 24,
+                                     static_cast<int>(i / 60) % 60, static_cast<int>(i % 60)});
+    return r;
+}
+
+// The frame shown offscreen, its table loaded from a log of GammaLogSize() records.
+struct LoadedFrame {
+    LoadedFrame()
+    {
+        const auto log = benchsupport::SharedTempDir() / "Save" / "gmdepth.log";
+        if (!fs::exists(log)) {
+            fs::create_directories(log.parent_path());
+            benchsupport::WriteFile(log, benchsupport::LogBytes<GammaDepthRecord>(GammaLogSize(), 8, SampleRecord));
+        }
+        fs::current_path(benchsupport::SharedTempDir());
+        frame.show();
+        QApplication::processEvents();
+    }
+    tessaly::CTessalyListView& Table() { return *frame.GmTable(); }
+    void Load()
+    {
+        Table().OnLoadRawData();
+        QApplication::processEvents();
+    }
+    tessaly::CMainFrame frame;
+};
+
+void BM_LoadGammaTable(benchmark::State& state)
+{
+    LoadedFrame loaded;
+    for (auto _ : state) {
+        loaded.Load();
+        benchmark::DoNotOptimize(loaded.Table().RowCount());
+    }
+    state.counters["rows"] = static_cast<double>(loaded.Table().RowCount());
+    state.counters["rss_MB"] = static_cast<double>(benchsupport::ResidentKb()) / 1024.0;
+}
+BENCHMARK(BM_LoadGammaTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SortGammaTable(benchmark::State& state)
+{
+    LoadedFrame loaded;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loaded.Load();
+        state.ResumeTiming();
+        loaded.Table().OnSort();
+    }
+    state.counters["rows"] = static_cast<double>(loaded.Table().RowCount());
+}
+BENCHMARK(BM_SortGammaTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DrawGammaTable(benchmark::State& state)
+{
+    LoadedFrame loaded;
+    loaded.Load();
+    for (auto _ : state) {
+        loaded.Table().OnDrawCurves();
+        benchmark::DoNotOptimize(loaded.Table().m_plotRecords.data());
+    }
+    state.counters["records"] = static_cast<double>(loaded.Table().m_plotRecords.size());
+}
+BENCHMARK(BM_DrawGammaTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The view scrolled to its last row and painted there.
+void BM_PaintLastRow(benchmark::State& state)
+{
+    LoadedFrame loaded;
+    loaded.Load();
+    QTableView* list = loaded.Table().List();
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->scrollToTop();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        list->scrollToBottom();
+        list->viewport()->repaint();
+    }
+    state.counters["bottom_row"] =
+        static_cast<double>(list->rowAt(list->viewport()->height() - 1));
+}
+BENCHMARK(BM_PaintLastRow)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
+}

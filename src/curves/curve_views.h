@@ -60,6 +60,9 @@ class CTessalyView1 : public CPlotPane {
     Q_OBJECT
 public:
     explicit CTessalyView1(QWidget* parent = nullptr) : CPlotPane("CTessalyView1", parent) {}
+
+    // 0: the gamma curves against measured depth, 1: against true vertical depth.
+    int32_t m_yAxis = 0;
 };
 
 class TessalyView2 : public CPlotPane {
@@ -72,13 +75,6 @@ class TessalyView3 : public CPlotPane {
     Q_OBJECT
 public:
     explicit TessalyView3(QWidget* parent = nullptr) : CPlotPane("TessalyView3", parent) {}
-};
-
-// The gamma data table.
-class CTessalyListView : public CCurvePane {
-    Q_OBJECT
-public:
-    explicit CTessalyListView(QWidget* parent = nullptr) : CCurvePane("CTessalyListView", parent) {}
 };
 
 // The resistivity data table; it owns the channel selection and plot options dialogs.

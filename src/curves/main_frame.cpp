@@ -1,6 +1,7 @@
 #include "curves/main_frame.h"
 
 #include "curves/curve_views.h"
+#include "curves/tessaly_list_view.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "shared/qor_splitter_wnd.h"

@@ -136,19 +136,12 @@ public:
     {
         if (rows.empty())
             return;
-        // Bottom up, one contiguous run at a time, so the views keep what is left in place.
-        std::size_t end = rows.size();
-        while (end > 0) {
-            std::size_t begin = end - 1;
-            while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
-                --begin;
-            const int first = rows[begin];
-            const int last = rows[end - 1];
+        // One contiguous run at a time, so the views keep what is left in place.
+        record_table::ForEachRunBottomUp(rows, [this](int first, int last) {
             beginRemoveRows(QModelIndex(), first, last);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             endRemoveRows();
-            end = begin;
-        }
+        });
         // Column 0 shows the index, which moved for every row below the first removed one.
         if (rows.front() < rowCount())
             emit dataChanged(index(rows.front(), 0), index(rowCount() - 1, 0), {Qt::DisplayRole});

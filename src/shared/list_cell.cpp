@@ -204,10 +204,22 @@ std::vector<int> SelectedRows(const QAbstractItemView& view)
     return rows;
 }
 
-bool ConfirmRecordDeletion()
+void ForEachRunBottomUp(const std::vector<int>& rows, const std::function<void(int first, int last)>& visit)
+{
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
+            --begin;
+        visit(rows[begin], rows[end - 1]);
+        end = begin;
+    }
+}
+
+bool ConfirmRecordDeletion(const char* question)
 {
     platform::MessageBoxRequest ask;
-    ask.text = "操作将会删除原始记录，是否继续？";
+    ask.text = question;
     ask.caption = "警告！";
     ask.buttons = platform::BoxButtons::YesNo;
     ask.icon = platform::BoxIcon::Warning;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,14 @@ void SetUp(QTableView& table, int rowPadding = 4);
 // The selected rows, ascending, each once.
 std::vector<int> SelectedRows(const QAbstractItemView& view);
 
-// "Deleting rows deletes the records: go on?" with No as the default; true on Yes.
-bool ConfirmRecordDeletion();
+// The runs of consecutive rows among `rows` (ascending, each once) from the bottom up, each as
+// (first, last): removing them in this order keeps the rows still to go where they were.
+void ForEachRunBottomUp(const std::vector<int>& rows, const std::function<void(int first, int last)>& visit);
+
+// The main program's question before rows and their records go.
+inline constexpr char kRecordDeletionText[] = "操作将会删除原始记录，是否继续？";
+
+// The question (captioned "警告！", warning icon) with Yes and No, No the default; true on Yes.
+bool ConfirmRecordDeletion(const char* question = kRecordDeletionText);
 
 }  // namespace record_table

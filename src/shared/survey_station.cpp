@@ -5,6 +5,8 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -114,7 +116,12 @@ TraceReadResult ReadTraceTable(const std::filesystem::path& path)
 
 std::vector<SurveyStation> BuildStations(const TraceTable& rows)
 {
-    auto number = [](const std::u16string& cell) { return static_cast<float>(platform::ParseDoubleLax(std::u16string_view(cell))); };
+    // A number beyond the float range reads 0, as every other cell read as a number.
+    auto number = [](const std::u16string& cell) {
+        const double value = platform::ParseDoubleLax(std::u16string_view(cell));
+        return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()) ? static_cast<float>(value)
+                                                                                          : 0.0f;
+    };
     std::vector<SurveyStation> stations;
     stations.reserve(rows.size());
     for (const auto& row : rows) {

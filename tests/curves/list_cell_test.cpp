@@ -3,6 +3,7 @@
 
 #include "curves/curve_views.h"
 #include "curves/main_frame.h"
+#include "curves/tessaly_list_view.h"
 #include "platform/message_target.h"
 #include "scripted_prompts.h"
 #include "shared/list_cell.h"
@@ -14,7 +15,7 @@
 #include <QClipboard>
 #include <QTableWidget>
 #include <QTest>
-#include <QVBoxLayout>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,9 +70,10 @@ public:
         fs::create_directory("Save");
         m_frame = std::make_unique<CMainFrame>();
         m_frame->resize(1000, 800);
-        auto* layout = new QVBoxLayout(m_frame->GmTable());
+        // The small table takes the gamma table's place in its pane.
+        m_frame->GmTable()->List()->hide();
         m_table = new SmallTable(m_frame->GmTable(), true);
-        layout->addWidget(m_table);
+        m_frame->GmTable()->layout()->addWidget(m_table);
         m_frame->show();
         m_frame->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));

@@ -1,0 +1,206 @@
+#include "curves/cell_table_model.h"
+
+#include "curves/cell_number.h"
+#include "curves/gamma_table_logic.h"
+#include "platform/qt_text.h"
+#include "shared/list_cell.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns))
+{
+}
+
+int CCellTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int CCellTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CCellTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return Text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[static_cast<std::size_t>(index.column())].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CCellTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const CellColumn& column = m_columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(column.heading);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    return {};
+}
+
+void CCellTableModel::Load(std::size_t count, SourceText text, SourceNumbers numbers)
+{
+    beginResetModel();
+    m_sourceText = std::move(text);
+    m_sourceNumbers = std::move(numbers);
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_rows.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_rows[i].source = static_cast<uint32_t>(i);
+        m_rows[i].number = static_cast<int32_t>(i);
+    }
+    endResetModel();
+}
+
+void CCellTableModel::Clear()
+{
+    Load(0, {});
+}
+
+const QString* CCellTableModel::Edited(const Row& row, int column) const
+{
+    for (const auto& [c, text] : row.edited)
+        if (c == column)
+            return &text;
+    return nullptr;
+}
+
+std::string CCellTableModel::SourceCell(const Row& row, int column) const
+{
+    if (column == 0)
+        return curves::RowNumberText(row.number);
+    if (row.source == kNoSource || !m_sourceText)
+        return {};
+    return m_sourceText(row.source, column);
+}
+
+QString CCellTableModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return *edited;
+    return platform::QtText(SourceCell(r, column));
+}
+
+float CCellTableModel::Number(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return 0.0f;
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return curves::CellNumber(View(*edited));
+    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
+        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
+            return known->number;
+    return curves::CellNumber(SourceCell(r, column));
+}
+
+bool CCellTableModel::IsEmpty(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return true;
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return edited->isEmpty();
+    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
+        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
+            return known->empty;
+    return SourceCell(r, column).empty();
+}
+
+void CCellTableModel::SetText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return;
+    Row& r = m_rows[static_cast<std::size_t>(row)];
+    auto it = std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
+    if (it == r.edited.end())
+        r.edited.emplace_back(column, text);
+    else
+        it->second = text;
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void CCellTableModel::RemoveRows(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    // One contiguous run at a time, so the view keeps what is left in place.
+    record_table::ForEachRunBottomUp(rows, [this](int first, int last) {
+        if (first < 0 || last >= RowCount())
+            return;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+    });
+    Renumber(0);
+}
+
+void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
+{
+    if (order.size() != m_rows.size())
+        return;
+    emit layoutAboutToBeChanged();
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (std::size_t from : order)
+        sorted.push_back(std::move(m_rows[from]));
+    m_rows = std::move(sorted);
+    // The selection and the current cell move with their rows.
+    std::vector<int> newRowOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newRowOf[order[i]] = static_cast<int>(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after.push_back(old.isValid() ? index(newRowOf[static_cast<std::size_t>(old.row())], old.column()) : old);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void CCellTableModel::InsertEmptyRows(int at, int count)
+{
+    if (count <= 0)
+        return;
+    at = std::clamp(at, 0, RowCount());
+    beginInsertRows(QModelIndex(), at, at + count - 1);
+    m_rows.insert(m_rows.begin() + at, static_cast<std::size_t>(count), Row{});
+    endInsertRows();
+    Renumber(at);
+}
+
+void CCellTableModel::Renumber(int fromRow)
+{
+    for (std::size_t i = static_cast<std::size_t>(std::max(fromRow, 0)); i < m_rows.size(); ++i) {
+        Row& r = m_rows[i];
+        r.number = static_cast<int32_t>(i);
+        r.edited.erase(std::remove_if(r.edited.begin(), r.edited.end(), [](const auto& e) { return e.first == 0; }),
+                       r.edited.end());
+    }
+    if (fromRow < RowCount())
+        emit dataChanged(index(std::max(fromRow, 0), 0), index(RowCount() - 1, 0), {Qt::DisplayRole});
+}
+
+}  // namespace tessaly

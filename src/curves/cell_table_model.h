@@ -1,0 +1,84 @@
+#pragma once
+// The rows of the curve editor's tables as cell texts, for a QTableView. A row is kept compactly:
+// the record it was loaded from (an index into the loaded data), its row number and the texts of
+// the cells edited since; every other text is formatted when it is asked for. Whatever reads a
+// cell, the view or a command, gets exactly the text the row shows.
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaly {
+
+struct CellColumn {
+    const char* heading;
+    int width;  // px
+    Qt::Alignment alignment;
+};
+
+class CCellTableModel : public QAbstractTableModel {
+public:
+    // The text (UTF-8) of a column from 1 on of loaded record `source`; column 0 is the row number.
+    using SourceText = std::function<std::string(std::size_t source, int column)>;
+    // What a column of loaded record `source` reads as a number, when the owner can tell without
+    // the text (nothing: read the text); it must agree with SourceText.
+    struct SourceNumber {
+        bool empty = true;
+        float number = 0.0f;
+    };
+    using SourceNumbers = std::function<std::optional<SourceNumber>(std::size_t source, int column)>;
+    static constexpr uint32_t kNoSource = UINT32_MAX;
+
+    explicit CCellTableModel(std::vector<CellColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<CellColumn>& Columns() const { return m_columns; }
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+
+    // All rows replaced by one per loaded record, numbered from 0; `text` formats their cells
+    // from then on (it owns the loaded data), and `numbers` reads them for the commands.
+    void Load(std::size_t count, SourceText text, SourceNumbers numbers = {});
+    void Clear();
+
+    QString Text(int row, int column) const;
+    // The cell's number by the lax reading (an empty cell or one without a number reads 0).
+    float Number(int row, int column) const;
+    bool IsEmpty(int row, int column) const;
+    void SetText(int row, int column, const QString& text);
+
+    // Removes rows (ascending, each once) and renumbers every row from 0.
+    void RemoveRows(const std::vector<int>& rows);
+    // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows.
+    void Reorder(const std::vector<std::size_t>& order);
+    // Inserts empty rows (no record) at `at`; numbers from 0 from there on.
+    void InsertEmptyRows(int at, int count);
+    // Column 0 shows every row's index again.
+    void Renumber(int fromRow = 0);
+
+private:
+    struct Row {
+        uint32_t source = kNoSource;
+        int32_t number = 0;
+        std::vector<std::pair<int, QString>> edited;  // column, text
+    };
+    const QString* Edited(const Row& row, int column) const;
+    std::string SourceCell(const Row& row, int column) const;
+
+    std::vector<CellColumn> m_columns;
+    std::vector<Row> m_rows;
+    SourceText m_sourceText;
+    SourceNumbers m_sourceNumbers;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,175 @@
+#include "curves/gamma_table_logic.h"
+
+#include "curves/cell_number.h"
+#include "platform/byte_io.h"
+#include "platform/ole_datetime.h"
+#include "platform/text.h"
+#include "shared/drill_state.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace curves {
+
+namespace {
+
+bool FitsFloat(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+std::string GammaText(float value)
+{
+    return value > 0.0f ? platform::FormatC("%0.1f", static_cast<double>(value)) : std::string();
+}
+
+}  // namespace
+
+std::string RowNumberText(int32_t number)
+{
+    return platform::FormatC("%d", number);
+}
+
+std::string GammaRecordText(const GammaDepthRecord& record, int column)
+{
+    switch (column) {
+    case kColMd:
+        return platform::FormatC("%0.2f", static_cast<double>(record.depth));
+    case kColTotal:
+        return GammaText(record.gamma);
+    case kColUp:
+        return GammaText(record.upGamma);
+    case kColDown:
+        return GammaText(record.downGamma);
+    case kColLeft:
+        return GammaText(record.leftGamma);
+    case kColRight:
+        return GammaText(record.rightGamma);
+    case kColState:
+        return std::string(DrillStateText(static_cast<uint8_t>(record.drillState), ""));
+    case kColTime:
+        return platform::FormatDateTime(record.time, "%Y-%m-%d %H:%M:%S");
+    default:
+        return {};
+    }
+}
+
+std::string GammaRecordText(const uint8_t* record, int column)
+{
+    return GammaRecordText(GammaDepthRecord::Read(record), column);
+}
+
+std::optional<CellValue> GammaRecordNumber(const uint8_t* record, int column)
+{
+    // The number of the text "%0.<decimals>f" would give, formatted the same way on the stack.
+    const auto shown = [](float value, int decimals) {
+        char buffer[64];
+        const auto done = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                        std::chars_format::fixed, decimals);
+        if (done.ec != std::errc())
+            return CellNumber(platform::FormatC(decimals == 1 ? "%0.1f" : "%0.2f", static_cast<double>(value)));
+        return CellNumber(std::string_view(buffer, static_cast<std::size_t>(done.ptr - buffer)));
+    };
+    switch (column) {
+    case kColMd:
+        return CellValue{false, shown(platform::LoadF32(record + GammaDepthRecord::kDepthOffset), 2)};
+    case kColTvd:
+        return CellValue{};
+    case kColTotal:
+    case kColUp:
+    case kColDown:
+    case kColLeft:
+    case kColRight: {
+        const float value = platform::LoadF32(record + 4 * static_cast<std::size_t>(column - kColTotal));
+        if (!(value > 0.0f))
+            return CellValue{};
+        return CellValue{false, shown(value, 1)};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> TvdAt(double md, std::span<const SurveyStation> stations)
+{
+    for (std::size_t i = 1; i < stations.size(); ++i) {
+        const double md0 = stations[i - 1].md;
+        const double md1 = stations[i].md;
+        if (md0 == md1 || !(md0 <= md && md <= md1))
+            continue;
+        const double tvd0 = stations[i - 1].tvd;
+        const double tvd1 = stations[i].tvd;
+        const double tvd = (tvd1 - tvd0) / (md1 - md0) * md + (tvd0 * md1 - md0 * tvd1) / (md1 - md0);
+        if (!FitsFloat(tvd))
+            return std::nullopt;
+        return tvd;
+    }
+    return std::nullopt;
+}
+
+std::string DepthText(double depth)
+{
+    return platform::FormatC("%0.2f", depth);
+}
+
+bool CorrectionScales(int menuColumn)
+{
+    return menuColumn >= kColMd && menuColumn <= kColRight;
+}
+
+std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Correction& correction)
+{
+    const double depth = static_cast<double>(md) + static_cast<double>(correction.depthOffset);
+    if (!FitsFloat(depth))
+        return std::nullopt;
+    CorrectedRow row;
+    row.depth = DepthText(depth);
+    if (!CorrectionScales(correction.menuColumn))
+        return row;
+    // The MD column scales the shifted depth as its cell now reads.
+    const double number =
+        correction.menuColumn == kColMd ? platform::ParseDoubleLax(row.depth) : static_cast<double>(menuCellNumber);
+    if (std::fabs(number) > 0.0) {
+        const double scaled = number * static_cast<double>(correction.valueFactor);
+        if (!FitsFloat(scaled))
+            return std::nullopt;
+        row.value = DepthText(scaled);
+    }
+    return row;
+}
+
+bool CompareDepthItems(float a, float b)
+{
+    return a < b;
+}
+
+std::vector<std::size_t> DepthOrder(std::span<const float> depths)
+{
+    std::vector<std::size_t> order(depths.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [depths](std::size_t a, std::size_t b) { return CompareDepthItems(depths[a], depths[b]); });
+    return order;
+}
+
+GmPlotRecord PlotRecordOf(const std::array<float, 5>& gammas, float depth)
+{
+    GmPlotRecord record;
+    record.total = gammas[0];
+    record.up = gammas[1];
+    record.down = gammas[2];
+    record.left = gammas[3];
+    record.right = gammas[4];
+    record.depth = depth;
+    return record;
+}
+
+int PrintDepthColumn(int32_t yAxis)
+{
+    return yAxis == 1 ? kColTvd : kColMd;
+}
+
+}  // namespace curves

@@ -1,0 +1,143 @@
+#pragma once
+// The gamma data table: the rows of "Save/gmdepth.log" as cell texts in ten columns, edited in
+// place, sorted, deleted, depth-shifted and scaled, given true vertical depths from the
+// trajectory, and turned into the plot records of the tracks and the print records. Its context
+// menu (310) also reaches the interpolation and the exports.
+
+#include "curves/cell_table_model.h"
+#include "curves/curve_views.h"
+#include "curves/gamma_table_logic.h"
+#include "curves/program_variables.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CListCell;
+class QMenu;
+class QTableView;
+struct CellEditDone;
+
+namespace tessaly {
+
+class CDepthModifyDlg;
+class CTraceDlg;
+
+class CTessalyListView : public CCurvePane {
+    Q_OBJECT
+public:
+    // Menu 310.
+    static constexpr int kMenuId = 310;
+    static constexpr int kIdLoadRawData = 32771;          // "加载原始数据"
+    static constexpr int kIdSort = 32802;                 // "排序"
+    static constexpr int kIdGmInterpolate = 32772;        // "GM插值"
+    static constexpr int kIdSaveInterpolation = 32773;    // "插值保存(S)"
+    static constexpr int kIdLoadInterpolation = 32774;    // "插值读取(R)"
+    static constexpr int kIdComputeTvd = 32779;           // "计算垂深"
+    static constexpr int kIdImportExcel = 32775;          // "读取Excel"
+    static constexpr int kIdExportExcel = 32776;          // "导出Excel"
+    static constexpr int kIdExportTvdInterpolation = 32778;  // "导出垂深插值"
+    static constexpr int kIdCorrectData = 32780;          // "数据修正"
+    static constexpr int kIdDrawCurves = 32785;           // "绘图"
+    static constexpr int kIdRangeAuto = 32793;            // "量程" > "AUTO" ... "1000"
+    static constexpr int kIdRange100 = 32794;
+    static constexpr int kIdRange200 = 32795;
+    static constexpr int kIdRange300 = 32796;
+    static constexpr int kIdRange500 = 32797;
+    static constexpr int kIdRange800 = 32799;
+    static constexpr int kIdRange1000 = 32800;
+    static constexpr int kIdDeleteRows = 32803;           // "删除"
+    static constexpr int kIdExportTimeDepth = 32804;      // "导出表中时深"
+
+    static constexpr char kDeleteQuestion[] = "操作将会删除显示的记录，是否继续？";
+    static constexpr char kCorrectionRefused[] = "修正结果超出范围";
+
+    // A cell by row and column; -1 when not set.
+    struct Cell {
+        int row = -1;
+        int column = -1;
+    };
+
+    explicit CTessalyListView(QWidget* parent = nullptr);
+    ~CTessalyListView() override;
+
+    // ---- Rows
+    CCellTableModel& Model() { return *m_model; }
+    const CCellTableModel& Model() const { return *m_model; }
+    QTableView* List() const { return m_list; }
+    int RowCount() const;
+    // The text a cell shows; every command reads cells through here or the model.
+    QString CellText(int row, int column) const;
+    std::vector<int> SelectedRows() const;
+
+    // ---- Commands of menu 310
+    // Replaces the rows by the records of "Save/gmdepth.log"; a log that cannot be read leaves
+    // the table as it was and says why.
+    void OnLoadRawData();
+    // Ascending MD, rows of equal MD in their table order; row numbers are kept.
+    void OnSort();
+    // Asks, then removes the selected rows and numbers the rest from 0.
+    void OnDeleteRows();
+    // Depth shift and value scaling of the selected rows through the correction dialog.
+    void OnCorrectData();
+    // The trajectory dialog, then the TVD column from its stations.
+    void OnComputeTvd();
+    void FillTvdFromStations();
+    // Rebuilds m_plotRecords and sends them to the tracks and the title strip.
+    void OnDrawCurves();
+    // Gamma full scale of the plots (-1 automatic), then a draw.
+    void OnRange(int32_t range);
+    // The print settings dialog; on OK the print records are rebuilt.
+    void OnPrintInfoSettings();
+
+    // ---- List notifications, as the window system drives them
+    void OnClick(int row, int column);
+    void OnItemActivate(int row, int column);
+    void OnRClick(int row, int column, const QPoint& globalPos);
+    intptr_t OnCellEditDone(const CellEditDone& done);
+    intptr_t OnCellPaste();
+
+    Cell CurrentCell() const { return m_current; }
+    Cell MenuCell() const { return m_menuCell; }
+    CListCell* Editor() const { return m_editor; }
+    QMenu* ContextMenu() const { return m_menu; }
+    // The action of a menu 310 command (nullptr for another id).
+    QAction* Command(int id) const;
+    CDepthModifyDlg& CorrectionDialog() { return *m_modifyDlg; }
+    CTraceDlg& TraceDialog() { return *m_traceDlg; }
+
+    // The plot records of the last draw: the tracks read them by address when they paint.
+    std::vector<GmPlotRecord> m_plotRecords;
+    // Gamma full scale of the plots: -1 automatic, else 100, 200, 300, 500, 800 or 1000 API.
+    int32_t m_gammaRange = -1;
+    // Interpolation interval, start and end MD (m), and its jitter switch.
+    float m_interpInterval = 0.1f;
+    float m_interpFrom = 0.0f;
+    float m_interpTo = 1.0f;
+    uint8_t m_interpJitter = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenu();
+    // An edit still open is committed before rows move.
+    void CommitOpenEdit();
+    // One record per row whose depth cell is not empty, into `out`.
+    void BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const;
+    void ShowLoadError(const std::string& text);
+
+    CCellTableModel* m_model = nullptr;
+    QTableView* m_list = nullptr;
+    CListCell* m_editor = nullptr;
+    QMenu* m_menu = nullptr;
+    CDepthModifyDlg* m_modifyDlg = nullptr;
+    CTraceDlg* m_traceDlg = nullptr;
+    Cell m_current;
+    Cell m_menuCell;
+    bool m_editorOpen = false;
+};
+
+}  // namespace tessaly

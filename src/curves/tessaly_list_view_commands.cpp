@@ -1,0 +1,131 @@
+// The gamma table's commands on its rows: sort, delete, correction, true vertical depth, the
+// plot records with the gamma range, and the print records.
+#include "curves/depth_modify_dlg.h"
+#include "curves/main_frame.h"
+#include "curves/print_set_dlg.h"
+#include "curves/tessaly_list_view.h"
+#include "curves/trace_dlg.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "shared/list_cell.h"
+#include "shared/message_ids.h"
+
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <optional>
+
+namespace tessaly {
+
+void CTessalyListView::OnSort()
+{
+    CommitOpenEdit();
+    const int rows = RowCount();
+    std::vector<float> depths(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        depths[static_cast<std::size_t>(row)] = m_model->Number(row, curves::kColMd);
+    m_model->Reorder(curves::DepthOrder(depths));
+}
+
+void CTessalyListView::OnDeleteRows()
+{
+    CommitOpenEdit();
+    if (!record_table::ConfirmRecordDeletion(kDeleteQuestion))
+        return;
+    m_editor->Discard();
+    m_model->RemoveRows(SelectedRows());
+}
+
+void CTessalyListView::OnCorrectData()
+{
+    CommitOpenEdit();
+    m_modifyDlg->m_depthOffset = 0.0f;
+    m_modifyDlg->m_valueFactor = 1.0f;
+    if (m_modifyDlg->DoModal() != QDialog::Accepted)
+        return;
+    curves::Correction correction;
+    correction.depthOffset = m_modifyDlg->m_depthOffset;
+    correction.valueFactor = m_modifyDlg->m_valueFactor;
+    correction.menuColumn = m_menuCell.column;
+    const bool scales = curves::CorrectionScales(correction.menuColumn);
+
+    // Every row is worked out before any cell changes: one result out of range refuses all.
+    struct Change {
+        int row;
+        curves::CorrectedRow cells;
+    };
+    std::vector<Change> changes;
+    for (int row : SelectedRows()) {
+        const float value = scales ? m_model->Number(row, correction.menuColumn) : 0.0f;
+        std::optional<curves::CorrectedRow> cells =
+            curves::CorrectRow(m_model->Number(row, curves::kColMd), value, correction);
+        if (!cells) {
+            platform::MessageBox(kCorrectionRefused, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+            return;
+        }
+        changes.push_back({row, std::move(*cells)});
+    }
+    for (const Change& change : changes) {
+        m_model->SetText(change.row, curves::kColMd, platform::QtText(change.cells.depth));
+        if (change.cells.value)
+            m_model->SetText(change.row, correction.menuColumn, platform::QtText(*change.cells.value));
+    }
+}
+
+void CTessalyListView::OnComputeTvd()
+{
+    CommitOpenEdit();
+    m_traceDlg->DoModal();
+    FillTvdFromStations();
+}
+
+void CTessalyListView::FillTvdFromStations()
+{
+    if (g_surveyStations.size() < 2)
+        return;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (const auto tvd = curves::TvdAt(m_model->Number(row, curves::kColMd), g_surveyStations))
+            m_model->SetText(row, curves::kColTvd, platform::QtText(curves::DepthText(*tvd)));
+    }
+}
+
+void CTessalyListView::BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const
+{
+    out.clear();
+    out.reserve(static_cast<std::size_t>(RowCount()));
+    for (int row = 0; row < RowCount(); ++row) {
+        if (m_model->IsEmpty(row, depthColumn))
+            continue;
+        std::array<float, 5> gammas{};
+        for (int k = 0; k < 5; ++k)
+            gammas[static_cast<std::size_t>(k)] = m_model->Number(row, curves::kColTotal + k);
+        out.push_back(curves::PlotRecordOf(gammas, m_model->Number(row, depthColumn)));
+    }
+}
+
+void CTessalyListView::OnDrawCurves()
+{
+    CMainFrame* frame = ParentFrame(this);
+    const bool tvd = frame && frame->Track1() && frame->Track1()->m_yAxis == 1;
+    BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
+    if (frame)
+        frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
+}
+
+void CTessalyListView::OnRange(int32_t range)
+{
+    m_gammaRange = range;
+    OnDrawCurves();
+}
+
+void CTessalyListView::OnPrintInfoSettings()
+{
+    CommitOpenEdit();
+    CPrintSetDlg dialog(this);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    BuildPlotRecords(curves::PrintDepthColumn(GammaPrintSettings.yAxis), g_gammaPrintRecords);
+}
+
+}  // namespace tessaly

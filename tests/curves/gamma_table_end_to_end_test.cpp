@@ -1,0 +1,117 @@
+// The gamma table over logs the main program writes: its own gamma log writer and trajectory
+// table writer fill a working folder, the table loads, computes true vertical depths and
+// confirms the print settings without changing the log; and loads repeated while another
+// process appends see whole records only, while every append succeeds.
+
+#include "curves/print_set_dlg.h"
+#include "curves/program_variables.h"
+#include "curves/trace_dlg.h"
+#include "gamma_table_fixture.h"
+#include "platform/text.h"
+#include "shared/survey_station.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace fs = std::filesystem;
+using tessaly::CPrintSetDlg;
+using tessaly::CTessalyListView;
+using tessaly::CTraceDlg;
+
+namespace {
+
+class GammaEndToEnd : public testenv::GammaTableTest {
+protected:
+    GammaEndToEnd() : GammaTableTest("gamma-end-to-end") {}
+
+    // Runs the appender for records [first, first + count) and returns its process id.
+    static pid_t StartAppender(int first, int count)
+    {
+        const std::string from = std::to_string(first);
+        const std::string n = std::to_string(count);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(GAMMA_LOG_APPENDER_PATH, GAMMA_LOG_APPENDER_PATH, from.c_str(), n.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return child;
+    }
+    static int Wait(pid_t child)
+    {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Md(int i) { return platform::FormatC("%0.2f", static_cast<double>(100.0f + 0.1f * static_cast<float>(i))); }
+    static std::string Total(int i) { return platform::FormatC("%0.1f", static_cast<double>(i + 1)); }
+
+    // Every row shown is record i as it was appended.
+    bool RowsAreWholeRecords() const
+    {
+        for (int row = 0; row < Table().RowCount(); ++row)
+            if (Cell(row, 1) != Md(row) || Cell(row, 3) != Total(row) || Cell(row, 9) != "2023-05-06 07:08:09")
+                return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(GammaEndToEnd, LogsOfTheMainProgramThroughTheTable)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 4)), 0);
+    TraceRow top{u"1", u"100", u"0", u"0", u"99.00", u"0", u"0", u"0"};
+    TraceRow bottom{u"2", u"101", u"0", u"0", u"100.00", u"0", u"0", u"0"};
+    ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {top, bottom}));
+    const auto log = testenv::ReadFileBytes("Save/gmdepth.log");
+    ASSERT_EQ(log.size(), 8u + 4 * 48);
+
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 4);
+    EXPECT_TRUE(RowsAreWholeRecords());
+
+    EXPECT_TRUE(testenv::PlayModal<CTraceDlg>([&] { Menu(0, 1, CTessalyListView::kIdComputeTvd); },
+                                              [](CTraceDlg& dlg) {
+                                                  EXPECT_EQ(dlg.List()->rowCount(), 2);
+                                                  dlg.reject();
+                                              }));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"99.00", "99.10", "99.20", "99.30"}));
+
+    EXPECT_TRUE(testenv::PlayModal<CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); },
+                                                 [](CPrintSetDlg& dlg) {
+                                                     QTest::mouseClick(dlg.Radio(CPrintSetDlg::kIdYTvd), Qt::LeftButton);
+                                                     QTest::mouseClick(dlg.Button(1), Qt::LeftButton);
+                                                 }));
+    EXPECT_TRUE(fs::exists("Save/PrintSet.ini"));
+    ASSERT_EQ(g_gammaPrintRecords.size(), 4u);
+    EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].depth, 99.3f);
+    EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].total, 4.0f);
+    EXPECT_EQ(testenv::ReadFileBytes("Save/gmdepth.log"), log);
+}
+
+TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)
+{
+    const pid_t child = StartAppender(0, 1000);
+    int loads = 0;
+    int torn = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+        ++loads;
+        if (!RowsAreWholeRecords())
+            ++torn;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an append failed";
+    EXPECT_EQ(torn, 0) << "of " << loads << " loads";
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    EXPECT_EQ(Table().RowCount(), 1000);
+    EXPECT_TRUE(RowsAreWholeRecords());
+}
