@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <string>
 
@@ -80,13 +79,11 @@ private:
         if (column == curves::LasColumn::MeasuredDepth || column == curves::LasColumn::VerticalDepth) {
             if (row % 65536 == 0)
                 *m_rssPeak = std::max(*m_rssPeak, benchsupport::ResidentKb());
-            char buffer[32];
             const std::size_t tenths = 10000 + row;
-            char* end = std::to_chars(buffer, buffer + sizeof buffer, tenths / 10).ptr;
-            *end++ = '.';
-            *end++ = static_cast<char>('0' + tenths % 10);
-            *end++ = '0';
-            text.assign(buffer, end);
+            text = std::to_string(tenths / 10);
+            text += '.';
+            text += static_cast<char>('0' + tenths % 10);
+            text += '0';
             return;
         }
         static constexpr std::array<const char*, 8> kPool = {"56.8", "40.1", "", "5.5", "70.2", "123.4", "abc", "88.0"};
@@ -117,7 +114,7 @@ void BM_ExportLas(benchmark::State& state)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));  // rows/s
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));  // rows/s, wall clock
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["file_MB"] = static_cast<double>(benchsupport::fs::file_size(path)) / (1024.0 * 1024.0);
     state.counters["rss_growth_kB"] = static_cast<double>(rssPeak - rssBefore);
@@ -125,6 +122,7 @@ void BM_ExportLas(benchmark::State& state)
 BENCHMARK(BM_ExportLas)
     ->Arg(benchsupport::SmokeOr<int64_t>(1000, 100000))
     ->Arg(benchsupport::SmokeOr<int64_t>(10000, 1000000))
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,12 +61,18 @@ std::optional<std::vector<std::string>> ReadGbkLines(const std::filesystem::path
 
 bool AppendGbkLine(std::string_view line, std::string& out)
 {
-    const std::size_t start = out.size();
     bool ascii = true;
+    bool breaks = false;
     for (char c : line) {
-        out.push_back(c == '\r' || c == '\n' ? ' ' : c);
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        breaks = breaks || c == '\r' || c == '\n';
     }
+    const std::size_t start = out.size();
+    out += line;
+    if (breaks)
+        for (std::size_t i = start; i < out.size(); ++i)
+            if (out[i] == '\r' || out[i] == '\n')
+                out[i] = ' ';
     if (!ascii) {
         const platform::GbkResult gbk = platform::Utf8ToGbk(std::string_view(out).substr(start));
         out.resize(start);

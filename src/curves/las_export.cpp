@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace curves {
 
@@ -38,6 +39,42 @@ bool IsPlainDecimal(std::string_view text, bool pointRequired)
     while (i < text.size() && IsDigit(text[i]))
         ++i;
     return i > fracStart && i == text.size();
+}
+
+// The value of a plain decimal text of at most 15 digits, worked out without the general
+// reader: the digits as an integer (exact in a double) divided by a power of ten gives the
+// correctly rounded value, as the general reader would. Nothing for any other text.
+std::optional<double> PlainDecimalValue(std::string_view text)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!IsPlainDecimal(text, false))
+        return std::nullopt;
+    const bool negative = text.front() == '-';
+    int64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  // digits after the point, -1 before it
+    for (char c : text.substr(negative ? 1 : 0)) {
+        if (c == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (++count > 15)
+            return std::nullopt;
+        digits = digits * 10 + (c - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    const double value = static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+    return negative ? -value : value;
+}
+
+// The cell's number by the lax rule, nothing when it holds none.
+std::optional<double> CellValue(std::string_view text)
+{
+    if (std::optional<double> plain = PlainDecimalValue(text))
+        return plain;
+    return platform::ParseDoubleLeading(text);
 }
 
 struct Curve {
@@ -110,20 +147,21 @@ std::string CurveLine(const char* mnemonic, const char* unit, int number, const 
 
 std::optional<std::string> LasDepthField(std::string_view cell)
 {
+    if (IsPlainDecimal(cell, true))
+        return std::string(cell);
     const std::optional<double> number = platform::ParseDoubleLeading(cell);
     if (!number)
         return std::nullopt;
-    if (IsPlainDecimal(cell, true))
-        return std::string(cell);
     return platform::FormatC("%0.2f", *number);
 }
 
 std::string LasValueField(std::string_view cell)
 {
-    const std::optional<double> number = platform::ParseDoubleLeading(cell);
+    const std::optional<double> plain = PlainDecimalValue(cell);
+    const std::optional<double> number = plain ? plain : platform::ParseDoubleLeading(cell);
     if (!number || std::fabs(*number) < kNullBelow)
         return kLasNull;
-    if (cell.size() <= kValueMaxChars && IsPlainDecimal(cell, false))
+    if (plain && cell.size() <= kValueMaxChars)
         return std::string(cell);
     std::string formatted = platform::FormatC("%0.2f", *number);
     return formatted.size() <= kValueMaxChars ? formatted : std::string(kLasNull);
@@ -166,7 +204,7 @@ std::optional<LasDepthRange> ScanLasDepths(const LasSettings& settings, const La
     double previous = 0.0;
     ForEachDepthRow(settings, table, [&](std::size_t, std::string& field) {
         // The depth a reader takes from the field as written.
-        const double depth = platform::ParseDoubleLax(field);
+        const double depth = CellValue(field).value_or(0.0);
         if (range.rows == 0)
             range.start = field;
         else if (regular && std::fabs((depth - previous) - interval) > kStepTolerance)
