@@ -1,12 +1,16 @@
 // The curve editor: reading "Save/curveOption.ini" as the frame does at start-up and after each
 // change of the plot options, from a well-formed file and from a huge one-line file, which must
-// cost no more than the lines the format has (the resident set is reported); and the gamma table
+// cost no more than the lines the format has (the resident set is reported); the gamma table
 // over a 1,000,000-record "Save/gmdepth.log": loading it into the shown table (time and resident
-// set), sorting it, drawing it (the plot records), and painting the view at its last row.
-// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB and the log to 1,000 records.
+// set), sorting it, drawing it (the plot records), and painting the view at its last row; and the
+// LAS export of a gamma table with every curve, written to a file (rows/s, and the resident set's
+// growth while it runs, which must not grow with the row count).
+// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the log to 1,000 records and the exported
+// tables to 1,000 and 10,000 rows.
 
 #include "bench_support.h"
 #include "curves/curve_options.h"
+#include "curves/las_export.h"
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
 
@@ -17,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <string>
 
@@ -163,6 +169,70 @@ void BM_PaintLastRow(benchmark::State& state)
         static_cast<double>(list->rowAt(list->viewport()->height() - 1));
 }
 BENCHMARK(BM_PaintLastRow)->Unit(benchmark::kMillisecond);
+
+// A gamma table whose cells are made on demand, as the table view formats them, so that only the
+// export's own memory shows: depths 1000.00, 1000.10, ... and gamma texts from a small pool
+// (plain numbers, empty cells, values below the null threshold, texts that are no number).
+class GeneratedGammaTable {
+public:
+    explicit GeneratedGammaTable(std::size_t rows, long* rssPeak) : m_rssPeak(rssPeak)
+    {
+        m_table.rows = rows;
+        m_table.cell = [this](std::size_t row, curves::LasColumn column, std::string& text) { Cell(row, column, text); };
+    }
+    const curves::LasTable& table() const { return m_table; }
+
+private:
+    void Cell(std::size_t row, curves::LasColumn column, std::string& text)
+    {
+        if (column == curves::LasColumn::MeasuredDepth || column == curves::LasColumn::VerticalDepth) {
+            if (row % 65536 == 0)
+                *m_rssPeak = std::max(*m_rssPeak, benchsupport::ResidentKb());
+            const std::size_t tenths = 10000 + row;
+            text = std::to_string(tenths / 10);
+            text += '.';
+            text += static_cast<char>('0' + tenths % 10);
+            text += '0';
+            return;
+        }
+        static constexpr std::array<const char*, 8> kPool = {"56.8", "40.1", "", "5.5", "70.2", "123.4", "abc", "88.0"};
+        text = kPool[(row + static_cast<std::size_t>(column)) % kPool.size()];
+    }
+
+    curves::LasTable m_table;
+    long* m_rssPeak;
+};
+
+void BM_ExportLas(benchmark::State& state)
+{
+    const std::size_t rows = static_cast<std::size_t>(state.range(0));
+    const auto path = Folder() / "export.las";
+    curves::LasSettings settings;
+    settings.company = "中油测井";
+    settings.well = "W-1";
+    settings.interval = "0.1000";
+    settings.date = platform::MakeDateTime({2020, 3, 31, 12, 0, 0});
+    long rssPeak = 0;
+    GeneratedGammaTable table(rows, &rssPeak);
+    const long rssBefore = benchsupport::ResidentKb();
+    rssPeak = rssBefore;
+    for (auto _ : state) {
+        const curves::LasExportResult result = curves::ExportLasFile(path, settings, table.table());
+        if (result.status != curves::LasExportStatus::Written) {
+            state.SkipWithError(("the export failed: " + result.error).c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));  // rows/s, wall clock
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MB"] = static_cast<double>(benchsupport::fs::file_size(path)) / (1024.0 * 1024.0);
+    state.counters["rss_growth_kB"] = static_cast<double>(rssPeak - rssBefore);
+}
+BENCHMARK(BM_ExportLas)
+    ->Arg(benchsupport::SmokeOr<int64_t>(1000, 100000))
+    ->Arg(benchsupport::SmokeOr<int64_t>(10000, 1000000))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need, from Debian's packages.
-# Makes no apt call at all when everything is already there.
+# Installs what building, running and testing need, from Debian's packages, and the test-only
+# Node package that reads the LAS files back (npm ci in tests/curves/las_readback).
+# Makes no apt or npm call at all when everything is already there.
 set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build pkgconf
@@ -32,17 +34,27 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-if ((${#missing[@]} == 0)); then
-  exit 0
+# The LAS tests run Node: any node and npm on the path will do, otherwise Debian's.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
 fi
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "install-deps: missing packages: ${missing[*]}; run as root to install them" >&2
-  exit 1
+if ((${#missing[@]} > 0)); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "install-deps: missing packages: ${missing[*]}; run as root to install them" >&2
+    exit 1
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# las-js for the LAS tests, exactly as locked; again only when node_modules is missing or
+# older than the lock.
+readback="$repo/tests/curves/las_readback"
+if [[ ! -f "$readback/node_modules/.package-lock.json" ||
+      "$readback/package-lock.json" -nt "$readback/node_modules/.package-lock.json" ]]; then
+  echo "install-deps: npm ci in $readback"
+  (cd "$readback" && npm ci --no-audit --no-fund)
+fi

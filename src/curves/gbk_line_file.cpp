@@ -59,22 +59,40 @@ std::optional<std::vector<std::string>> ReadGbkLines(const std::filesystem::path
     return lines;
 }
 
+bool AppendGbkLine(std::string_view line, std::string& out)
+{
+    bool ascii = true;
+    bool breaks = false;
+    for (char c : line) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        breaks = breaks || c == '\r' || c == '\n';
+    }
+    const std::size_t start = out.size();
+    out += line;
+    if (breaks)
+        for (std::size_t i = start; i < out.size(); ++i)
+            if (out[i] == '\r' || out[i] == '\n')
+                out[i] = ' ';
+    if (!ascii) {
+        const platform::GbkResult gbk = platform::Utf8ToGbk(std::string_view(out).substr(start));
+        out.resize(start);
+        if (!gbk.lossless)
+            return false;
+        out += gbk.bytes;
+    }
+    out += "\r\n";
+    return true;
+}
+
 std::optional<std::string> EncodeGbkLines(const std::vector<std::string>& lines, std::size_t* badLine)
 {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = lines[i];
-        for (char& c : line)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        const platform::GbkResult gbk = platform::Utf8ToGbk(line);
-        if (!gbk.lossless) {
+        if (!AppendGbkLine(lines[i], out)) {
             if (badLine)
                 *badLine = i;
             return std::nullopt;
         }
-        out += gbk.bytes;
-        out += "\r\n";
     }
     return out;
 }
@@ -87,6 +105,24 @@ LineWriteResult WriteGbkLines(const std::filesystem::path& path, const std::vect
         return LineWriteResult::NotEncodable;
     const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     return platform::AtomicWriteFile(path, view, error) ? LineWriteResult::Written : LineWriteResult::WriteFailed;
+}
+
+bool GbkLineWriter::Open(const std::filesystem::path& path, std::string* error)
+{
+    return m_file.Open(path, error);
+}
+
+LineWriteResult GbkLineWriter::WriteLine(std::string_view line)
+{
+    m_encoded.clear();
+    if (!AppendGbkLine(line, m_encoded))
+        return LineWriteResult::NotEncodable;
+    return m_file.Write(m_encoded) ? LineWriteResult::Written : LineWriteResult::WriteFailed;
+}
+
+bool GbkLineWriter::Commit(std::string* error)
+{
+    return m_file.Commit(error);
 }
 
 }  // namespace curves

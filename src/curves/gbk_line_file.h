@@ -4,10 +4,13 @@
 // without touching the process locale. Reading stops after the lines a format has and cuts an
 // over-long line, so a huge or binary file costs no more than a well-formed one.
 
+#include "platform/file_io.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace curves {
@@ -23,6 +26,10 @@ struct LineReadLimits {
 std::optional<std::vector<std::string>> ReadGbkLines(const std::filesystem::path& path, const LineReadLimits& limits,
                                                      std::string* error = nullptr);
 
+// Appends the code-page-936 form of one UTF-8 line and its CR LF to out; a CR or LF inside the
+// line becomes a blank. False, out unchanged, when the line holds a character that has no GBK form.
+bool AppendGbkLine(std::string_view line, std::string& out);
+
 // The lines (UTF-8) as code page 936, each ended by CR LF; a CR or LF inside a line becomes a
 // blank so no later line can shift. Nothing, with badLine set to the first line holding a
 // character that has no GBK form.
@@ -34,5 +41,22 @@ enum class LineWriteResult { Written, NotEncodable, WriteFailed };
 // nothing.
 LineWriteResult WriteGbkLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
                               std::string* error = nullptr, std::size_t* badLine = nullptr);
+
+// The streaming form of WriteGbkLines, for files too long to hold: each line is encoded and
+// appended to an atomic rewrite of the file as it comes, and only Commit replaces the file.
+// Abandoning, destruction without a commit or a failed commit leave the old file as it was.
+class GbkLineWriter {
+public:
+    bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+    // NotEncodable (nothing appended) for a line with a character that has no GBK form;
+    // WriteFailed once a write has failed, which Commit then reports.
+    LineWriteResult WriteLine(std::string_view line);
+    bool Commit(std::string* error = nullptr);
+    void Abandon() { m_file.Abandon(); }
+
+private:
+    platform::AtomicFileWriter m_file;
+    std::string m_encoded;
+};
 
 }  // namespace curves

@@ -81,19 +81,15 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
 
 namespace {
 
-// The one rewrite behind the three public forms. fill gets the temporary file, open for writing
-// and by path, and sets the error text when it fails.
-template <class Fill>
-bool AtomicWrite(const std::filesystem::path& path, Fill&& fill, std::string* error)
+// The temporary file of one rewrite, created beside the target with the mode the target will
+// have. False with an error text (and nothing created) when it cannot be made.
+bool CreateTemporaryFor(const std::filesystem::path& path, std::filesystem::path& temp, int& fd, std::string* error)
 {
     if (path.filename().empty()) {
         SetError(error, "cannot write " + path.string() + ": not a file name");
         return false;
     }
-    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-
-    std::filesystem::path temp;
-    int fd = -1;
+    fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TempNameFor(path);
         // 0666 lets the umask decide, as a plain create would.
@@ -105,28 +101,30 @@ bool AtomicWrite(const std::filesystem::path& path, Fill&& fill, std::string* er
         SetError(error, FileErrorText("cannot create a temporary file for", path, errno));
         return false;
     }
-
-    auto discard = [&] {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    };
-    auto fail = [&](const char* what) {
-        const int err = errno;
-        discard();
-        SetError(error, FileErrorText(what, path, err));
-        return false;
-    };
-
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
+    return true;
+}
 
-    if (!fill(fd, temp, error))
-        return discard();
+void DiscardTemporary(const std::filesystem::path& temp, int fd)
+{
+    ::close(fd);
+    ::unlink(temp.c_str());
+}
+
+// Syncs, closes and renames the written temporary file over the target. On failure the
+// temporary file goes and the target is untouched.
+bool CommitTemporary(const std::filesystem::path& path, const std::filesystem::path& temp, int fd,
+                     std::string* error)
+{
     // fsync covers the file, whichever descriptor wrote it.
-    if (::fsync(fd) != 0)
-        return fail("cannot sync");
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        DiscardTemporary(temp, fd);
+        SetError(error, FileErrorText("cannot sync", path, err));
+        return false;
+    }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -141,12 +139,29 @@ bool AtomicWrite(const std::filesystem::path& path, Fill&& fill, std::string* er
     }
     // The new file is in place; syncing the folder only makes the rename durable, so a failure
     // here changes nothing the caller could act on.
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return true;
+}
+
+// The one whole-content rewrite behind the public forms. fill gets the temporary file, open
+// for writing and by path, and sets the error text when it fails.
+template <class Fill>
+bool AtomicWrite(const std::filesystem::path& path, Fill&& fill, std::string* error)
+{
+    std::filesystem::path temp;
+    int fd = -1;
+    if (!CreateTemporaryFor(path, temp, fd, error))
+        return false;
+    if (!fill(fd, temp, error)) {
+        DiscardTemporary(temp, fd);
+        return false;
+    }
+    return CommitTemporary(path, temp, fd, error);
 }
 
 }  // namespace
@@ -178,6 +193,87 @@ bool AtomicWriteFileWith(const std::filesystem::path& path, const TemporaryFileF
     return AtomicWrite(
         path, [&](int, const std::filesystem::path& temp, std::string* fillError) { return fill(temp, fillError); },
         error);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Abandon();
+}
+
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error)
+{
+    Abandon();
+    m_error.clear();
+    if (!CreateTemporaryFor(path, m_temp, m_fd, error)) {
+        m_fd = -1;
+        return false;
+    }
+    m_path = path;
+    m_buffer.reserve(kBufferSize);
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes)
+{
+    if (m_fd < 0 || !m_error.empty())
+        return false;
+    if (m_buffer.size() + bytes.size() > kBufferSize && !Flush())
+        return false;
+    if (bytes.size() >= kBufferSize) {
+        if (!WriteFully(m_fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+            m_error = FileErrorText("cannot write", m_path, errno);
+            return false;
+        }
+        return true;
+    }
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::span<const uint8_t> bytes)
+{
+    return Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool AtomicFileWriter::Flush()
+{
+    if (!m_buffer.empty() && !WriteFully(m_fd, reinterpret_cast<const uint8_t*>(m_buffer.data()), m_buffer.size())) {
+        m_error = FileErrorText("cannot write", m_path, errno);
+        return false;
+    }
+    m_buffer.clear();
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error)
+{
+    if (m_fd < 0) {
+        SetError(error, m_error.empty() ? std::string("cannot commit: no file is being written") : m_error);
+        return false;
+    }
+    if (!m_error.empty() || !Flush()) {
+        SetError(error, m_error);
+        Abandon();
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    m_buffer.clear();
+    if (!CommitTemporary(m_path, m_temp, fd, &m_error)) {
+        SetError(error, m_error);
+        return false;
+    }
+    return true;
+}
+
+void AtomicFileWriter::Abandon()
+{
+    if (m_fd >= 0)
+        DiscardTemporary(m_temp, m_fd);
+    m_fd = -1;
+    m_buffer.clear();
 }
 
 bool FileExists(const std::filesystem::path& path)

@@ -38,6 +38,45 @@ using TemporaryFileFill = std::function<bool(const std::filesystem::path& tempor
 bool AtomicWriteFileWith(const std::filesystem::path& path, const TemporaryFileFill& fill,
                          std::string* error = nullptr);
 
+// The same rewrite with the content given chunk by chunk, so a file of any size costs a fixed
+// buffer: Open creates the temporary file beside the target, Write appends to it, Commit syncs
+// it and renames it over the target. Abandon, or destruction without a commit, removes the
+// temporary file and leaves the target as it was; so does a failed Commit.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Starts the rewrite of path (a rewrite still open is abandoned first). False with an error
+    // text when the temporary file cannot be created; nothing then exists.
+    bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+    // Appends the bytes. False once a write has failed; the first failure's text is kept and
+    // Commit reports it.
+    bool Write(std::string_view bytes);
+    bool Write(std::span<const uint8_t> bytes);
+    // Replaces the target by what was written. False with the first failure's text when any
+    // write, the sync or the rename failed: then the target is untouched and no temporary file
+    // is left.
+    bool Commit(std::string* error = nullptr);
+    void Abandon();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The text of the first failed write, empty while every write succeeded.
+    const std::string& error() const { return m_error; }
+
+private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    bool Flush();
+
+    std::filesystem::path m_path;
+    std::filesystem::path m_temp;
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    std::string m_error;
+};
+
 // True when something exists at the path (a file, a folder, ...).
 bool FileExists(const std::filesystem::path& path);
 // Removes a file; a missing file counts as removed.

@@ -589,11 +589,14 @@ IntScan ScanInt(std::string_view s, std::size_t pos)
 
 }  // namespace
 
-double ParseDoubleLax(std::string_view text)
+std::optional<double> ParseDoubleLeading(std::string_view text)
 {
     const DecimalScan scan = ScanDecimal(text, SkipBlanks(text, 0));
-    return scan.found && scan.inRange ? scan.value : 0.0;
+    if (!scan.found || !scan.inRange) return std::nullopt;
+    return scan.value;
 }
+
+double ParseDoubleLax(std::string_view text) { return ParseDoubleLeading(text).value_or(0.0); }
 
 double ParseDoubleLax(std::u16string_view text) { return ParseDoubleLax(Narrow(text)); }
 

@@ -57,6 +57,9 @@ private:
 // and a value out of range counts as no number, so no text ever yields inf or NaN.
 double ParseDoubleLax(std::string_view text);
 double ParseDoubleLax(std::u16string_view text);
+// The number the lax rule reads, or nothing where the lax rule reads 0 for want of a number
+// ("", "abc", "-", a value out of range), so a caller can tell "0" from no number.
+std::optional<double> ParseDoubleLeading(std::string_view text);
 // atoi-like: blanks, sign, digits; 0 when there are none or the value does not fit an int.
 int ParseIntLax(std::string_view text);
 int ParseIntLax(std::u16string_view text);

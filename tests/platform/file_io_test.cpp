@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "child_process.h"
+#include "file_size_limit.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +23,6 @@ std::vector<uint8_t> Content(const fs::path& path)
 {
     auto bytes = platform::ReadWholeFile(path);
     return bytes ? *bytes : std::vector<uint8_t>{};
-}
-
-// Files in a folder other than the given ones (temporary files left behind).
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace
@@ -63,7 +55,7 @@ TEST(FileIo, AtomicWriteReplacesAndKeepsTheMode)
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(FileIo, FailedAtomicWriteLeavesOldFileAndNoTemporary)
@@ -78,7 +70,7 @@ TEST(FileIo, FailedAtomicWriteLeavesOldFileAndNoTemporary)
     EXPECT_FALSE(platform::AtomicWriteFile(dir / "target", data, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_directory(dir / "target"));
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"target"});
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"target"});
 
     // The folder is gone: nothing is created anywhere.
     error.clear();
@@ -114,7 +106,7 @@ TEST(FileIo, AtomicWriteWithAFillThatWritesByPath)
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"book.xlsx"});
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"book.xlsx"});
 
     // A fill that fails: its reason is the error, the old file stays, the temporary file goes.
     const auto before = Content(path);
@@ -128,7 +120,7 @@ TEST(FileIo, AtomicWriteWithAFillThatWritesByPath)
         &error));
     EXPECT_EQ(error, "the writer gave up");
     EXPECT_EQ(Content(path), before);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"book.xlsx"});
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"book.xlsx"});
     EXPECT_FALSE(platform::AtomicWriteFileWith(path, [](const fs::path&, std::string*) { return false; }));
     EXPECT_EQ(Content(path), before);
 
@@ -170,4 +162,104 @@ TEST(FileIo, LockWaitIsBounded)
     EXPECT_TRUE(reader.Acquire(holderFd, false, &error, 50));  // two readers share
     ::close(holderFd);
     ::close(otherFd);
+}
+
+TEST(FileIo, StreamedRewriteReplacesOnlyOnCommit)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "export.las";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{'o', 'l', 'd'}));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const auto before = Content(path);
+
+    // Small chunks, one chunk larger than any buffer, and more small ones after it.
+    std::string expected;
+    platform::AtomicFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(path, &error)) << error;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "row " + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(writer.Write(line));
+        expected += line;
+    }
+    const std::string big(300000, 'x');
+    ASSERT_TRUE(writer.Write(big));
+    expected += big;
+    const std::vector<uint8_t> tail = {'e', 'n', 'd'};
+    ASSERT_TRUE(writer.Write(std::span<const uint8_t>(tail)));
+    expected += "end";
+
+    // Until the commit the old file is there, beside the temporary one.
+    EXPECT_EQ(Content(path), before);
+    EXPECT_EQ(testenv::FolderNames(dir).size(), 2u);
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_EQ(Content(path), std::vector<uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"export.las"});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Nothing open: nothing to commit.
+    EXPECT_FALSE(writer.Commit(&error));
+    EXPECT_FALSE(writer.Write("late"));
+}
+
+TEST(FileIo, AbandonedStreamedRewriteLeavesTheOldFile)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "export.las";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1, 2, 3}));
+    const auto before = Content(path);
+
+    {
+        platform::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(path));
+        ASSERT_TRUE(writer.Write(std::string(100000, 'a')));
+        writer.Abandon();
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"export.las"});
+        // Open again after abandoning, then let the destructor abandon it.
+        ASSERT_TRUE(writer.Open(path));
+        ASSERT_TRUE(writer.Write("new"));
+    }
+    EXPECT_EQ(Content(path), before);
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"export.las"});
+
+    // The folder is gone: nothing is created anywhere.
+    platform::AtomicFileWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.Open(dir / "Save" / "x.las", &error));
+    EXPECT_NE(error.find("x.las"), std::string::npos) << error;
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_FALSE(fs::exists(dir / "Save"));
+}
+
+TEST(FileIo, StreamedRewriteFailingMidwayKeepsTheOldFile)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "export.las";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>(5000, 'o')));
+    const auto before = Content(path);
+
+    // In a child whose files may not grow past 64 kB: the writes past it fail, and so does
+    // the commit, with the system's reason.
+    const int code = testenv::ExitCodeInChild([&] {
+        testenv::ScopedFileSizeLimit limit(64 * 1024);
+        platform::AtomicFileWriter writer;
+        if (!writer.Open(path))
+            return 10;
+        bool allWritten = true;
+        for (int i = 0; i < 1000; ++i)
+            allWritten = writer.Write(std::string(1000, 'n')) && allWritten;
+        std::string error;
+        if (writer.Commit(&error))
+            return 11;
+        if (allWritten || error.find(std::strerror(EFBIG)) == std::string::npos || writer.isOpen())
+            return 12;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Content(path), before);
+    EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"export.las"});
 }

@@ -243,36 +243,39 @@ TEST(ParseNumber, LaxDoubleFollowsTheRunTimeRule)
     const struct {
         const char* text;
         double expected;
+        bool number;  // false: the lax rule's 0 stands for no number
     } cases[] = {
-        {"  12.5abc", 12.5},
-        {"abc", 0.0},
-        {"", 0.0},
-        {"   ", 0.0},
-        {"inf", 0.0},
-        {"-INFINITY", 0.0},
-        {"nan", 0.0},
-        {"1e999", 0.0},
-        {"-1e999", 0.0},
-        {"1e-999", 0.0},
-        {"0x1A", 0.0},
-        {"\t\r\n-3.5e2x", -350.0},
-        {"+7", 7.0},
-        {"1e", 1.0},        // an exponent without a digit is not taken
-        {"1e+", 1.0},
-        {"2E-1", 0.2},
-        {".5", 0.5},
-        {"5.", 5.0},
-        {".", 0.0},
-        {"-.e1", 0.0},
-        {"1.5.3", 1.5},
-        {"- 1", 0.0},
-        {"1 2", 1.0},
-        {"000123.4500", 123.45},
-        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"  12.5abc", 12.5, true},
+        {"abc", 0.0, false},
+        {"", 0.0, false},
+        {"   ", 0.0, false},
+        {"inf", 0.0, false},
+        {"-INFINITY", 0.0, false},
+        {"nan", 0.0, false},
+        {"1e999", 0.0, false},
+        {"-1e999", 0.0, false},
+        {"1e-999", 0.0, true},
+        {"0x1A", 0.0, true},
+        {"\t\r\n-3.5e2x", -350.0, true},
+        {"+7", 7.0, true},
+        {"1e", 1.0, true},        // an exponent without a digit is not taken
+        {"1e+", 1.0, true},
+        {"2E-1", 0.2, true},
+        {".5", 0.5, true},
+        {"5.", 5.0, true},
+        {".", 0.0, false},
+        {"-.e1", 0.0, false},
+        {"1.5.3", 1.5, true},
+        {"- 1", 0.0, false},
+        {"1 2", 1.0, true},
+        {"000123.4500", 123.45, true},
+        {"1.7976931348623157e308", 1.7976931348623157e308, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseDoubleLax(std::string_view(c.text)), c.expected) << '"' << c.text << '"';
         EXPECT_EQ(ParseDoubleLax(Utf8ToUtf16(c.text)), c.expected) << "u\"" << c.text << '"';
+        EXPECT_EQ(ParseDoubleLeading(c.text), c.number ? std::optional<double>(c.expected) : std::nullopt)
+            << '"' << c.text << '"';
     }
 }
 

@@ -23,6 +23,8 @@ void Cleanup();
 // Whole-file bytes for tests that check exact layouts; an unreadable file gives no bytes.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The names in a folder, sorted (to see that no temporary file was left behind).
+std::vector<std::string> FolderNames(const std::filesystem::path& dir);
 
 // Runs a body with the current directory switched to a folder, restoring it afterwards.
 class ScopedCurrentDir {
