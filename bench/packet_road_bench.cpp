@@ -1,5 +1,5 @@
-// Speed of one box packet along the main frame's whole receive road in pulse acquisition (run
-// mode 3): the reply frame's bytes into the receive buffer, the scanner, the route table, the
+// Speed of the main frame's line, both ways. One box packet along the whole receive road in
+// pulse acquisition (run mode 3): the reply frame's bytes into the receive buffer, the scanner, the route table, the
 // counts into the ring, the decoder step, the append to Save/LastReplay.wfm and the messages to
 // the panes (stand-in windows that take them off the queue). A packet arrives once a second and
 // a replay feeds five, so the target is under 50 us a packet.
@@ -8,6 +8,13 @@
 //                   stream of survey and toolface sequences; the posted messages are delivered
 //                   every 16 packets inside the timed loop (the event loop's share belongs to
 //                   the road)
+//
+//   BM_SendFrame/0  one iteration is one real-time poll (11 bytes) sent by the frame on a
+//                   pseudo-terminal whose far end a thread keeps reading: the time the window's
+//                   thread spends on a send (building, handing the frame to the port's write
+//                   queue, arming the reply time-out); the target is under 20 us
+//   BM_SendFrame/1  the same with a far end that reads nothing: the line and then the queue
+//                   fill and later frames are dropped, and a send must cost no more
 //
 // The wave file grows 76 bytes a packet; it lives in a temporary folder removed at the end.
 // PELORIN_BENCH_SMOKE=1 shortens the stream for a quick run under the sanitizers.
@@ -22,6 +29,8 @@
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
 #include "platform/message_target.h"
+#include "platform/serial_device.h"
+#include "platform/settings.h"
 #include "platform/window_messages.h"
 #include "sim/pulse_train_synth.h"
 #include "sim/rig_sim.h"
@@ -29,7 +38,14 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +128,74 @@ void BM_PacketRoad(benchmark::State& state)
     state.counters["blocks"] = static_cast<double>(frame.Pipeline().BlockCounter());
 }
 BENCHMARK(BM_PacketRoad)->Unit(benchmark::kMicrosecond);
+
+// Sends with the port on a pseudo-terminal; the far end is read by a thread unless `stalled`.
+void BM_SendFrame(benchmark::State& state)
+{
+    const bool stalled = state.range(0) != 0;
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ::close(slave);
+    std::atomic<bool> stop{false};
+    std::thread reader;
+    platform::Settings().SetValue("SerialPorts/COM1", name);
+    {
+        CMainFrame frame;
+        if (!frame.Line().OpenPort(1)) {
+            state.SkipWithError("cannot open the pseudo-terminal");
+        } else {
+            // Started once the port holds the slave: before that the master only reports a
+            // hang-up.
+            if (!stalled)
+                reader = std::thread([&] {
+                    uint8_t buf[4096];
+                    while (!stop.load()) {
+                        pollfd p{master, POLLIN, 0};
+                        if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) < 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                });
+            uint64_t sent = 0;
+            for (auto _ : state) {
+                frame.Line().PollRealtimeData();
+                if (++sent % 64 != 0)
+                    continue;
+                // A reading far end gets the time to take the frames (untimed), as the line's
+                // pace is far below the sends of this loop.
+                state.PauseTiming();
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                bool stuck = false;
+                while (!stalled && !stuck && frame.Line().Port().WriteStats().queuedRecords != 0) {
+                    stuck = std::chrono::steady_clock::now() > giveUp;
+                    std::this_thread::yield();
+                }
+                QCoreApplication::processEvents();
+                state.ResumeTiming();
+                if (stuck) {
+                    state.SkipWithError("the far end stopped taking frames");
+                    break;
+                }
+            }
+            const platform::WriteQueueStats stats = frame.Line().Port().WriteStats();
+            state.SetItemsProcessed(static_cast<int64_t>(sent));
+            state.counters["written"] = static_cast<double>(stats.writtenRecords);
+            state.counters["dropped"] = static_cast<double>(stats.droppedRecords + stats.expiredRecords);
+        }
+        // Closing gives what is still queued a moment to go out; a stalled line drops it.
+        frame.Line().Port().Close();
+        stop.store(true);
+        if (reader.joinable())
+            reader.join();
+    }
+    ::close(master);
+    platform::Settings().Remove("SerialPorts/COM1");
+}
+BENCHMARK(BM_SendFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

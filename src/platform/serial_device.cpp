@@ -241,8 +241,7 @@ bool SerialDevice::Open(const std::string& path, std::string* error)
     m_lastError = SerialError::None;
     {
         std::lock_guard lock(m_mutex);
-        m_writeQueue.clear();
-        m_frontWritten = 0;
+        ClearWrites();
         m_writeStats = WriteQueueStats{};
     }
     return true;
@@ -258,10 +257,7 @@ void SerialDevice::Close()
     }
     m_path.clear();
     std::lock_guard lock(m_mutex);
-    m_writeQueue.clear();
-    m_frontWritten = 0;
-    m_writeStats.queuedBytes = 0;
-    m_writeStats.queuedRecords = 0;
+    ClearWrites();
 }
 
 void SerialDevice::DiscardInput()
@@ -278,7 +274,7 @@ std::optional<uint32_t> SerialDevice::OutputBaud() const
     return baud;
 }
 
-bool SerialDevice::QueueWrite(std::vector<uint8_t> record)
+bool SerialDevice::QueueWrite(std::vector<uint8_t> record, std::optional<std::chrono::milliseconds> giveUpAfter)
 {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0 || !m_watching || m_writeStats.lineFailed) {
@@ -287,13 +283,15 @@ bool SerialDevice::QueueWrite(std::vector<uint8_t> record)
     }
     if (record.empty())
         return true;
+    DropExpired();
     if (record.size() > kWriteQueueLimit - m_writeStats.queuedBytes) {
         ++m_writeStats.droppedRecords;
         return false;
     }
+    const auto giveUpAt = giveUpAfter ? WriteNow() + *giveUpAfter : std::chrono::steady_clock::time_point::max();
     m_writeStats.queuedBytes += record.size();
     ++m_writeStats.queuedRecords;
-    m_writeQueue.push_back(std::move(record));
+    m_writeQueue.push_back({std::move(record), giveUpAt});
     Wake();
     return true;
 }
@@ -302,6 +300,53 @@ WriteQueueStats SerialDevice::WriteStats() const
 {
     std::lock_guard lock(m_mutex);
     return m_writeStats;
+}
+
+bool SerialDevice::WaitUntilWritten(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    m_writesDone.wait_for(lock, limit,
+                          [this] { return !WritePending() || m_writeStats.lineFailed || !m_watching; });
+    return !WritePending();
+}
+
+void SerialDevice::SetWriteClock(WriteClock clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_writeClock = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point SerialDevice::WriteNow() const
+{
+    return m_writeClock ? m_writeClock() : std::chrono::steady_clock::now();
+}
+
+void SerialDevice::DropExpired()
+{
+    if (m_writeQueue.empty() || m_writeQueue.front().giveUpAt == std::chrono::steady_clock::time_point::max())
+        return;
+    const auto now = WriteNow();
+    while (!m_writeQueue.empty() && m_writeQueue.front().giveUpAt <= now) {
+        m_writeStats.queuedBytes -= m_writeQueue.front().bytes.size();
+        --m_writeStats.queuedRecords;
+        ++m_writeStats.expiredRecords;
+        m_writeQueue.pop_front();
+    }
+}
+
+bool SerialDevice::WritePending() const
+{
+    return m_currentWritten < m_current.size() || !m_writeQueue.empty();
+}
+
+void SerialDevice::ClearWrites()
+{
+    m_writeQueue.clear();
+    m_current.clear();
+    m_currentWritten = 0;
+    m_writeStats.queuedBytes = 0;
+    m_writeStats.queuedRecords = 0;
+    m_writesDone.notify_all();
 }
 
 void SerialDevice::Wake()
@@ -315,11 +360,8 @@ void SerialDevice::Wake()
 void SerialDevice::FailWrites()
 {
     m_writeStats.lineFailed = true;
-    m_writeStats.failedRecords += m_writeQueue.size();
-    m_writeQueue.clear();
-    m_frontWritten = 0;
-    m_writeStats.queuedBytes = 0;
-    m_writeStats.queuedRecords = 0;
+    m_writeStats.failedRecords += m_writeStats.queuedRecords;
+    ClearWrites();
 }
 
 bool SerialDevice::WriteQueued()
@@ -329,11 +371,23 @@ bool SerialDevice::WriteQueued()
         std::size_t left = 0;
         {
             std::lock_guard lock(m_mutex);
-            if (m_writeQueue.empty() || m_stopRequested)
+            if (m_stopRequested)
                 return true;
-            const std::vector<uint8_t>& front = m_writeQueue.front();
-            data = front.data() + m_frontWritten;
-            left = front.size() - m_frontWritten;
+            if (m_currentWritten == m_current.size()) {
+                // Nothing under way: the next record still in time becomes the one under way.
+                DropExpired();
+                if (m_writeQueue.empty()) {
+                    m_current.clear();
+                    m_currentWritten = 0;
+                    m_writesDone.notify_all();
+                    return true;
+                }
+                m_current = std::move(m_writeQueue.front().bytes);
+                m_currentWritten = 0;
+                m_writeQueue.pop_front();
+            }
+            data = m_current.data() + m_currentWritten;
+            left = m_current.size() - m_currentWritten;
         }
         const ssize_t wrote = ::write(m_fd, data, left);
         if (wrote < 0) {
@@ -347,11 +401,9 @@ bool SerialDevice::WriteQueued()
             return true;
         std::lock_guard lock(m_mutex);
         const auto n = static_cast<std::size_t>(wrote);
-        m_frontWritten += n;
+        m_currentWritten += n;
         m_writeStats.queuedBytes -= n;
-        if (m_frontWritten == m_writeQueue.front().size()) {
-            m_writeQueue.pop_front();
-            m_frontWritten = 0;
+        if (m_currentWritten == m_current.size()) {
             --m_writeStats.queuedRecords;
             ++m_writeStats.writtenRecords;
         }
@@ -505,7 +557,7 @@ void SerialDevice::WatchLoop()
             if (m_stopRequested)
                 break;
             awaitingAck = m_awaitingAck;
-            wantWrite = !m_writeQueue.empty() && !m_writeStats.lineFailed;
+            wantWrite = WritePending() && !m_writeStats.lineFailed;
         }
         if (lineDown && !awaitingAck) {
             if (BytesQueued() > 0) {
@@ -568,6 +620,7 @@ void SerialDevice::WatchLoop()
     m_watching = false;
     if (!m_stopRequested)
         FailWrites();
+    m_writesDone.notify_all();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // is reported once and ends the watch.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,7 @@ struct WriteQueueStats {
     std::size_t queuedRecords = 0;
     uint64_t writtenRecords = 0;     // taken by the device to their last byte
     uint64_t droppedRecords = 0;     // refused because the queue was full
+    uint64_t expiredRecords = 0;     // given up: their time ran out before the device began on them
     uint64_t failedRecords = 0;      // refused, or lost from the queue, after a line error or
                                      // while no watch was running
     bool lineFailed = false;         // a write error or hang-up: later records are refused
@@ -111,13 +113,24 @@ public:
 
     // At most this many bytes wait in the write queue.
     static constexpr std::size_t kWriteQueueLimit = 64 * 1024;
+    using WriteClock = std::function<std::chrono::steady_clock::time_point()>;
     // Queues one record for the watch thread, which writes whole records in order as the device
     // takes them; the caller never waits. A record that does not fit the queue is dropped whole
-    // and counted; one once started is written to its end; records never interleave. False
-    // (counted) when dropped, when the line failed, or when no watch is running. Do not mix
-    // with Write on the same line.
-    bool QueueWrite(std::vector<uint8_t> record);
+    // and counted; one once started is written to its end; records never interleave. With a
+    // give-up time, a record the device has not begun to take within that time after it was
+    // queued is dropped whole and counted as expired (records still waiting past their time
+    // also leave the queue when later ones are queued, making room). False (counted) when
+    // dropped, when the line failed, or when no watch is running. Do not mix with Write on the
+    // same line.
+    bool QueueWrite(std::vector<uint8_t> record,
+                    std::optional<std::chrono::milliseconds> giveUpAfter = std::nullopt);
     WriteQueueStats WriteStats() const;
+    // Waits at most `limit` until every queued record is written, the line failed or the watch
+    // ended; true when nothing is left to write.
+    bool WaitUntilWritten(std::chrono::milliseconds limit);
+    // The clock the give-up times are measured with (steady_clock when empty). It is called on
+    // the caller's and the watch thread, so it must be safe on both.
+    void SetWriteClock(WriteClock clock);
     // Throws away the input queued at this moment.
     void DiscardInput();
     // The line's output speed as the device runs it; nullopt when closed or unreadable.
@@ -142,6 +155,11 @@ private:
     bool SendDataReady();             // false when a stop was requested
     bool WriteQueued();               // false on a write error
     void FailWrites();                // drops the queue for good (m_mutex held)
+    // The rest are called with m_mutex held.
+    std::chrono::steady_clock::time_point WriteNow() const;
+    void DropExpired();               // waiting records past their time, from the front
+    bool WritePending() const;        // a record under way or waiting
+    void ClearWrites();               // forgets the queue and the record under way
 
     int m_fd = -1;
     std::string m_path;
@@ -155,11 +173,19 @@ private:
     bool m_stopRequested = false;
     bool m_watching = false;
 
-    // Write queue, shared with the watch thread under m_mutex. Only the watch thread removes
-    // records, so the front record's bytes stay put while it writes them unlocked.
-    std::deque<std::vector<uint8_t>> m_writeQueue;
-    std::size_t m_frontWritten = 0;  // bytes of the front record already taken
+    // Write queue, shared with the watch thread under m_mutex. Records wait in m_writeQueue
+    // until the watch thread takes the front one as the record under way; only the watch thread
+    // touches that one's bytes, so it writes them unlocked.
+    struct QueuedRecord {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point giveUpAt;
+    };
+    std::deque<QueuedRecord> m_writeQueue;
+    std::vector<uint8_t> m_current;     // the record under way (empty when none)
+    std::size_t m_currentWritten = 0;   // bytes of it already taken
     WriteQueueStats m_writeStats;
+    WriteClock m_writeClock;
+    std::condition_variable m_writesDone;  // signalled when nothing is left to write
 };
 
 }  // namespace platform

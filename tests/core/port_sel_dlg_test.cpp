@@ -2,10 +2,19 @@
 
 #include "core/windows/port_sel_dlg.h"
 
+#include "core/devices/device_frame.h"
+#include "core/devices/device_payloads.h"
+#include "core/frame/command_table.h"
+#include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "platform/settings.h"
+#include "pty_pair.h"
+#include "qt_wait.h"
 #include "scripted_prompts.h"
+
+#include <QAction>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +209,54 @@ TEST_F(CommPortTest, AnEmptyFieldIsRefusedAndCancelChangesNothing)
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "请输入一个整数。");
     EXPECT_EQ(m_frame.Line().Port().GetPortNumber(), 1);
     EXPECT_EQ(m_frame.Line().PortDialog().PortNumber(), 1);
+}
+
+TEST_F(CommPortTest, AVanishedLineShowsNotLinkedAndTheDialogOpensTheNextOne)
+{
+    // Linked and in the real-time test, with frames waiting for a rig that stopped reading.
+    RigLine& line = m_frame.Line();
+    line.SetLinkFlags(RigLine::kProbeLinked | RigLine::kDisplayLinked | RigLine::kBoxLinked);
+    line.SetRunMode(runmode::kRealtimeTest);
+    line.StartRealtimePoll();
+    m_frame.Shell().UpdateCommandStates();
+    ASSERT_TRUE(m_frame.Shell().PaneText(pane::kLink).contains(QString::fromUtf8("已连接")));
+    ASSERT_TRUE(m_frame.Shell().Action(cmd::kRealtimeTest)->isChecked());
+    for (int i = 0; i < 3000; ++i)
+        line.SendDisplayValue(1, static_cast<float>(i));
+    ASSERT_GT(line.Port().WriteStats().queuedRecords, 0u);
+
+    // The rig's end of the line goes away.
+    ::close(m_master[0]);
+    m_master[0] = -1;
+    ASSERT_TRUE(testenv::WaitFor([&] { return line.PortNumber() == 0; }, 10000));
+    EXPECT_EQ(line.LinkFlags(), 0);
+    EXPECT_EQ(line.RunMode(), runmode::kIdle);
+    EXPECT_FALSE(m_frame.Target().IsTimerActive(RigLine::kRealtimeTimer));
+    EXPECT_FALSE(m_frame.Shell().PaneText(pane::kLink).contains(QString::fromUtf8("已连接")));
+    QAction* realtime = m_frame.Shell().Action(cmd::kRealtimeTest);
+    EXPECT_FALSE(realtime->isEnabled());
+    EXPECT_FALSE(realtime->isChecked());
+    EXPECT_EQ(realtime->text(), QString::fromUtf8("实时数据测试"));
+    EXPECT_FALSE(m_frame.Shell().Action(cmd::kPulseAcquisition)->isEnabled());
+    EXPECT_FALSE(m_frame.Shell().Action(cmd::kConnect)->isChecked());
+    const auto stats = line.Port().WriteStats();
+    EXPECT_TRUE(stats.lineFailed);
+    EXPECT_EQ(stats.queuedRecords, 0u);
+    EXPECT_GT(stats.failedRecords, 0u);
+
+    // The next rig on another device, opened again under the same number from the dialog.
+    testenv::PtyPair next;
+    ASSERT_TRUE(next.ok());
+    platform::Settings().SetValue("SerialPorts/COM1", next.SlavePath());
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    RunCommand([](CPortSelDlg& dlg) { Choose(dlg, "1"); });
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "串口已切换为1");
+    ASSERT_EQ(line.PortNumber(), 1);
+    const CommandFrame poll = BuildProbeCommand(probecmd::kPollRealtime, {});
+    const std::vector<uint8_t> expected(poll.Bytes().begin(), poll.Bytes().end());
+    line.PollRealtimeData();
+    EXPECT_EQ(next.ReadUntil(expected.size(), testenv::EventLoopIdle(5000)), expected);
 }
 
 }  // namespace

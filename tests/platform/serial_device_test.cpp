@@ -3,6 +3,7 @@
 
 #include "test_environment.h"
 
+#include "hand_clock.h"
 #include "pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,63 @@ TEST(SerialWriteQueue, SlowReaderNeverBlocksTheCallerAndDropsWholeRecords)
     // letters only ever step forward by one or skip past dropped records.
     for (std::size_t i = 0; i < 26 && i < letters.size(); ++i)
         EXPECT_EQ(letters[i], static_cast<int>(i % 26));
+}
+
+TEST(SerialWriteQueue, RecordsThatWaitPastTheirTimeAreDroppedWholeAndMakeRoom)
+{
+    Pty pty;
+    SerialDevice dev;
+    WatchLog log;
+    testenv::HandClock clock;
+    dev.SetWriteClock(clock.Clock());
+    ASSERT_TRUE(OpenLine(pty, dev, &log));
+
+    // The rig reads nothing: the device fills, then the queue, then records are dropped.
+    const std::size_t n = 100;
+    std::vector<std::size_t> accepted;
+    std::size_t calls = 0;
+    for (std::size_t i = 0; i < 3000; ++i, ++calls)
+        if (dev.QueueWrite(NumberedRecord(i, n), 1000ms))
+            accepted.push_back(i);
+    ASSERT_GT(dev.WriteStats().droppedRecords, 0u);
+    ASSERT_GT(dev.WriteStats().queuedRecords, 1u);
+
+    // Their time runs out while they wait: a later record finds room, as the waiting ones left.
+    clock.Advance(1001ms);
+    const std::size_t late = 3000;
+    ASSERT_TRUE(dev.QueueWrite(NumberedRecord(late, n), 1000ms));
+    ++calls;
+    const auto atLate = dev.WriteStats();
+    EXPECT_GT(atLate.expiredRecords, 0u);
+
+    // The rig reads again: what the device had taken (the record under way finished, not cut),
+    // then the late record; nothing of the expired ones.
+    std::vector<uint8_t> got;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        const auto stats = dev.WriteStats();
+        if (stats.queuedRecords == 0 && got.size() >= stats.writtenRecords * n)
+            break;
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        const auto more = pty.ReadNow();
+        got.insert(got.end(), more.begin(), more.end());
+        if (more.empty())
+            std::this_thread::sleep_for(2ms);
+    }
+    const auto stats = dev.WriteStats();
+    ASSERT_EQ(stats.queuedRecords, 0u);
+    EXPECT_TRUE(pty.Receive(1, 100ms).empty());
+
+    EXPECT_EQ(stats.writtenRecords + stats.droppedRecords + stats.expiredRecords, calls);
+    EXPECT_EQ(stats.failedRecords, 0u);
+    EXPECT_EQ(stats.expiredRecords, atLate.expiredRecords);
+    const std::vector<int> letters = RecordLetters(got, n);
+    ASSERT_EQ(letters.size(), stats.writtenRecords);
+    ASSERT_LE(letters.size() - 1, accepted.size());
+    for (std::size_t k = 0; k + 1 < letters.size(); ++k)
+        EXPECT_EQ(letters[k], static_cast<int>(accepted[k] % 26)) << k;
+    EXPECT_EQ(letters.back(), static_cast<int>(late % 26));
 }
 
 TEST(SerialWriteQueue, AHangUpRefusesLaterRecordsAndIsReportedOnce)

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include <unistd.h>
 
@@ -72,28 +73,18 @@ uint32_t CSerialPort::Read(uint8_t* buffer, uint32_t maxCount)
     return static_cast<uint32_t>(m_device.Read(buffer, maxCount));
 }
 
+std::chrono::milliseconds CSerialPort::WriteTimeout(uint32_t count)
+{
+    return std::chrono::milliseconds(kWriteConstantMs + static_cast<int64_t>(kWriteMultiplierMs) * count);
+}
+
 uint32_t CSerialPort::Write(const uint8_t* buffer, uint32_t count)
 {
     if (buffer == nullptr || count == 0 || !m_device.IsOpen())
         return 0;
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(kWriteConstantMs) +
-                     std::chrono::milliseconds(static_cast<int64_t>(kWriteMultiplierMs) * count);
-    // Byte by byte against one deadline, so the count written by the time-out is exact (frames
-    // are at most 64 bytes).
-    uint32_t done = 0;
-    std::string error;
-    while (done < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() < 0)
-            left = std::chrono::milliseconds(0);
-        if (!m_device.Write(buffer + done, 1, left, &error)) {
-            qDebug().noquote() << "serial:" << QString::fromStdString(error);
-            break;
-        }
-        ++done;
-    }
-    return done;
+    if (!m_device.QueueWrite(std::vector<uint8_t>(buffer, buffer + count), WriteTimeout(count)))
+        return 0;
+    return count;
 }
 
 void CSerialPort::Close()
@@ -101,6 +92,7 @@ void CSerialPort::Close()
     if (m_running.load() == -1 && !m_device.IsOpen())
         return;
     m_running.store(0);
+    m_device.WaitUntilWritten(std::chrono::milliseconds(kWriteConstantMs));
     m_notifier.Stop();
     m_device.Close();
     m_running.store(-1);

@@ -9,8 +9,10 @@
 #include "platform/serial_notifier.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace platform {
 class MessageTarget;
@@ -18,9 +20,11 @@ class MessageTarget;
 
 class CSerialPort {
 public:
-    // Write time-outs of the line: a write of n bytes must be done within 1000 + 500·n ms.
+    // Write time-outs of the line: a frame of n bytes that the line has not begun to take within
+    // 1000 + 500·n ms of its Write is not sent.
     static constexpr int kWriteConstantMs = 1000;
     static constexpr int kWriteMultiplierMs = 500;
+    static std::chrono::milliseconds WriteTimeout(uint32_t count);
 
     CSerialPort();
     ~CSerialPort();  // closes
@@ -37,9 +41,17 @@ public:
 
     // Copies at most maxCount queued bytes; never waits for bytes that have not arrived.
     uint32_t Read(uint8_t* buffer, uint32_t maxCount);
-    // Writes and returns the count written when the write time-out ran out (all of them normally).
+    // Hands the frame to the watch thread and returns at once: count when it was queued, 0 when
+    // it was refused (port closed, line failed, or the write queue full). Queued frames go out
+    // whole and in the order written; one still waiting when its write time-out runs out is
+    // dropped whole. WriteStats() counts each outcome.
     uint32_t Write(const uint8_t* buffer, uint32_t count);
-    // Stops the watch thread and closes the line; returns at once when never opened.
+    platform::WriteQueueStats WriteStats() const { return m_device.WriteStats(); }
+    // The clock the write time-outs are measured with (steady_clock when empty); called on the
+    // UI and the watch thread.
+    void SetWriteClock(platform::SerialDevice::WriteClock clock) { m_device.SetWriteClock(std::move(clock)); }
+    // Stops the watch thread and closes the line; returns at once when never opened. Frames still
+    // queued get up to kWriteConstantMs to go out first (none when the line has failed).
     void Close();
 
     // The open port's number while the port is open and watched, else 0.

@@ -65,7 +65,8 @@ public:
     // ---- Send side
 
     // The one way out: with the port closed it stops timer 1 and sends nothing; otherwise it
-    // writes and (re)arms timer 10.
+    // queues the frame for the port's watch thread (never waiting for the line) and (re)arms
+    // timer 10.
     void SendRaw(const uint8_t* bytes, std::size_t length);
     void SendRaw(std::span<const uint8_t> bytes) { SendRaw(bytes.data(), bytes.size()); }
     // Hex byte pairs separated by blanks, at most 64 bytes.
