@@ -149,6 +149,7 @@ void TerminateCleanly(QProcess& program)
 // record reaches the recorder.
 class WitsLinkTest : public ::testing::Test {
 protected:
+    // The English string table: the status line, the program's own addition, stays Chinese.
     void SetUp() override
     {
         wits::SetChineseStrings(false);
@@ -191,7 +192,7 @@ TEST_F(WitsLinkTest, FakePelorinHandsOffSurveyAndGammaInOrder)
     EXPECT_EQ(m_records[1], "&&\r\n0805240305\r\n0806070809\r\n0821123.40\r\n082356.8\r\n!!\r\n");
     EXPECT_TRUE(m_serial.empty());
     EXPECT_EQ(m_dlg->Refused().Total(), 0u);
-    EXPECT_NE(m_dlg->StatusText().toStdString().find("Receiving values from Pelorin"), std::string::npos);
+    EXPECT_NE(m_dlg->StatusText().toStdString().find("正在接收 Pelorin 的数据 · 拒收 0"), std::string::npos);
 }
 
 // Each of these is refused whole: nothing shown, converted or sent, one count; a good message
@@ -248,7 +249,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         EXPECT_TRUE(m_serial.empty());
         m_dlg->UpdateStatusLine();
         auto* status = m_dlg->findChild<QLabel*>(QStringLiteral("statusLine"));
-        EXPECT_NE(status->text().toStdString().find("refused " + std::to_string(total)), std::string::npos)
+        EXPECT_NE(status->text().toStdString().find("拒收 " + std::to_string(total)), std::string::npos)
             << status->text().toStdString();
 
         RawSend(path, platform::EncodeCopyData(0, 50, GammaBlock(123.4f, 56.78f)));
@@ -316,7 +317,7 @@ TEST_F(WitsLinkTest, PeerOfAnotherUserIsRefusedAndCounted)
     EXPECT_TRUE(ReceiveBox().empty());
     EXPECT_TRUE(m_dlg->ConvertedText().empty());
     m_dlg->UpdateStatusLine();
-    EXPECT_NE(m_dlg->StatusText().toStdString().find("other user 1"), std::string::npos)
+    EXPECT_NE(m_dlg->StatusText().toStdString().find("(其他用户 1)"), std::string::npos)
         << m_dlg->StatusText().toStdString();
 }
 
@@ -329,7 +330,7 @@ TEST_F(WitsLinkTest, SecondInstanceReceivesNothingAndSaysSo)
     EXPECT_EQ(second.OpenLink(), CRavonelDlg::LinkState::OtherInstance);
     EXPECT_TRUE(second.isVisible());
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Wits"));
-    EXPECT_NE(second.StatusText().toStdString().find("another Wits"), std::string::npos)
+    EXPECT_NE(second.StatusText().toStdString().find("不接收数据：另一个 Wits 正在接收"), std::string::npos)
         << second.StatusText().toStdString();
 
     // The program as a second instance: it shows its window and keeps running.
