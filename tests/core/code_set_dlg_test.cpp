@@ -12,12 +12,13 @@
 #include "core/survey/parameter_codes.h"
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
+
+#include "program_fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,14 +69,8 @@ PulseModeRecord OtherRecord()
     return record;
 }
 
-class CodeSetDlgTest : public ::testing::Test {
+class CodeSetDlgTest : public testenv::ProgramFontsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-
     void SetUp() override
     {
         WriteJob(DefaultPulseModeRecord());

@@ -23,6 +23,8 @@
 #include "sim/rig_sim.h"
 #include "test_environment.h"
 
+#include "qt_wait.h"
+
 #include <QAction>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,17 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(10);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 bool ProcessGone(qint64 pid)
 {

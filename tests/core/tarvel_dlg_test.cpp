@@ -8,13 +8,14 @@
 #include "core/devices/lwd_bridge.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
+
+#include "program_fonts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,14 +57,8 @@ QString Shown(const std::string& text)
 const Bytes kGammaRequest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x46, 0xD1, 0x00, 0x96};
 const Bytes kResistivityRequest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x46, 0xD2, 0x00, 0x95};
 
-class TarvelDlgRigTest : public ::testing::Test {
+class TarvelDlgRigTest : public testenv::ProgramFontsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-
     void SetUp() override
     {
         platform::Settings().SetValue(kLwdLibrarySetting, STANDIN_LWD_PATH);

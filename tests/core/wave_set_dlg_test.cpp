@@ -9,18 +9,18 @@
 #include "core/frame/rig_line.h"
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/windows/wave_view.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
 
+#include "program_fonts.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
-#include <QFont>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,23 +48,8 @@ Bytes Hex(const std::string& text)
     return bytes;
 }
 
-class WaveSetDlgTest : public ::testing::Test {
+class WaveSetDlgTest : public testenv::ProgramFontsTest {
 protected:
-    // The program's fonts, as at its start; the application font is put back for other suites.
-    static void SetUpTestSuite()
-    {
-        s_font = new QFont(QApplication::font());
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-    static void TearDownTestSuite()
-    {
-        QApplication::setFont(*s_font);
-        delete s_font;
-        s_font = nullptr;
-    }
-    static inline QFont* s_font = nullptr;
-
     void SetUp() override
     {
         sim::RigOptions options;

@@ -26,6 +26,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_link.h"
+#include "fake_wits.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
@@ -55,11 +56,7 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -68,53 +65,6 @@ using Bytes = std::vector<uint8_t>;
 using testenv::WaitFor;
 
 constexpr uint32_t kSurveyValueMsg = messages::WM_WITS_SURVEY_VALUE;
-
-// The fake Wits: its own process with the real listener, writing every frame raw to a file.
-class FakeWits {
-public:
-    ~FakeWits() { Stop(); }
-    bool Start()
-    {
-        m_frames = testenv::FreshDir("list-wits") / "frames.bin";
-        const std::string file = m_frames.string();
-        char* argv[] = {const_cast<char*>(FAKE_WITS_RECEIVER_PATH), const_cast<char*>(file.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, FAKE_WITS_RECEIVER_PATH, nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-            return false;
-        }
-        return WaitFor([&] { return fs::exists(file + ".ready"); }, 10000);
-    }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-    std::vector<platform::LinkFrame> Frames() const
-    {
-        std::ifstream in(m_frames, std::ios::binary);
-        const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::vector<platform::LinkFrame> out;
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const auto r = platform::DecodeFrame(std::span(bytes).subspan(at));
-            if (r.status != platform::DecodeStatus::Frame) {
-                ADD_FAILURE() << "bad frame at " << at;
-                break;
-            }
-            out.push_back(r.frame);
-            at += r.consumed;
-        }
-        return out;
-    }
-
-private:
-    pid_t m_pid = -1;
-    fs::path m_frames;
-};
 
 // A stand-in record view: every message with its payload copy.
 struct Endpoint {
@@ -335,7 +285,7 @@ protected:
     std::unique_ptr<testenv::ScopedCurrentDir> m_cwd;
     testenv::ScopedScriptedPrompts m_prompts;
     std::unique_ptr<sim::PtyRig> m_rig;
-    FakeWits m_wits;
+    testenv::FakeWits m_wits{FAKE_WITS_RECEIVER_PATH};
 };
 
 TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)

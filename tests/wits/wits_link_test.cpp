@@ -17,6 +17,9 @@
 #include "test_environment.h"
 #include "wits/crlf_edit.h"
 
+#include "record_bytes.h"
+#include "raw_socket.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -47,6 +50,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testenv::GammaBlock;
+using testenv::RawConnect;
+
 constexpr uid_t kNobody = 65534;
 const wits::LocalDateTime kClock{2024, 3, 5, 7, 8, 9};
 
@@ -54,16 +60,6 @@ std::string Golden(const char* name)
 {
     const auto bytes = testenv::ReadFileBytes(testenv::DataDir() / "wits" / name);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<uint8_t> GammaBlock(float depth, float gamma)
-{
-    GammaDepthRecord record;
-    record.gamma = gamma;
-    record.depth = depth;
-    std::vector<uint8_t> bytes(GammaDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
 }
 
 displays::WitsMessage Survey(int32_t item, float value)
@@ -98,19 +94,6 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& body)
     PutU32(frame, static_cast<uint32_t>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
     return frame;
-}
-
-int RawConnect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void RawSend(const std::string& path, const std::vector<uint8_t>& bytes)

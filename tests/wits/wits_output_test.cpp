@@ -22,6 +22,8 @@
 #include "wits/wits_serial_port.h"
 #include "wits/wits_tcp_client.h"
 
+#include "record_bytes.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
@@ -55,26 +57,14 @@
 
 namespace {
 
+using testenv::Utf8;
+using testenv::GammaBlock;
+
 using namespace std::chrono_literals;
 using platform::BoxResult;
 
 const wits::LocalDateTime kClock{2024, 3, 5, 7, 8, 9};
 constexpr std::string_view kSurveyRecord = "&&\r\n0705240305\r\n0706070809\r\n070888.00\r\n07132.35\r\n!!\r\n";
-
-std::string Utf8(const std::u16string& text)
-{
-    return QString::fromStdU16String(text).toStdString();
-}
-
-std::vector<uint8_t> GammaBlock(float depth, float gamma)
-{
-    GammaDepthRecord record;
-    record.gamma = gamma;
-    record.depth = depth;
-    std::vector<uint8_t> bytes(GammaDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
-}
 
 // The slave plays COM1, the master the rig's WITS receiver.
 class Pty : public testenv::PtyPair {
