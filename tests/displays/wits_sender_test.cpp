@@ -114,7 +114,7 @@ protected:
     WitsSender m_sender{m_link};
 };
 
-TEST_F(WitsSenderTest, ThePartsCasesArriveAtWitsByteForByte)
+TEST_F(WitsSenderTest, EveryKindOfValueArrivesAtWitsByteForByte)
 {
     Receiver wits;
     ASSERT_TRUE(wits.Start());

@@ -92,7 +92,7 @@ TEST_F(WitsSerialPortTest, OpensWritesExactBytesAndCloses)
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(port.PortNumber(), 1);
     EXPECT_EQ(port.StateText(), QStringLiteral("COM1 9600,n,8,1 打开"));
-    // A second opening is the Part's "串口已打开" and leaves the port as it was.
+    // A second opening says "串口已打开" and leaves the port as it was.
     EXPECT_EQ(port.Open(1, "9600,n,8,1", &error), OpenResult::AlreadyOpen);
 
     // ASCII mode: the text's code-page-936 bytes, CR LF kept.
@@ -130,7 +130,7 @@ TEST_F(WitsSerialPortTest, OpensWritesExactBytesAndCloses)
 
 TEST_F(WitsSerialPortTest, OpeningFailsWithoutLeavingAnythingOpen)
 {
-    // Another holder has the line: the Part's "打开失败".
+    // Another holder has the line: "打开失败".
     platform::SerialDevice holder;
     std::string error;
     ASSERT_TRUE(holder.Open(m_pty.SlavePath(), &error)) << error;
