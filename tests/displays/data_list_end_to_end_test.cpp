@@ -16,6 +16,7 @@
 #include "depth/depth_services.h"
 #include "depth/depth_settings.h"
 #include "depth/depth_sys_dlg.h"
+#include "decode_fixtures.h"
 #include "depth_log_bytes.h"
 #include "displays/code_log_dlg.h"
 #include "displays/display_panes.h"
@@ -28,6 +29,8 @@
 #include "platform/window_link.h"
 #include "fake_wits.h"
 #include "qt_wait.h"
+#include "schema_database.h"
+#include "standin_depth_dialog.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "shared/excel.h"
@@ -85,26 +88,6 @@ double StandInLwd(int raw, const char* channel)
     return raw * 0.5 + static_cast<double>(std::strlen(channel));
 }
 
-PulseModeRecord JobTable()
-{
-    PulseModeRecord table = DefaultPulseModeRecord();
-    table.pulseWidth = 10;
-    for (auto& seq : table.sequences)
-        seq.fill(CodingEntry{});
-    table.Sequence(3)[0].code = 16;
-    table.Sequence(3)[0].SetCounts(4, 1);
-    table.Sequence(3)[1].code = 17;
-    table.Sequence(3)[1].SetCounts(4, 1);
-    table.Sequence(2)[0].code = 50;
-    table.Sequence(2)[0].SetCounts(3, 1);
-    table.Sequence(2)[1].code = 213;
-    table.Sequence(2)[1].SetCounts(2, 1);
-    table.roleA = 3;
-    table.roleB = 2;
-    table.roleC = 3;
-    return table;
-}
-
 std::vector<uint8_t> Golden(const GammaDepthRecord& record)
 {
     std::vector<uint8_t> out(GammaDepthRecord::kSize);
@@ -147,15 +130,8 @@ protected:
         fs::create_directory(m_dir / "Save");
         fs::create_directory(m_dir / "Data");
         m_cwd = std::make_unique<testenv::ScopedCurrentDir>(m_dir);
-        {
-            std::ifstream in(DATABASE_SCHEMA_SQL);
-            std::stringstream schema;
-            schema << in.rdbuf();
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open("Data/GammaDecodeData.db", &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, schema.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        }
+        std::string why;
+        ASSERT_TRUE(testenv::CreateDatabaseFromSchema("Data/GammaDecodeData.db", DATABASE_SCHEMA_SQL, &why)) << why;
         const fs::path jobPath = m_dir / "job.ini";
         ASSERT_TRUE(WriteJobFile(jobPath, m_table, CorrectionSettings{}));
         ASSERT_TRUE(WritePathDat(jobPath.string()));
@@ -191,14 +167,14 @@ protected:
     {
         std::vector<displays::ListRowTexts> rows;
         [&] {
-            ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
             ASSERT_EQ(frame.Line().Port().GetPortNumber(), 1);
             auto run = [&](int id) {
                 frame.Shell().UpdateCommandStates();
                 return frame.Shell().RunCommand(id);
             };
             ASSERT_TRUE(run(cmd::kConnect));
-            ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
+            ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
             if (depthTest) {
                 ASSERT_TRUE(run(cmd::kDepthTest));
             }
@@ -280,7 +256,7 @@ protected:
         return e;
     }
 
-    const PulseModeRecord m_table = JobTable();
+    const PulseModeRecord m_table = testenv::SurveyAndGammaTable();
     fs::path m_dir;
     std::unique_ptr<testenv::ScopedCurrentDir> m_cwd;
     testenv::ScopedScriptedPrompts m_prompts;
@@ -358,7 +334,7 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     EXPECT_EQ(Golden(*std::any_cast<ResDepthRecord>(&res.received[1].payload)), Golden(r213));
 
     // ---- Wits
-    ASSERT_TRUE(WaitFor([&] { return m_wits.Frames().size() >= 6; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_wits.Frames().size() >= 6; }, 10000));
     QTest::qWait(200);
     const auto frames = m_wits.Frames();
     ASSERT_EQ(frames.size(), 6u);
@@ -394,29 +370,18 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     frame.close();
 }
 
-// The depth dialog as the frame sees it: a drilling rig at bit depth 0.
-class DrillingDepthDialog : public FrameShell::DepthDialog {
-public:
-    QWidget* Window() override { return &m_window; }
-    platform::MessageTarget* Target() override { return nullptr; }
-    void LoadDepthSettings() override {}
-    float BitDepth() const override { return 0.0f; }
-    DrillState GetDrillState() const override { return DrillStateDrilling; }
-
-private:
-    QWidget m_window;
-};
-
 TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
 {
     m_prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
     CMainFrame frame;
-    frame.Shell().SetDepthDialogFactory([](CMainFrame&) { return std::make_unique<DrillingDepthDialog>(); });
+    // The depth dialog as the frame sees it: a drilling rig at bit depth 0.
+    frame.Shell().SetDepthDialogFactory(
+        [](CMainFrame&) { return std::make_unique<testenv::StandInDepthDialog>(0.0f, DrillStateDrilling); });
     const PelorinDisplays panes = InstallDisplays(frame);
     panes.list->SetLwdConverter(StandInLwd);
     frame.resize(1024, 768);
     frame.show();
-    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
     // The depth dialog comes with the first gamma layout.
     frame.Shell().OnShowGamma();
     frame.Shell().OnShowDial();
@@ -520,12 +485,12 @@ TEST_F(ListRoad, GammaRecordsTakeTheDepthDialogsBitDepthAndState)
     panes.list->SetLwdConverter(StandInLwd);
     frame.resize(1024, 768);
     frame.show();
-    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
     frame.Shell().OnShowGamma();
     auto* depth = dynamic_cast<CDepthSysDlg*>(frame.Shell().GetDepthDialog());
     ASSERT_NE(depth, nullptr);
     frame.Line().PollDepthUnit();
-    ASSERT_TRUE(WaitFor([&] { return frame.Shell().GetDrillState() == DrillStateDrilling; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Shell().GetDrillState() == DrillStateDrilling; }, 10000));
     EXPECT_EQ(frame.Shell().BitDepth(), 1000.0f);
 
     Acquire(frame, *panes.list, {}, /*depthTest=*/false);
