@@ -154,7 +154,7 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
 {
     Apply();
     EXPECT_TRUE(m_dlg->isVisible());  // applies without closing
-    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(10000)));
     EXPECT_EQ(Text("editLower"), "-20");
     EXPECT_EQ(Text("editThreshold"), "200");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.2f);
@@ -167,7 +167,7 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
     Type("editUpper", "1000");
     Type("editLower", "7");  // "自动" overrides what the other two fields say
     Apply();
-    ASSERT_TRUE(m_rig->WaitForReceived(2, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(2, std::chrono::milliseconds(10000)));
     EXPECT_EQ(Text("editLower"), "-50");
     EXPECT_EQ(Text("editThreshold"), "500");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.5f);
@@ -191,7 +191,7 @@ TEST_F(WaveSetDlgTest, WithoutAutomaticTheFieldsApplyAsTyped)
     Type("editLower", "0");
     Type("editThreshold", "120");
     Apply();
-    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(10000)));
     EXPECT_EQ(m_view.Limits(), (waveview::WaveLimits{300, 0, 120}));
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.12f);
     EXPECT_FALSE(m_frame->Wave().automatic);

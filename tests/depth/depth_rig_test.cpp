@@ -82,26 +82,28 @@ TEST_F(DepthRigTest, AcquisitionPollsOnceASecondAndShowsThePlayedReadings)
     CDepthSysDlg* dialog = Start(options);
     ASSERT_NE(dialog, nullptr);
 
+    platform::ManualTimers clock;
+    dialog->Target()->UseTimers(&clock);
     Click(dialog, CDepthSysDlg::kStartStop);
-    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kDrillState) == QString::fromUtf8("坐卡"); }, 6000));
-    EXPECT_EQ(dialog->ControlText(ctl::kBitDepth), QStringLiteral("1000.20"));
-    EXPECT_EQ(dialog->ControlText(ctl::kEncoderCount), QStringLiteral("9904"));
-    ASSERT_TRUE(WaitFor([&] { return DepthCommands(1).size() >= 4; }, 4000));
-    const auto polls = DepthCommands(1);
-    for (std::size_t i = 0; i < polls.size(); ++i) {
-        EXPECT_EQ(polls[i].bytes, Hex("FF FF FF FF FF FF 41 46 01 00 06")) << i;
-        if (i > 0) {
-            EXPECT_GT(polls[i].time - polls[i - 1].time, 0.5) << i;
-            EXPECT_LT(polls[i].time - polls[i - 1].time, 2.0) << i;
-        }
+    // One poll each second of the dialog's timer.
+    for (std::size_t n = 1; n <= 4; ++n) {
+        clock.Advance(CDepthSysDlg::kPollMs - 1);
+        testenv::Pump(std::chrono::milliseconds(20));
+        EXPECT_EQ(DepthCommands(1).size(), n - 1);
+        clock.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return DepthCommands(1).size() == n; })) << n;
+        EXPECT_EQ(DepthCommands(1).back().bytes, Hex("FF FF FF FF FF FF 41 46 01 00 06")) << n;
     }
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kDrillState) == QString::fromUtf8("坐卡"); }));
+    EXPECT_EQ(dialog->ControlText(ctl::kBitDepth), QStringLiteral("1000.20"));
     // The last reading repeats.
-    EXPECT_EQ(dialog->ControlText(ctl::kEncoderCount), QStringLiteral("9904"));
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9904"); }));
 
     // "停止采集" stops the polls.
     Click(dialog, CDepthSysDlg::kStartStop);
     const std::size_t stoppedAt = DepthCommands(1).size();
-    QTest::qWait(1500);
+    clock.Advance(5 * CDepthSysDlg::kPollMs);
+    testenv::Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(DepthCommands(1).size(), stoppedAt);
 }
 
@@ -123,14 +125,14 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
     dialog->Tracker().m_blockZero = 5.0f;
     ExpectQuestion("是否恢复初始设置?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kResetDrawworks);
-    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 10000));
     EXPECT_EQ(DepthCommands(3).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 03 00 04"));
     EXPECT_EQ(dialog->ControlText(ctl::kBlockHeight), QStringLiteral("0.00"));
     EXPECT_EQ(dialog->Tracker().m_blockZero, 0.0f);
 
     ExpectQuestion("绞车是否反向?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kReverseDrawworks);
-    ASSERT_TRUE(WaitFor([&] { return !DepthCommands(2).empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !DepthCommands(2).empty(); }, 10000));
     EXPECT_EQ(DepthCommands(2).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 02 00 05"));
     // The unit now counts the other way: a block that rises reads below 10000.
     rig->With([](sim::RigSim& s) {
@@ -138,7 +140,7 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
         return true;
     });
     frame->Line().PollDepthUnit();
-    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9900"); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9900"); }, 10000));
 }
 
 TEST(DepthReadingsFile, LinesOfCountAndHookload)

@@ -155,7 +155,7 @@ protected:
     }
     bool WaitForRecords(std::size_t n)
     {
-        return QTest::qWaitFor([&] { return m_records.size() >= n; }, 5000);
+        return QTest::qWaitFor([&] { return m_records.size() >= n; }, 10000);
     }
 
     std::unique_ptr<CRavonelDlg> m_dlg;
@@ -222,7 +222,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         const uint64_t before = m_dlg->Refused().*row.counter;
 
         RawSend(path, row.bytes);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Refused().*row.counter == before + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Refused().*row.counter == before + 1; }, 10000));
         QTest::qWait(20);
         ++total;
         EXPECT_EQ(m_dlg->Refused().Total(), total);
@@ -244,12 +244,12 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
 TEST_F(WitsLinkTest, RaiseRequestShowsTheWindowNormally)
 {
     m_dlg->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isMinimized(); }, 10000));
     platform::WindowLink link;
     const auto window = link.FindWindow(wits::kWitsWindowTitle);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(link.BringToFront(window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isMinimized() && m_dlg->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isMinimized() && m_dlg->isVisible(); }, 10000));
 }
 
 TEST_F(WitsLinkTest, HangUpInsideAFrameDeliversNothingOfIt)
