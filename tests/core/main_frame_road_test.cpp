@@ -367,9 +367,8 @@ std::size_t DisplayFrames(sim::PtyRig& rig, uint8_t code, std::optional<uint8_t>
     return n;
 }
 
-// Disabled while it fails: the survey values now arrive in order with their flag and the wave
-// file grows a block a packet, but the wave view's ring index stays at 0 (its feed through the
-// frame is still to be found), so the display checks after it have not run yet.
+// The survey from the rig, acquired straight after start-up: listed in order with its flag, a wave
+// file block, a view block and display frames for every packet taken while acquiring.
 TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
 {
     SetUpFolder("road-survey");
@@ -384,13 +383,12 @@ TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
     ASSERT_EQ(testenv::ReadFileBytes("Save/LastReplay.wfm").size(), wavefile::kHeaderSize);
     Connect();
 
-    // "应用" in the wave settings, as a user does before acquiring: until then the decoder keeps
-    // its start-up minimum amplitude of 0.05 MPa, at which the filter's ringing between 1 MPa
-    // pulses passes for pulses and keeps forming false syncs.
-    ASSERT_TRUE(Run(cmd::kWaveSettings));
-    ASSERT_NE(m_frame->WaveSetDialog(), nullptr);
-    ASSERT_TRUE(m_frame->WaveSetDialog()->OnOK());
-    PacketCounter packets(*m_frame);
+    // Packets taken while acquiring; a few more may come in after the stop.
+    std::size_t acquired = 0;
+    PacketCounter packets(*m_frame, [&](std::size_t) {
+        if (m_frame->Line().RunMode() == runmode::kPulseAcquisition)
+            ++acquired;
+    });
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     ASSERT_TRUE(WaitFor([&] { return m_decoded.size() >= 2; }, 60000))
         << packets.Count() << " packets, " << m_decoded.size() << " values, sync pane "
@@ -401,7 +399,6 @@ TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
     ASSERT_TRUE(Run(cmd::kPulseAcquisition));
     EXPECT_EQ(m_frame->Shell().WaveView()->BlockIndex(), 0);
     ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 10000));
-    QTest::qWait(500);  // the line drains
 
     EXPECT_EQ(m_decoded[0].code, 16);
     EXPECT_NEAR(m_decoded[0].value, 90.0, m_decoded[0].resolution + 1e-4);
@@ -410,10 +407,13 @@ TEST_F(RoadTest, SurveyFromTheRigReachesTheListTheWaveFileTheViewAndTheDisplay)
     EXPECT_NEAR(m_decoded[1].value, 180.0, m_decoded[1].resolution + 1e-4);
     EXPECT_TRUE(m_decoded[1].IsSurvey());
 
-    const std::size_t n = packets.Count();
+    const std::size_t n = acquired;
     ASSERT_GT(n, 20u);
     EXPECT_EQ(testenv::ReadFileBytes("Save/LastReplay.wfm").size(), wavefile::kHeaderSize + wavefile::kBlockSize * n);
-    // The display: a value (id 2) and a pressure frame per packet, pump-on once.
+    // The display: a value (id 2) and a pressure frame per packet, pump-on once, once the line
+    // has carried them.
+    EXPECT_TRUE(WaitFor([&] { return DisplayFrames(*m_rig, 12, uint8_t{2}, 1) >= n && DisplayFrames(*m_rig, 8) >= n; }));
+    testenv::Pump(std::chrono::milliseconds(200));
     EXPECT_EQ(DisplayFrames(*m_rig, 12, uint8_t{2}, 1), n);
     EXPECT_EQ(DisplayFrames(*m_rig, 8), n);
     EXPECT_EQ(DisplayFrames(*m_rig, 20, uint8_t{1}), 1u);
