@@ -235,7 +235,7 @@ DepthResult DepthTracker::OnDepthRecord(std::span<const uint8_t, 8> payload)
             }
         }
         m_bitDepth = m_referenceDepth - m_blockHeight;
-        // The previous reading's bit-off-bottom decides (step 13 recomputes it).
+        // The previous reading's bit-off-bottom decides (recomputed from the new depths at the end of this reading).
         if (m_bitOffBottom <= 0.01)
             m_drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
         else

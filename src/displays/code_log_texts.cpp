@@ -74,8 +74,9 @@ const char* LwdGammaChannel(uint8_t code)
     }
 }
 
-// Rule P: an inclination carrying the survey depth in its resolution shows the depth.
-std::string RulePText(const _uPulseCode& record)
+// The precision column: the survey depth for an inclination that carries it in its resolution
+// (anything above 1.0), otherwise ± half the resolution.
+std::string ResolutionText(const _uPulseCode& record)
 {
     if (record.code == param_code::kInclination && record.resolution > 1.0f)
         return platform::FormatC("%.2f", static_cast<double>(record.resolution));
@@ -141,7 +142,7 @@ std::string PrecisionText(const _uPulseCode& record)
             text += platform::FormatC("%02X ", RawByte(record, k));
         return text;
     }
-    return RulePText(record);
+    return ResolutionText(record);
 }
 
 std::string TimeText(const _uPulseCode& record)

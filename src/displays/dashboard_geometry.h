@@ -1,7 +1,7 @@
 #pragma once
 // Everything the dashboard computes before it draws: the unit and the five rectangles, points on
 // the dials, the needles, the pump scale and the texts. Angles are screen angles: 0 degrees points
-// right and angles grow clockwise (90 is down, 270 up), as the dials are specified.
+// right and angles grow clockwise (90 is down, 270 up), as the dials are drawn.
 
 #include "core/survey/correction_settings.h"
 

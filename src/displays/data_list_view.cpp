@@ -187,9 +187,9 @@ CDataListView::CDataListView(CMainFrame& frame, QWidget* parent)
     m_link = new platform::WindowLink(this);
     m_wits = std::make_unique<displays::WitsSender>(*m_link);
 
-    m_target.MapMessage<_uPulseCode>(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message&) {
+    m_target.MapMessage<_uPulseCode>(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message& m) {
         _uPulseCode copy = record;
-        OnDecodedValue(copy);
+        OnDecodedValue(copy, m.wParam != 0);
         return intptr_t{0};
     });
     m_target.MapMessage<ProbeRealtimeRecord>(
@@ -218,28 +218,32 @@ void CDataListView::SetClock(std::function<platform::OleDateTime()> clock)
     m_clock = std::move(clock);
 }
 
-void CDataListView::OnDecodedValue(_uPulseCode& record)
+void CDataListView::OnDecodedValue(_uPulseCode& record, std::optional<bool> replayed)
 {
+    const bool fromReplay = replayed.value_or(m_frame.Line().RunMode() == displays::kReplayRunMode);
     if (m_handling) {
         // A box of the current value keeps the event loop turning: this one waits its turn.
-        m_queue.push_back(record);
+        m_queue.emplace_back(record, fromReplay);
         return;
     }
     m_handling = true;
-    HandleValue(record);
+    HandleValue(record, fromReplay);
     while (!m_queue.empty()) {
-        _uPulseCode next = m_queue.front();
+        auto [next, nextReplayed] = m_queue.front();
         m_queue.pop_front();
-        HandleValue(next);
+        HandleValue(next, nextReplayed);
     }
     m_handling = false;
 }
 
-displays::DecodedValueContext CDataListView::Context() const
+displays::DecodedValueContext CDataListView::Context(bool replayed) const
 {
     displays::DecodedValueContext ctx;
     ctx.tab = m_tabs->currentIndex();
-    ctx.runMode = m_frame.Line().RunMode();
+    // The mode the value was decoded in, not the one it is handled in: a live value handled
+    // once a replay has begun is still live.
+    const uint8_t mode = m_frame.Line().RunMode();
+    ctx.runMode = replayed ? displays::kReplayRunMode : (mode == displays::kReplayRunMode ? uint8_t{0} : mode);
     ctx.bitDepth = m_frame.Shell().BitDepth();
     ctx.drillState = static_cast<uint8_t>(m_frame.Shell().GetDrillState());
     ctx.gamma = m_frame.Job().Coefficients();
@@ -250,9 +254,9 @@ displays::DecodedValueContext CDataListView::Context() const
     return ctx;
 }
 
-void CDataListView::HandleValue(_uPulseCode& record)
+void CDataListView::HandleValue(_uPulseCode& record, bool replayed)
 {
-    const displays::DecodedValueOutcome outcome = displays::ConvertDecodedValue(record, Context(), m_state);
+    const displays::DecodedValueOutcome outcome = displays::ConvertDecodedValue(record, Context(replayed), m_state);
     for (const displays::DecodedValueEffect& effect : outcome.effects)
         CarryOut(effect);
 }

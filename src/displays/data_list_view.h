@@ -23,7 +23,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMainFrame;
@@ -77,8 +79,9 @@ public:
     platform::MessageTarget& Target() { return m_target; }
 
     // One decoded value from the pulse decoder (the frame's record: it may be changed). A value
-    // that arrives while another is being handled is copied and handled after it.
-    void OnDecodedValue(_uPulseCode& record);
+    // that arrives while another is being handled is copied and handled after it. `replayed`
+    // says whether it was decoded from a replay; unset, the line's run mode at arrival decides.
+    void OnDecodedValue(_uPulseCode& record, std::optional<bool> replayed = std::nullopt);
     // 0 the decoded-value list, 1 the survey list.
     void SetDisplayMode(int mode);
 
@@ -117,9 +120,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void HandleValue(_uPulseCode& record);
+    void HandleValue(_uPulseCode& record, bool replayed);
     void CarryOut(const displays::DecodedValueEffect& effect);
-    displays::DecodedValueContext Context() const;
+    displays::DecodedValueContext Context(bool replayed) const;
     void AppendRow(const displays::ListRowTexts& texts);
 
     CMainFrame& m_frame;
@@ -141,5 +144,5 @@ private:
 
     // Re-entry guard and the values waiting for the current one to end.
     bool m_handling = false;
-    std::deque<_uPulseCode> m_queue;
+    std::deque<std::pair<_uPulseCode, bool>> m_queue;  // with its replayed flag
 };

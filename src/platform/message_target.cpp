@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -103,7 +104,10 @@ MessageTarget::MessageTarget(QObject* parent) : QObject(parent)
 MessageTarget::~MessageTarget()
 {
     for (const auto& [fixedId, qtId] : m_timers)
-        killTimer(qtId);
+        if (qtId != kManualTimer)
+            killTimer(qtId);
+    if (m_manual != nullptr)
+        m_manual->Forget(this);
 }
 
 void MessageTarget::MapMessage(uint32_t id, Handler handler)
@@ -164,6 +168,12 @@ void MessageTarget::SetTimer(int timerId, int intervalMs)
     KillTimer(timerId);
     if (intervalMs < 0)
         return;
+    if (m_manual != nullptr) {
+        m_manual->Set(this, timerId, intervalMs);
+        m_timers[timerId] = kManualTimer;
+        m_intervals[timerId] = intervalMs;
+        return;
+    }
     const int qtId = startTimer(intervalMs, Qt::PreciseTimer);
     if (qtId != 0) {
         m_timers[timerId] = qtId;
@@ -176,9 +186,105 @@ void MessageTarget::KillTimer(int timerId)
     const auto it = m_timers.find(timerId);
     if (it == m_timers.end())
         return;
-    killTimer(it->second);
+    if (it->second == kManualTimer) {
+        if (m_manual != nullptr)
+            m_manual->Kill(this, timerId);
+    } else {
+        killTimer(it->second);
+    }
     m_timers.erase(it);
     m_intervals.erase(timerId);
+}
+
+void MessageTarget::UseTimers(ManualTimers* clock)
+{
+    if (m_manual == clock)
+        return;
+    if (m_manual != nullptr) {
+        m_manual->Forget(this);
+        ForgetManualTimers();
+    }
+    m_manual = clock;
+    if (clock != nullptr)
+        clock->m_targets.push_back(this);
+}
+
+// Drops the timers that ran on the manual clock, which has gone or been replaced.
+void MessageTarget::ForgetManualTimers()
+{
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->second == kManualTimer) {
+            m_intervals.erase(it->first);
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MessageTarget::FireTimer(int timerId)
+{
+    if (m_timerHandler) {
+        TimerHandler handler = m_timerHandler;
+        handler(timerId);
+    }
+}
+
+ManualTimers::~ManualTimers()
+{
+    for (MessageTarget* target : m_targets) {
+        target->ForgetManualTimers();
+        target->m_manual = nullptr;
+    }
+}
+
+void ManualTimers::Set(MessageTarget* target, int timerId, int intervalMs)
+{
+    Kill(target, timerId);
+    const int64_t interval = std::max(1, intervalMs);  // a 0 timer still lets time pass
+    m_entries.push_back({target, timerId, interval, m_now + interval, m_order++});
+}
+
+void ManualTimers::Kill(MessageTarget* target, int timerId)
+{
+    std::erase_if(m_entries, [&](const Entry& e) { return e.target == target && e.timerId == timerId; });
+}
+
+void ManualTimers::Forget(MessageTarget* target)
+{
+    std::erase_if(m_entries, [&](const Entry& e) { return e.target == target; });
+    std::erase(m_targets, target);
+}
+
+int64_t ManualTimers::NextDue() const
+{
+    int64_t next = -1;
+    for (const Entry& e : m_entries)
+        if (next < 0 || e.due - m_now < next)
+            next = e.due - m_now;
+    return next;
+}
+
+void ManualTimers::Advance(int64_t ms)
+{
+    const int64_t end = m_now + std::max<int64_t>(0, ms);
+    for (;;) {
+        // The earliest expiry due by the end; a handler may set or kill any timer.
+        auto next = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->due <= end && (next == m_entries.end() || it->due < next->due ||
+                                   (it->due == next->due && it->order < next->order)))
+                next = it;
+        if (next == m_entries.end())
+            break;
+        m_now = next->due;
+        next->due += next->interval;
+        next->order = m_order++;
+        MessageTarget* target = next->target;
+        const int timerId = next->timerId;
+        target->FireTimer(timerId);
+    }
+    m_now = end;
 }
 
 bool MessageTarget::IsTimerActive(int timerId) const
@@ -213,11 +319,7 @@ void MessageTarget::timerEvent(QTimerEvent* e)
     for (const auto& [fixedId, qtId] : m_timers) {
         if (qtId != e->timerId())
             continue;
-        const int id = fixedId;  // the handler may kill or reset timers
-        if (m_timerHandler) {
-            TimerHandler handler = m_timerHandler;
-            handler(id);
-        }
+        FireTimer(fixedId);  // a copy: the handler may kill or reset timers
         return;
     }
     QObject::timerEvent(e);

@@ -20,8 +20,11 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace platform {
+
+class ManualTimers;
 
 struct Message {
     uint32_t id = 0;
@@ -89,6 +92,9 @@ public:
     bool IsTimerActive(int timerId) const;
     // The period of an active timer in ms; -1 when it is not active.
     int TimerInterval(int timerId) const;
+    // Timers set from now on run on this clock instead of Qt's (null: Qt's again); see
+    // ManualTimers below.
+    void UseTimers(ManualTimers* clock);
 
 protected:
     bool event(QEvent* e) override;
@@ -98,10 +104,16 @@ private:
     // Reports the mismatch (see InstallPayloadMismatchHandler); the message's result, 0.
     static intptr_t PayloadMismatched(const Message& message, const std::type_info& expected);
 
+    friend class ManualTimers;
+    void FireTimer(int timerId);
+
     std::map<uint32_t, Handler> m_handlers;
     TimerHandler m_timerHandler;
-    std::map<int, int> m_timers;  // fixed id -> Qt timer id
+    std::map<int, int> m_timers;  // fixed id -> Qt timer id, or kManualTimer
     std::map<int, int> m_intervals;  // fixed id -> period (ms) of the active timer
+    static constexpr int kManualTimer = -1;
+    ManualTimers* m_manual = nullptr;
+    void ForgetManualTimers();
 
     // Posted messages carry a sequence number; RemovePostedMessages records a cut-off, and a
     // queued message at or below its number's cut-off is dropped when it comes up.
@@ -110,6 +122,40 @@ private:
     mutable std::mutex m_dropMutex;
     uint64_t m_dropAllUpTo = 0;
     std::map<uint32_t, uint64_t> m_dropUpTo;
+};
+
+// A clock for the timers of the targets that use it: time stands still until Advance moves it,
+// and every expiry due by then fires in time order (a periodic timer again each interval), on
+// the calling thread. Periods and time-outs are then checked without the wall clock.
+class ManualTimers {
+public:
+    ManualTimers() = default;
+    ~ManualTimers();  // the targets' timers on this clock stop; the targets go back to Qt's
+    ManualTimers(const ManualTimers&) = delete;
+    ManualTimers& operator=(const ManualTimers&) = delete;
+
+    void Advance(int64_t ms);
+    int64_t Now() const { return m_now; }
+    // Milliseconds from now to the next expiry; -1 when no timer runs on this clock.
+    int64_t NextDue() const;
+
+private:
+    friend class MessageTarget;
+    struct Entry {
+        MessageTarget* target = nullptr;
+        int timerId = 0;
+        int64_t interval = 1;
+        int64_t due = 0;
+        uint64_t order = 0;  // same due time: the one set first fires first
+    };
+    void Set(MessageTarget* target, int timerId, int intervalMs);
+    void Kill(MessageTarget* target, int timerId);
+    void Forget(MessageTarget* target);
+
+    std::vector<Entry> m_entries;
+    std::vector<MessageTarget*> m_targets;
+    int64_t m_now = 0;
+    uint64_t m_order = 0;
 };
 
 template <class T, class F>

@@ -428,7 +428,7 @@ CRavonelDlg::LinkState CRavonelDlg::OpenLink(std::string* error)
     if (folder.empty()) {
         why = platform::CheckLinkFolder(platform::DefaultLinkFolder(), ::geteuid());
         if (why.empty())
-            why = "the window link is off";
+            why = "窗口链接未启用";
         m_linkState = LinkState::Failed;
     } else if (m_linkServer->Listen(folder, wits::kWitsWindowTitle, &why)) {
         m_linkState = LinkState::Receiving;
@@ -458,39 +458,37 @@ CRavonelDlg::RefusedCounts CRavonelDlg::Refused() const
 
 QString CRavonelDlg::StatusText() const
 {
-    const bool zh = wits::UsesChineseStrings();
+    // The status line is this program's own addition: always Chinese, whatever the string table.
     QString text;
     switch (m_linkState) {
     case LinkState::NotOpen:
-        text = zh ? Utf8("链接未打开") : QStringLiteral("Link not open");
+        text = Utf8("链接未打开");
         break;
     case LinkState::Receiving:
-        text = zh ? Utf8("正在接收 Pelorin 的数据") : QStringLiteral("Receiving values from Pelorin");
+        text = Utf8("正在接收 Pelorin 的数据");
         break;
     case LinkState::OtherInstance:
-        text = zh ? Utf8("不接收数据：另一个 Wits 正在接收")
-                  : QStringLiteral("Receiving nothing: another Wits receives the values");
+        text = Utf8("不接收数据：另一个 Wits 正在接收");
         break;
     case LinkState::Failed:
-        text = (zh ? Utf8("不接收数据：") : QStringLiteral("Receiving nothing: ")) + QString::fromStdString(m_linkError);
+        text = Utf8("不接收数据：") + QString::fromStdString(m_linkError);
         break;
     }
     const RefusedCounts counts = Refused();
-    text += zh ? Utf8(" · 拒收 %1").arg(counts.Total()) : QStringLiteral(" · refused %1").arg(counts.Total());
+    text += Utf8(" · 拒收 %1").arg(counts.Total());
     QStringList parts;
-    auto part = [&](uint64_t n, const char* zhName, const char* enName) {
+    auto part = [&](uint64_t n, const char* name) {
         if (n != 0)
-            parts << QStringLiteral("%1 %2").arg(zh ? Utf8(zhName) : QString::fromUtf8(enName)).arg(n);
+            parts << QStringLiteral("%1 %2").arg(Utf8(name)).arg(n);
     };
-    part(counts.otherUser, "其他用户", "other user");
-    part(counts.malformed, "格式不符", "malformed");
-    part(counts.notAccepted, "未知消息", "unknown message");
-    part(counts.nonFinite, "非有限值", "not finite");
+    part(counts.otherUser, "其他用户");
+    part(counts.malformed, "格式不符");
+    part(counts.notAccepted, "未知消息");
+    part(counts.nonFinite, "非有限值");
     if (!parts.isEmpty())
         text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
     if (m_unboxedFormatErrors != 0)
-        text += zh ? Utf8(" · 未提示的格式错误 %1").arg(m_unboxedFormatErrors)
-                   : QStringLiteral(" · format errors not boxed %1").arg(m_unboxedFormatErrors);
+        text += Utf8(" · 未提示的格式错误 %1").arg(m_unboxedFormatErrors);
     if (m_serial != nullptr && m_tcp != nullptr) {
         text += QStringLiteral(" · ") + m_serial->StateText();
         text += QStringLiteral(" · TCP ") + m_tcp->StateText();
@@ -498,20 +496,15 @@ QString CRavonelDlg::StatusText() const
             text += QStringLiteral(" (") + m_tcpNote + QStringLiteral(")");
     }
     const OutputCounts& out = m_outputCounts;
-    auto outputPart = [&](const char* zhName, const char* enName, uint64_t skipped, uint64_t dropped) {
+    auto outputPart = [&](const char* name, uint64_t skipped, uint64_t dropped) {
         if (skipped == 0 && dropped == 0)
             return;
-        text += zh ? Utf8(" · %1自动发送 未发 %2, 丢弃 %3").arg(Utf8(zhName)).arg(skipped).arg(dropped)
-                   : QStringLiteral(" · %1 auto-sends skipped %2, dropped %3")
-                         .arg(QString::fromUtf8(enName))
-                         .arg(skipped)
-                         .arg(dropped);
+        text += Utf8(" · %1自动发送 未发 %2, 丢弃 %3").arg(Utf8(name)).arg(skipped).arg(dropped);
     };
-    outputPart("串口", "serial", out.serialSkipped, out.serialDropped);
-    outputPart("TCP ", "TCP", out.tcpSkipped, out.tcpDropped);
+    outputPart("串口", out.serialSkipped, out.serialDropped);
+    outputPart("TCP ", out.tcpSkipped, out.tcpDropped);
     if (out.unboxedSendFailures != 0)
-        text += zh ? Utf8(" · 未提示的发送失败 %1").arg(out.unboxedSendFailures)
-                   : QStringLiteral(" · send failures not boxed %1").arg(out.unboxedSendFailures);
+        text += Utf8(" · 未提示的发送失败 %1").arg(out.unboxedSendFailures);
     return text;
 }
 

@@ -99,8 +99,8 @@ public:
 
     // ---- seams for tests ----
     void SetClock(wits::WitsClock clock);
-    // Steps 7 and 8 of the conversion run these; an empty hook means the dialog's own OnSend or
-    // OnSocketSend.
+    // The serial and socket auto-sends after a conversion run these; an empty hook means the
+    // dialog's own OnSend or OnSocketSend.
     using OutputHook = std::function<void()>;
     void SetOutputHooks(OutputHook send, OutputHook socketSend);
     // The send-failure box's timer (1 s); it ends the box on its second tick.

@@ -29,8 +29,8 @@ public:
     };
     enum class OpenResult {
         Opened,
-        AlreadyOpen,  // the Part's "串口已打开"
-        Failed,       // the Part's "打开失败": bad settings text, no device, busy, refused setting
+        AlreadyOpen,  // shown as "串口已打开"
+        Failed,       // shown as "打开失败": bad settings text, no device, busy, refused setting
     };
     enum class WriteStatus {
         Queued,

@@ -179,7 +179,7 @@ void WitsTcpClient::End(EndReason reason, const QString& detail)
     m_pendingSizes.clear();
     m_frontWritten = 0;
     m_endReason = reason;
-    m_endTime = QDateTime::currentDateTime();
+    m_endTime = m_clock ? m_clock() : QDateTime::currentDateTime();
     SetState(State::NotConnected);
     if (reason == EndReason::ClosedByUser)
         return;

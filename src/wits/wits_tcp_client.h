@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 class QTcpSocket;
 
@@ -85,6 +87,8 @@ public:
 
     // Tests shorten the connect timeout.
     void SetConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    // The clock that stamps the end of a connection; the local time by default.
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 signals:
     void StateChanged(wits::WitsTcpClient::State state);
@@ -110,6 +114,7 @@ private:
     State m_state = State::NotConnected;
     EndReason m_endReason = EndReason::None;
     QDateTime m_endTime;
+    std::function<QDateTime()> m_clock;
     QString m_peerText;
 
     // Sizes of the records the socket still holds, oldest first, and how much of the oldest

@@ -12,12 +12,13 @@
 #include "core/survey/parameter_codes.h"
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/wave_file.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
+
+#include "program_fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,14 +69,8 @@ PulseModeRecord OtherRecord()
     return record;
 }
 
-class CodeSetDlgTest : public ::testing::Test {
+class CodeSetDlgTest : public testenv::ProgramFontsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-
     void SetUp() override
     {
         WriteJob(DefaultPulseModeRecord());
@@ -453,6 +448,8 @@ TEST_F(CodeSetDlgTest, SavingWhileUnlinkedWritesTheTableKeepsTheSettingsAndReena
     Control<QSpinBox>("edit1006")->setValue(77);
     Control<QComboBox>("combo1000")->setCurrentIndex(4);
     Control<QComboBox>("combo1019")->setCurrentIndex(1);
+    platform::ManualTimers clock;
+    m_dlg->Timers().UseTimers(&clock);
 
     SaveUnlinked();
     ASSERT_EQ(m_prompts->Boxes().size(), 2u);
@@ -472,11 +469,14 @@ TEST_F(CodeSetDlgTest, SavingWhileUnlinkedWritesTheTableKeepsTheSettingsAndReena
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 207), Bytes(table.begin(), table.end()));
     EXPECT_EQ(Bytes(after.begin() + 207, after.end()), Bytes(m_fileBytes.begin() + 207, m_fileBytes.end()));
 
+    // The button comes back 5 s after the press, by the dialog's timer.
     QPushButton* save = Control<QPushButton>("buttonOk");
-    const auto pressed = std::chrono::steady_clock::now();
     EXPECT_FALSE(save->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }, 8000));
-    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(4500));
+    clock.Advance(CCodeSetDlg::kSaveTimerMs - 1);
+    EXPECT_FALSE(save->isEnabled());
+    clock.Advance(1);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(m_dlg->Timers().IsTimerActive(CCodeSetDlg::kSaveTimer));
 }
 
 TEST_F(CodeSetDlgTest, ACodeWithoutANameIsSavedAsItsCodeAndAnEmptiedTabAsZeros)

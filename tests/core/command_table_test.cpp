@@ -62,7 +62,7 @@ TEST(CommandTable, CaptionsCarryTheAcceleratorAfterATab)
     EXPECT_STREQ(FindCommand(32975)->submenu, "近钻头1");
 }
 
-// Every (flags, mode) of the table: what the Part's rules say, written out per command.
+// Every (flags, mode) of the table: the enabled and checked states, written out per command.
 TEST(CommandTable, StatesOverFlagsAndModes)
 {
     for (uint8_t flags : {0, 1, 2, 3, 4, 7}) {

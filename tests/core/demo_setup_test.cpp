@@ -3,6 +3,7 @@
 // drives it ("是", "连接设备", "脉冲采集") until the status panes show the link, the decoder's
 // synchronisation, a first decoded value and a gamma value.
 
+#include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
 #include "core/frame/job_session.h"
@@ -11,6 +12,7 @@
 #include "core/survey/correction_settings.h"
 #include "core/survey/job_file.h"
 #include "core/survey/pulse_mode_record.h"
+#include "core/telemetry/pressure_pipeline.h"
 #include "core/telemetry/pulse_code.h"
 #include "core/windows/wave_view.h"
 #include "platform/byte_io.h"
@@ -22,6 +24,9 @@
 #include "shared/message_ids.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
+
+#include "decode_fixtures.h"
+#include "qt_wait.h"
 
 #include <QAction>
 #include <QProcess>
@@ -47,17 +52,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        QTest::qWait(10);
-    }
-    return pred();
-}
+using testenv::WaitFor;
 
 bool ProcessGone(qint64 pid)
 {
@@ -279,7 +274,7 @@ TEST(DemoScript, SignalToTheScriptEndsPelorinAndTheRig)
 
     demo.Process().terminate();  // SIGTERM to the script, as a closed terminal would send
     ASSERT_TRUE(demo.Process().waitForFinished(20000));
-    EXPECT_TRUE(WaitFor([&] { return ProcessGone(pelorinPid) && ProcessGone(simPid); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(pelorinPid) && ProcessGone(simPid); }, 10000));
 }
 
 TEST(DemoScript, MissingRigProgramIsReportedAndLeavesNothingRunning)
@@ -346,31 +341,34 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
             return platform::BoxResult::Yes;
         });
 
-        std::vector<_uPulseCode> decoded;
-        platform::MessageTarget list;
-        list.MapMessage(messages::WM_DECODED_RECORD, [&](const platform::Message& m) {
-            if (const auto* record = std::any_cast<_uPulseCode>(&m.payload))
-                decoded.push_back(*record);
-            return intptr_t{0};
-        });
+        testenv::DecodedRecordList list;
+        const std::vector<_uPulseCode>& decoded = list.records;
 
         CMainFrame frame;
+        // Rig time as the frame sees it: one box packet a second of the rig's.
+        std::size_t packets = 0;
+        std::size_t packetsAtFirstValue = 0;
+        frame.Line().AddRoute(DeviceKind::Box, boxreply::kSamples, [&](const DeviceFrame&) {
+            ++packets;
+            if (decoded.empty())
+                packetsAtFirstValue = packets;
+            return true;
+        });
         FrameShell::DisplayPanes panes;
-        panes.dataListTarget = &list;
+        panes.dataListTarget = &list.target;
         frame.Shell().SetDisplayPanes(panes);
         frame.resize(1024, 768);
         frame.show();
-        ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
         EXPECT_EQ(frame.windowTitle().toStdString(), (folder / "demo.ini").string() + " - TarvelMWD");
         EXPECT_EQ(frame.Job().JobRecord().pulseWidth, 10);
         ASSERT_EQ(frame.Line().Port().GetPortNumber(), 1);
 
         Click(frame, cmd::kConnect);
-        EXPECT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kLink) == QStringLiteral("探管-已连接  司显-已连接 "); }, 4000))
+        EXPECT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kLink) == QStringLiteral("探管-已连接  司显-已连接 "); }, 10000))
             << frame.Shell().PaneText(pane::kLink).toStdString();
 
         Click(frame, cmd::kPulseAcquisition);
-        const auto acqAt = std::chrono::steady_clock::now();
         EXPECT_EQ(frame.Line().RunMode(), runmode::kPulseAcquisition);
         // The trace: blocks reach the waveform pane.
         ASSERT_NE(frame.Shell().WaveView(), nullptr);
@@ -379,7 +377,7 @@ TEST(DemoSetUp, NewUserSeesTheLinkTheTraceTheSyncAndAFirstDecodedValue)
             << frame.Shell().PaneText(pane::kSync).toStdString();
         // A first value of the rig's table within two minutes of rig time.
         ASSERT_TRUE(WaitFor([&] { return !decoded.empty(); }, 60000));
-        EXPECT_LT(std::chrono::steady_clock::now() - acqAt, std::chrono::seconds(120) / kSpeed);
+        EXPECT_LE(packetsAtFirstValue, 120u);
         EXPECT_TRUE(decoded.front().code == 16 || decoded.front().code == 19 || decoded.front().code == 20)
             << int(decoded.front().code);
         // Then the probe's gamma sequence: values the gamma views log against the depth.

@@ -540,7 +540,7 @@ TEST_F(MainFrameShellTest, AReplayRunsItsBlocksWithTheFilesWidthAndEndsBackOnThe
     EXPECT_EQ(m_frame->Pipeline().Decoder().PulseWidth(), 10);
     EXPECT_EQ(m_frame->Shell().Action(cmd::kWaveReplay)->text(), QStringLiteral("停止波形回放"));
     QObject::connect(bar->Slider(), &QSlider::valueChanged, [&](int v) { positions.push_back(v); });
-    ASSERT_TRUE(WaitFor([&] { return m_frame->Replay().ReplayBar() == nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_frame->Replay().ReplayBar() == nullptr; }, 10000));
     EXPECT_EQ(positions.size(), 3u);
     EXPECT_EQ(positions.empty() ? -1 : positions.back(), 100);
     EXPECT_EQ(m_frame->Line().RunMode(), 0);

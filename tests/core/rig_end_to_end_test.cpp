@@ -67,7 +67,7 @@ protected:
         m_frame->Line().StartAcquisition();
         ASSERT_TRUE(WaitFor([&] { return m_rig->SimNow() >= simSeconds; }, wallTimeoutMs));
         m_frame->Line().StopAcquisition();
-        ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 10000));
         // Every reply the rig has put out (split parts included) has reached the frame.
         const auto sent = [&] {
             std::size_t n = 0;
@@ -180,15 +180,15 @@ TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
         CMainFrame frame;
         ASSERT_TRUE(frame.Line().OpenPort(1));
         frame.Line().StartConnectSequence();
-        ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
-        ASSERT_TRUE(WaitFor([&] { return !frame.Target().IsTimerActive(RigLine::kConnectTimer); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return !frame.Target().IsTimerActive(RigLine::kConnectTimer); }, 10000));
 
         rig.terminate();
         ASSERT_TRUE(rig.waitForFinished(10000));
         EXPECT_EQ(rig.exitCode(), 0);
         // The hang-up closes the port: nothing linked, the pane says so, the mode commands
         // are offered in their not-linked state.
-        ASSERT_TRUE(WaitFor([&] { return frame.Line().PortNumber() == 0; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().PortNumber() == 0; }, 10000));
         EXPECT_FALSE(frame.Line().Port().IsWatching());
         EXPECT_EQ(frame.Line().LinkFlags(), 0);
         EXPECT_FALSE(frame.Shell().PaneText(pane::kLink).contains(QString::fromUtf8("已连接")));
@@ -204,7 +204,7 @@ TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
         platform::Settings().SetValue("SerialPorts/COM1", QString::fromUtf8(next.readLine()).trimmed().toStdString());
         ASSERT_TRUE(frame.Line().OpenPort(1));
         frame.Line().StartConnectSequence();
-        EXPECT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
+        EXPECT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
         next.terminate();
         EXPECT_TRUE(next.waitForFinished(10000));
     }

@@ -7,17 +7,17 @@
 #include "core/windows/press_sensor_dlg.h"
 #include "core/windows/wave_replay_dlg.h"
 
-#include "platform/fonts.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "shared/field_texts.h"
+
+#include "program_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QApplication>
-#include <QFont>
 #include <QTest>
 #include <QTimer>
 
@@ -50,23 +50,7 @@ void Click(QWidget& parent, const char* buttonName)
     QTest::mouseClick(Child<QPushButton>(parent, buttonName), Qt::LeftButton);
 }
 
-class SmallDialogsTest : public ::testing::Test {
-protected:
-    // The program's fonts, as at its start; the application font is put back for other suites.
-    static void SetUpTestSuite()
-    {
-        s_font = new QFont(QApplication::font());
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-    static void TearDownTestSuite()
-    {
-        QApplication::setFont(*s_font);
-        delete s_font;
-        s_font = nullptr;
-    }
-    static inline QFont* s_font = nullptr;
-};
+class SmallDialogsTest : public testenv::ProgramFontsTest {};
 
 // ---- "标定压力传感器"
 

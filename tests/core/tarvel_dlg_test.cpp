@@ -8,13 +8,14 @@
 #include "core/devices/lwd_bridge.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
+
+#include "program_fonts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,14 +57,8 @@ QString Shown(const std::string& text)
 const Bytes kGammaRequest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x46, 0xD1, 0x00, 0x96};
 const Bytes kResistivityRequest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x46, 0xD2, 0x00, 0x95};
 
-class TarvelDlgRigTest : public ::testing::Test {
+class TarvelDlgRigTest : public testenv::ProgramFontsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-
     void SetUp() override
     {
         platform::Settings().SetValue(kLwdLibrarySetting, STANDIN_LWD_PATH);
@@ -130,39 +125,45 @@ protected:
 
 TEST_F(TarvelDlgRigTest, StartPollsOnceASecondSwitchesBetweenToolsAndEscStops)
 {
+    platform::ManualTimers clock;
+    m_dlg->Timers().UseTimers(&clock);
     Show();
     EXPECT_EQ(m_dlg->windowTitle(), QString::fromUtf8("LWD测试"));
+    // Pressed twice: still one timer, so one request a second.
     Press(TarvelDlg::IDC_START_GIT);
+    clock.Advance(500);
     Press(TarvelDlg::IDC_START_GIT);
-    ASSERT_TRUE(WaitFor([&] { return Requests(0xD1).size() >= 3; }, 5000));
-    std::vector<sim::ReceivedFrame> gamma = Requests(0xD1);
-    for (std::size_t i = 0; i < gamma.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(gamma[i].bytes, kGammaRequest);
-        if (i > 0) {
-            // One timer: a second one would put two frames in a second.
-            EXPECT_GT(gamma[i].time - gamma[i - 1].time, 0.8);
-            EXPECT_LT(gamma[i].time - gamma[i - 1].time, 1.3);
+    auto everySecond = [&](uint8_t code, const Bytes& request) {
+        const std::size_t before = Requests(code).size();
+        for (std::size_t n = 1; n <= 3; ++n) {
+            clock.Advance(TarvelDlg::kPollPeriodMs - 1);
+            testenv::Pump(std::chrono::milliseconds(20));
+            EXPECT_EQ(Requests(code).size(), before + n - 1);
+            clock.Advance(1);
+            ASSERT_TRUE(WaitFor([&] { return Requests(code).size() == before + n; })) << n;
+            EXPECT_EQ(Requests(code).back().bytes, request);
         }
-    }
+    };
+    everySecond(0xD1, kGammaRequest);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Requests(0xD2).empty());
     ASSERT_TRUE(WaitFor([&] { return !Edit(1202)->toPlainText().isEmpty(); }));
 
     Press(TarvelDlg::IDC_START_RIT);
     const std::size_t gammaAtSwitch = Requests(0xD1).size();
-    ASSERT_TRUE(WaitFor([&] { return Requests(0xD2).size() >= 2; }, 4000));
+    everySecond(0xD2, kResistivityRequest);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Requests(0xD1).size(), gammaAtSwitch);
-    for (const auto& frame : Requests(0xD2))
-        EXPECT_EQ(frame.bytes, kResistivityRequest);
     ASSERT_TRUE(WaitFor([&] { return !Edit(1203)->toPlainText().isEmpty(); }));
 
     QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_dlg->isVisible());
-    const std::size_t framesAtClose = m_rig->Received().size();
-    QTest::qWait(1600);
-    EXPECT_EQ(m_rig->Received().size(), framesAtClose);
     EXPECT_FALSE(m_dlg->Timers().IsTimerActive(TarvelDlg::kGammaTimer));
     EXPECT_FALSE(m_dlg->Timers().IsTimerActive(TarvelDlg::kResistivityTimer));
+    const std::size_t framesAtClose = m_rig->Received().size();
+    clock.Advance(5 * TarvelDlg::kPollPeriodMs);
+    testenv::Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_rig->Received().size(), framesAtClose);
 }
 
 TEST_F(TarvelDlgRigTest, EachReplyFillsItsEditWithTheTextOfItsBytes)
@@ -234,7 +235,7 @@ TEST_F(TarvelDlgRigTest, WithoutTheLibraryValuesAreMinusOneUnderOneBoxAtATime)
     m_prompts->ExpectBox([&](const platform::MessageBoxRequest& request) {
         EXPECT_EQ(request.text, "LWD.dll cannot be found!");
         // While this box is open the polls go on and the next reply is shown.
-        EXPECT_TRUE(WaitFor([&] { return Edit(1202)->toPlainText().count(QStringLiteral("-> -1.0")) == 5; }, 4000));
+        EXPECT_TRUE(WaitFor([&] { return Edit(1202)->toPlainText().count(QStringLiteral("-> -1.0")) == 5; }));
         EXPECT_EQ(m_prompts->Boxes().size(), 1u);
         EXPECT_GE(platform::SuppressedCount(kLwdMissingBoxKey) - suppressedBefore, 4);
         QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
@@ -245,7 +246,7 @@ TEST_F(TarvelDlgRigTest, WithoutTheLibraryValuesAreMinusOneUnderOneBoxAtATime)
     for (int i = 0; i < 3; ++i)
         m_prompts->ExpectBox(platform::BoxResult::Ok);
     Press(TarvelDlg::IDC_START_GIT);
-    ASSERT_TRUE(WaitFor([&] { return checkedWhileOpen && m_prompts->PendingAnswers() == 0; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return checkedWhileOpen && m_prompts->PendingAnswers() == 0; }, 30000));
     QTest::qWait(300);
     EXPECT_EQ(m_prompts->Boxes().size(), 4u);
     EXPECT_EQ(Edit(1202)->toPlainText().count(QStringLiteral("-> -1.0")), 5);

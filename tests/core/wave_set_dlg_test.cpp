@@ -9,18 +9,18 @@
 #include "core/frame/rig_line.h"
 #include "core/telemetry/pressure_pipeline.h"
 #include "core/windows/wave_view.h"
-#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
 #include "test_environment.h"
 
+#include "program_fonts.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
-#include <QFont>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,23 +48,8 @@ Bytes Hex(const std::string& text)
     return bytes;
 }
 
-class WaveSetDlgTest : public ::testing::Test {
+class WaveSetDlgTest : public testenv::ProgramFontsTest {
 protected:
-    // The program's fonts, as at its start; the application font is put back for other suites.
-    static void SetUpTestSuite()
-    {
-        s_font = new QFont(QApplication::font());
-        platform::InstallFontSubstitutions();
-        platform::SetApplicationFont();
-    }
-    static void TearDownTestSuite()
-    {
-        QApplication::setFont(*s_font);
-        delete s_font;
-        s_font = nullptr;
-    }
-    static inline QFont* s_font = nullptr;
-
     void SetUp() override
     {
         sim::RigOptions options;
@@ -169,7 +154,7 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
 {
     Apply();
     EXPECT_TRUE(m_dlg->isVisible());  // applies without closing
-    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(10000)));
     EXPECT_EQ(Text("editLower"), "-20");
     EXPECT_EQ(Text("editThreshold"), "200");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.2f);
@@ -182,7 +167,7 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
     Type("editUpper", "1000");
     Type("editLower", "7");  // "自动" overrides what the other two fields say
     Apply();
-    ASSERT_TRUE(m_rig->WaitForReceived(2, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(2, std::chrono::milliseconds(10000)));
     EXPECT_EQ(Text("editLower"), "-50");
     EXPECT_EQ(Text("editThreshold"), "500");
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.5f);
@@ -206,7 +191,7 @@ TEST_F(WaveSetDlgTest, WithoutAutomaticTheFieldsApplyAsTyped)
     Type("editLower", "0");
     Type("editThreshold", "120");
     Apply();
-    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(m_rig->WaitForReceived(1, std::chrono::milliseconds(10000)));
     EXPECT_EQ(m_view.Limits(), (waveview::WaveLimits{300, 0, 120}));
     EXPECT_FLOAT_EQ(m_frame->Pipeline().Decoder().MinAmplitude(), 0.12f);
     EXPECT_FALSE(m_frame->Wave().automatic);

@@ -6,7 +6,6 @@
 #include "core/telemetry/pulse_decoder.h"
 #include "core/survey/pulse_mode_record.h"
 #include "payload_mismatches.h"
-#include "platform/fonts.h"
 #include "screenshot.h"
 #include "shared/message_ids.h"
 #include "sim/pulse_train_synth.h"
@@ -167,8 +166,6 @@ TEST(WaveViewGeometry, RingIndexingNewestFirstAcrossTheWrap)
 
 class WaveViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::InstallFontSubstitutions(); }
-
     void SetUp() override
     {
         // Never shown: every paint is one of the test's grabs.

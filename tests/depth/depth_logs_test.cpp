@@ -274,7 +274,7 @@ TEST_F(LogsTest, StretchDropsATornTail)
     EXPECT_EQ(Slice(after, 0, 8), testenv::HeaderBytes(1, 1010.0f));
 }
 
-TEST(StretchRecords, MirrorCaseOfThePartIsNotApplied)
+TEST(StretchRecords, MirroredStretchIsNotApplied)
 {
     // The formula with 1 - k < 0 would turn 1000.5 into 999.5; the records stay.
     Bytes header = testenv::HeaderBytes(0, 1000.0f);

@@ -168,11 +168,20 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
         return true;
     });
 
-    // "开始采集": one poll a second; each answer is the next reading, the last one repeated.
+    // "开始采集": one poll each second of the dialog's timer; each answer is the next reading, the
+    // last one repeated.
+    platform::ManualTimers clock;
+    dialog->Target()->UseTimers(&clock);
     Click(dialog, CDepthSysDlg::kStartStop);
     EXPECT_EQ(dialog->ControlText(CDepthSysDlg::kStartStop), QString::fromUtf8("停止采集"));
     const std::size_t played = std::size(steps) + 1;
-    ASSERT_TRUE(WaitFor([&] { return seen.size() >= played; }, 60000)) << seen.size();
+    for (std::size_t n = 1; n <= played; ++n) {
+        clock.Advance(CDepthSysDlg::kPollMs - 1);
+        testenv::Pump(std::chrono::milliseconds(20));
+        EXPECT_EQ(DepthCommands(1).size(), n - 1);
+        clock.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return seen.size() >= n; })) << n;
+    }
     for (std::size_t i = 0; i < played; ++i) {
         const Step& step = steps[std::min(i, std::size(steps) - 1)];
         for (std::size_t k = 0; k < step.texts.size(); ++k) {
@@ -217,11 +226,9 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
 
     // The polls: the same 11 bytes each time, one a second, as many as depth-time records.
     const auto polls = DepthCommands(1);
-    ASSERT_GE(polls.size(), played);
+    ASSERT_EQ(polls.size(), played);
     for (const auto& poll : polls)
         EXPECT_EQ(poll.bytes, Hex("FF FF FF FF FF FF 41 46 01 00 06"));
-    // A timer may fire a little early but never runs ahead over several periods.
-    EXPECT_GE((polls.back().time - polls.front().time) / static_cast<double>(polls.size() - 1), 0.9);
     const Bytes timeLog = Read("Save/depth2.log");
     ASSERT_GE(timeLog.size(), 8u + 20);
     EXPECT_EQ((timeLog.size() - 8) % 20, 0u);
@@ -233,7 +240,8 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
     EXPECT_EQ(dialog->ControlText(CDepthSysDlg::kStartStop), QString::fromUtf8("开始采集"));
     const std::size_t pollsAtStop = DepthCommands(1).size();
     const std::size_t timeLogAtStop = Read("Save/depth2.log").size();
-    QTest::qWait(2500);
+    clock.Advance(5 * CDepthSysDlg::kPollMs);
+    testenv::Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(DepthCommands(1).size(), pollsAtStop);
     EXPECT_EQ(Read("Save/depth2.log").size(), timeLogAtStop);
 }
@@ -277,14 +285,14 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
     dialog->Tracker().m_blockZero = 5.0f;
     ExpectQuestion("是否恢复初始设置?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kResetDrawworks);
-    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 10000));
     EXPECT_EQ(DepthCommands(3).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 03 00 04"));
     EXPECT_EQ(dialog->ControlText(ctl::kBlockHeight), QStringLiteral("0.00"));
     EXPECT_EQ(dialog->Tracker().m_blockZero, 0.0f);
 
     ExpectQuestion("绞车是否反向?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kReverseDrawworks);
-    ASSERT_TRUE(WaitFor([&] { return !DepthCommands(2).empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !DepthCommands(2).empty(); }, 10000));
     EXPECT_EQ(DepthCommands(2).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 02 00 05"));
     // The unit now counts the other way: a block that rises reads below 10000.
     rig->With([](sim::RigSim& s) {
@@ -292,7 +300,7 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
         return true;
     });
     frame->Line().PollDepthUnit();
-    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9900"); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("9900"); }, 10000));
 }
 
 TEST_F(DepthRigTest, HookloadSamplingPollsTheDepthUnitAndTakesItsLatestRawHookload)

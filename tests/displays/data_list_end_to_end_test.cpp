@@ -79,7 +79,7 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     EXPECT_EQ(Golden(*std::any_cast<ResDepthRecord>(&res.received[1].payload)), Golden(r213));
 
     // ---- Wits
-    ASSERT_TRUE(WaitFor([&] { return m_wits.Frames().size() >= 6; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_wits.Frames().size() >= 6; }, 10000));
     QTest::qWait(200);
     const auto frames = m_wits.Frames();
     ASSERT_EQ(frames.size(), 6u);
@@ -115,29 +115,18 @@ TEST_F(ListRoad, ValuesFromTheRigAreListedRecordedAndHandedOn)
     frame.close();
 }
 
-// The depth dialog as the frame sees it: a drilling rig at bit depth 0.
-class DrillingDepthDialog : public FrameShell::DepthDialog {
-public:
-    QWidget* Window() override { return &m_window; }
-    platform::MessageTarget* Target() override { return nullptr; }
-    void LoadDepthSettings() override {}
-    float BitDepth() const override { return 0.0f; }
-    DrillState GetDrillState() const override { return DrillStateDrilling; }
-
-private:
-    QWidget m_window;
-};
-
 TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
 {
     m_prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
     CMainFrame frame;
-    frame.Shell().SetDepthDialogFactory([](CMainFrame&) { return std::make_unique<DrillingDepthDialog>(); });
+    // The depth dialog as the frame sees it: a drilling rig at bit depth 0.
+    frame.Shell().SetDepthDialogFactory(
+        [](CMainFrame&) { return std::make_unique<testenv::StandInDepthDialog>(0.0f, DrillStateDrilling); });
     const PelorinDisplays panes = InstallDisplays(frame);
     panes.list->SetLwdConverter(StandInLwd);
     frame.resize(1024, 768);
     frame.show();
-    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
     // The depth dialog comes with the first gamma layout.
     frame.Shell().OnShowGamma();
     frame.Shell().OnShowDial();

@@ -9,7 +9,6 @@
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
 #include "gamma_print_records.h"
-#include "platform/fonts.h"
 #include "platform/prompts_qt.h"
 #include "qt_wait.h"
 #include "screenshot.h"
@@ -156,8 +155,6 @@ int BestColumn(const QImage& image, int x, int y0, int y1, Pred pred)
 
 class GammaPrintTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::InstallFontSubstitutions(); }
-
     GammaPrintTest()
     {
         m_savedHeader = PrintHeaderSettings;

@@ -62,7 +62,7 @@ TEST_F(ListRoad, GammaRecordsTakeTheDepthDialogsBitDepthStateAndZeroLength)
     panes.list->SetLwdConverter(StandInLwd);
     frame.resize(1024, 768);
     frame.show();
-    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
     frame.Shell().OnShowGamma();
     auto* depth = dynamic_cast<CDepthSysDlg*>(frame.Shell().GetDepthDialog());
     ASSERT_NE(depth, nullptr);

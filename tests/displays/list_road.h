@@ -26,7 +26,10 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_link.h"
+#include "decode_fixtures.h"
+#include "fake_wits.h"
 #include "qt_wait.h"
+#include "schema_database.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
 #include "shared/excel.h"
@@ -55,11 +58,7 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace listroad {
 
@@ -69,52 +68,7 @@ using testenv::WaitFor;
 
 inline constexpr uint32_t kSurveyValueMsg = messages::WM_WITS_SURVEY_VALUE;
 
-// The fake Wits: its own process with the real listener, writing every frame raw to a file.
-class FakeWits {
-public:
-    ~FakeWits() { Stop(); }
-    bool Start()
-    {
-        m_frames = testenv::FreshDir("list-wits") / "frames.bin";
-        const std::string file = m_frames.string();
-        char* argv[] = {const_cast<char*>(FAKE_WITS_RECEIVER_PATH), const_cast<char*>(file.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, FAKE_WITS_RECEIVER_PATH, nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-            return false;
-        }
-        return WaitFor([&] { return fs::exists(file + ".ready"); }, 10000);
-    }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-    std::vector<platform::LinkFrame> Frames() const
-    {
-        std::ifstream in(m_frames, std::ios::binary);
-        const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::vector<platform::LinkFrame> out;
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const auto r = platform::DecodeFrame(std::span(bytes).subspan(at));
-            if (r.status != platform::DecodeStatus::Frame) {
-                ADD_FAILURE() << "bad frame at " << at;
-                break;
-            }
-            out.push_back(r.frame);
-            at += r.consumed;
-        }
-        return out;
-    }
-
-private:
-    pid_t m_pid = -1;
-    fs::path m_frames;
-};
+using testenv::FakeWits;
 
 // A stand-in record view: every message with its payload copy.
 struct Endpoint {
@@ -133,26 +87,6 @@ inline double StandInLwd(int raw, const char* channel)
 {
     // The test library's answer.
     return raw * 0.5 + static_cast<double>(std::strlen(channel));
-}
-
-inline PulseModeRecord JobTable()
-{
-    PulseModeRecord table = DefaultPulseModeRecord();
-    table.pulseWidth = 10;
-    for (auto& seq : table.sequences)
-        seq.fill(CodingEntry{});
-    table.Sequence(3)[0].code = 16;
-    table.Sequence(3)[0].SetCounts(4, 1);
-    table.Sequence(3)[1].code = 17;
-    table.Sequence(3)[1].SetCounts(4, 1);
-    table.Sequence(2)[0].code = 50;
-    table.Sequence(2)[0].SetCounts(3, 1);
-    table.Sequence(2)[1].code = 213;
-    table.Sequence(2)[1].SetCounts(2, 1);
-    table.roleA = 3;
-    table.roleB = 2;
-    table.roleC = 3;
-    return table;
 }
 
 inline std::vector<uint8_t> Golden(const GammaDepthRecord& record)
@@ -197,15 +131,8 @@ protected:
         fs::create_directory(m_dir / "Save");
         fs::create_directory(m_dir / "Data");
         m_cwd = std::make_unique<testenv::ScopedCurrentDir>(m_dir);
-        {
-            std::ifstream in(DATABASE_SCHEMA_SQL);
-            std::stringstream schema;
-            schema << in.rdbuf();
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open("Data/GammaDecodeData.db", &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, schema.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        }
+        std::string why;
+        ASSERT_TRUE(testenv::CreateDatabaseFromSchema("Data/GammaDecodeData.db", DATABASE_SCHEMA_SQL, &why)) << why;
         const fs::path jobPath = m_dir / "job.ini";
         ASSERT_TRUE(WriteJobFile(jobPath, m_table, CorrectionSettings{}));
         ASSERT_TRUE(WritePathDat(jobPath.string()));
@@ -241,14 +168,14 @@ protected:
     {
         std::vector<displays::ListRowTexts> rows;
         [&] {
-            ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
             ASSERT_EQ(frame.Line().Port().GetPortNumber(), 1);
             auto run = [&](int id) {
                 frame.Shell().UpdateCommandStates();
                 return frame.Shell().RunCommand(id);
             };
             ASSERT_TRUE(run(cmd::kConnect));
-            ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 8000));
+            ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
             if (depthTest) {
                 ASSERT_TRUE(run(cmd::kDepthTest));
             }
@@ -330,12 +257,12 @@ protected:
         return e;
     }
 
-    const PulseModeRecord m_table = JobTable();
+    const PulseModeRecord m_table = testenv::SurveyAndGammaTable();
     fs::path m_dir;
     std::unique_ptr<testenv::ScopedCurrentDir> m_cwd;
     testenv::ScopedScriptedPrompts m_prompts;
     std::unique_ptr<sim::PtyRig> m_rig;
-    FakeWits m_wits;
+    FakeWits m_wits{FAKE_WITS_RECEIVER_PATH};
 };
 
 }  // namespace listroad

@@ -8,7 +8,6 @@
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
-#include "platform/fonts.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
@@ -84,8 +83,6 @@ protected:
 
 class PelorinViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::InstallFontSubstitutions(); }
-
     PelorinViewTest()
     {
         m_frame = std::make_unique<CMainFrame>();

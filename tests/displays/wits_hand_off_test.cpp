@@ -63,7 +63,7 @@ ResDepthRecord ResTemplate()
     return r;
 }
 
-TEST(WitsHandOff, EachCodeGivesThePartsMessagesInOrder)
+TEST(WitsHandOff, EachCodeGivesItsMessagesInOrder)
 {
     WitsHandOffInput base;
     base.surveyDepth = std::max(0.0f, 100.0f - 12.0f);  // bit depth less the directional zero length

@@ -3,6 +3,9 @@
 #include "platform/window_link_qt.h"
 #include "test_environment.h"
 
+#include "fake_wits.h"
+#include "qt_wait.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -17,13 +20,12 @@
 #include <limits>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
+
+using testenv::Pump;
+using testenv::WaitFor;
 
 using namespace displays;
 using namespace platform;
@@ -32,92 +34,9 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kSurveyValueMsg = 0x0400 + 510;
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 // The fake Wits: a separate process with the real listener, writing every frame raw to a file.
-class Receiver {
-public:
-    ~Receiver() { Stop(); }
-
-    bool Start()
-    {
-        m_frames = testenv::FreshDir("wits-receiver") / "frames.bin";
-        const std::string file = m_frames.string();
-        char* argv[] = {const_cast<char*>(FAKE_WITS_RECEIVER_PATH), const_cast<char*>(file.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, FAKE_WITS_RECEIVER_PATH, nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-            return false;
-        }
-        const fs::path ready = file + ".ready";
-        return PumpUntil([&] { return fs::exists(ready) || Exited(); }) && fs::exists(ready);
-    }
-    void Signal(int sig) const
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, sig);
-    }
-    // Ends it the hard way: its socket file stays behind.
-    void Kill()
-    {
-        Signal(SIGKILL);
-        Reap();
-    }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        Signal(SIGCONT);
-        Signal(SIGTERM);
-        if (!PumpUntil([&] { return Exited(); }, 5000ms))
-            Kill();
-        Reap();
-    }
-
-    std::vector<uint8_t> Bytes() const
-    {
-        std::ifstream in(m_frames, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::size_t Size() const
-    {
-        std::error_code ec;
-        const auto n = fs::file_size(m_frames, ec);
-        return ec ? 0 : static_cast<std::size_t>(n);
-    }
-
-private:
-    bool Exited()
-    {
-        if (m_pid <= 0)
-            return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return true;
-        }
-        return false;
-    }
-    void Reap()
-    {
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-    }
-
-    pid_t m_pid = -1;
-    fs::path m_frames;
+struct Receiver : testenv::FakeWits {
+    Receiver() : FakeWits(FAKE_WITS_RECEIVER_PATH) {}
 };
 
 // Every frame the fake received, checked against what Wits may ever get.
@@ -195,7 +114,7 @@ protected:
     WitsSender m_sender{m_link};
 };
 
-TEST_F(WitsSenderTest, ThePartsCasesArriveAtWitsByteForByte)
+TEST_F(WitsSenderTest, EveryKindOfValueArrivesAtWitsByteForByte)
 {
     Receiver wits;
     ASSERT_TRUE(wits.Start());
@@ -267,8 +186,8 @@ TEST_F(WitsSenderTest, ThePartsCasesArriveAtWitsByteForByte)
 
     for (const auto& v : values)
         m_sender.Send(v);
-    ASSERT_TRUE(PumpUntil([&] { return wits.Size() >= expected.size(); })) << wits.Size() << " of " << expected.size();
-    PumpUntil([] { return false; }, 100ms);  // and nothing more comes
+    ASSERT_TRUE(WaitFor([&] { return wits.Size() >= expected.size(); })) << wits.Size() << " of " << expected.size();
+    Pump(100ms);  // and nothing more comes
 
     const auto received = wits.Bytes();
     CheckedFrames(received);
@@ -281,7 +200,7 @@ TEST_F(WitsSenderTest, ThePartsCasesArriveAtWitsByteForByte)
     bad.value = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(m_sender.Send(bad), 0);
     EXPECT_EQ(m_sender.RefusedCount(), 1u);
-    PumpUntil([] { return false; }, 50ms);
+    Pump(50ms);
     EXPECT_EQ(wits.Size(), expected.size());
 }
 
@@ -307,7 +226,7 @@ TEST_F(WitsSenderTest, KilledReceiverCountsAsAbsentAndANewOneReplacesIt)
         Receiver first;
         ASSERT_TRUE(first.Start());
         EXPECT_EQ(m_sender.Send(gamma), 1);
-        ASSERT_TRUE(PumpUntil([&] { return first.Size() == frame.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return first.Size() == frame.size(); }));
         first.Kill();
     }
     EXPECT_TRUE(fs::exists(fs::path(RunLinkFolder()) / "Wits")) << "the killed receiver left its socket";
@@ -317,7 +236,7 @@ TEST_F(WitsSenderTest, KilledReceiverCountsAsAbsentAndANewOneReplacesIt)
     Receiver second;
     ASSERT_TRUE(second.Start()) << "a new listener replaces the left-over socket";
     EXPECT_EQ(m_sender.Send(gamma), 1);
-    ASSERT_TRUE(PumpUntil([&] { return second.Size() == frame.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return second.Size() == frame.size(); }));
     EXPECT_EQ(second.Bytes(), frame);
 }
 
@@ -329,7 +248,7 @@ TEST_F(WitsSenderTest, StalledReceiverDropsWholeMessagesAndResumedGetsTheRestInO
     gamma.code = 50;
     gamma.gamma.gamma = 1.0f;
     ASSERT_EQ(m_sender.Send(gamma), 1);  // connected and accepted
-    ASSERT_TRUE(PumpUntil([&] { return wits.Size() == 68; }));
+    ASSERT_TRUE(WaitFor([&] { return wits.Size() == 68; }));
 
     wits.Signal(SIGSTOP);
     constexpr uint32_t kSent = 10000;
@@ -343,9 +262,9 @@ TEST_F(WitsSenderTest, StalledReceiverDropsWholeMessagesAndResumedGetsTheRestInO
 
     wits.Signal(SIGCONT);
     const std::size_t expectedBytes = 68 * (1 + kSent - dropped);
-    ASSERT_TRUE(PumpUntil([&] { return m_link.PendingBytes() == 0 && wits.Size() >= expectedBytes; }))
+    ASSERT_TRUE(WaitFor([&] { return m_link.PendingBytes() == 0 && wits.Size() >= expectedBytes; }))
         << wits.Size() << " of " << expectedBytes;
-    PumpUntil([] { return false; }, 50ms);
+    Pump(50ms);
 
     const auto frames = CheckedFrames(wits.Bytes());
     ASSERT_EQ(frames.size(), 1 + kSent - dropped);

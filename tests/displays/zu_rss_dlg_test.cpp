@@ -186,43 +186,49 @@ TEST_F(ZuRssDlgTest, DataTestPollsTheSimulatedProbeOnceASecondUntilStopped)
 
     ASSERT_TRUE(m_frame->Shell().RunCommand(cmd::kRssData));
     CZuRssDlg* dialog = Dialog();
+    platform::ManualTimers clock;
+    dialog->Target().UseTimers(&clock);
     QPushButton* button = dialog->TestButton();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止"));
     EXPECT_TRUE(dialog->Testing());
 
-    // About once a second; the first reply fills the real-time row.
-    ASSERT_TRUE(WaitFor([&] { return commands24() >= 2; }, 3000));
-    ASSERT_TRUE(WaitFor([&] { return dialog->Edit(1207)->text() == QStringLiteral("400"); }, 3000));
+    // Once a second of the dialog's timer; the first reply fills the real-time row.
+    auto oneSecond = [&] {
+        const int before = commands24();
+        clock.Advance(CZuRssDlg::kTestPeriodMs - 1);
+        testenv::Pump(std::chrono::milliseconds(20));
+        EXPECT_EQ(commands24(), before);
+        clock.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return commands24() == before + 1; }));
+    };
+    oneSecond();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([&] { return dialog->Edit(1207)->text() == QStringLiteral("400"); }));
     EXPECT_EQ(dialog->Edit(1202)->text(), QStringLiteral("12.3"));
     EXPECT_EQ(dialog->Edit(1203)->text(), QStringLiteral("90.0"));
     EXPECT_EQ(dialog->Edit(1204)->text(), QStringLiteral("5.0"));
     EXPECT_EQ(dialog->Edit(1205)->text(), QStringLiteral("10.0"));
     EXPECT_EQ(dialog->Edit(1206)->text(), QStringLiteral("15.0"));
-    ASSERT_TRUE(WaitFor([&] { return commands24() >= 4; }, 4000));
-    std::vector<double> times;
-    for (const sim::ReceivedFrame& f : m_rig->Received())
-        if (f.code == 24)
-            times.push_back(f.time);
-    for (std::size_t i = 2; i < times.size(); ++i) {
-        EXPECT_GT(times[i] - times[i - 1], 0.5) << i;
-        EXPECT_LT(times[i] - times[i - 1], 2.0) << i;
-    }
+    oneSecond();
+    oneSecond();
+    ASSERT_FALSE(HasFatalFailure());
 
     // "停止" stops the commands.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QString::fromUtf8("数据测试"));
     EXPECT_FALSE(dialog->Testing());
     const int stoppedAt = commands24();
-    QTest::qWait(2200);
+    clock.Advance(5 * CZuRssDlg::kTestPeriodMs);
+    testenv::Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(commands24(), stoppedAt);
 
     // Closing the dialog does not stop them.
     QTest::mouseClick(button, Qt::LeftButton);
     dialog->reject();
     EXPECT_FALSE(dialog->isVisible());
-    const int closedAt = commands24();
-    ASSERT_TRUE(WaitFor([&] { return commands24() >= closedAt + 2; }, 4000));
+    oneSecond();
+    oneSecond();
     EXPECT_TRUE(dialog->Testing());
 }
 

@@ -137,7 +137,7 @@ TEST_F(CompanionTest, AListeningWindowIsBroughtToFrontAndNothingStarts)
     link.SetProgramFolder(m_programs.string());
     std::string error;
     ASSERT_TRUE(link.RaiseOrStart("LWD数据处理", "Tessaly", {"-L-S"}, &error)) << error;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 10s;
     while (frames.empty() && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::sleep_for(100ms);

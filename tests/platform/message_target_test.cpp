@@ -220,7 +220,7 @@ TEST(MessageTarget, HandlersMayPostAndRemapReentrantly)
         return 0;
     });
     target.PostMessage(kFirst);
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), size_t{4}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), size_t{4}, 10000);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "first done", "second", "first again"}));
 }
 
@@ -247,7 +247,7 @@ TEST(MessageTarget, TimerSetTwiceRunsAsOneTimer)
     target.SetTimer(7, 30);
     target.SetTimer(7, 30);  // restart, not a second timer
     EXPECT_TRUE(target.IsTimerActive(7));
-    QTRY_VERIFY_WITH_TIMEOUT(!expiries.empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!expiries.empty(), 10000);
     QTest::qWait(300);  // room for a stray second timer to fire
     EXPECT_EQ(expiries, std::vector<int>{7});
     EXPECT_FALSE(target.IsTimerActive(7));
@@ -279,4 +279,55 @@ TEST(MessageTarget, KilledTimerNeverFiresAndIdsAreReported)
     QTest::qWait(100);
     EXPECT_EQ(expiries[1], afterKill);  // killed from the other handler: silent from then on
     EXPECT_TRUE(onUiThread);
+}
+
+// Timers on a manual clock fire only as it advances: in time order (at the same time, the one
+// armed first), periodic ones each interval, a restart counting from the restart, a killed one
+// never; the target's own checks still hold.
+TEST(ManualTimers, ExpiriesFollowTheClockAlone)
+{
+    MessageTarget target;
+    platform::ManualTimers clock;
+    target.UseTimers(&clock);
+    std::vector<std::pair<int64_t, int>> fired;
+    target.MapTimer([&](int id) {
+        fired.emplace_back(clock.Now(), id);
+        if (id == 2)
+            target.KillTimer(2);  // one-shot by its handler, as the program's time-outs are
+        if (id == 3 && clock.Now() == 300)
+            target.SetTimer(1, 500);  // a handler restarting another timer
+    });
+    target.SetTimer(1, 100);
+    target.SetTimer(2, 250);
+    target.SetTimer(3, 300);
+    target.SetTimer(4, 50);
+    target.KillTimer(4);
+    EXPECT_TRUE(target.IsTimerActive(1));
+    EXPECT_FALSE(target.IsTimerActive(4));
+    EXPECT_EQ(clock.NextDue(), 100);
+
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_TRUE(fired.empty());  // the wall clock moves nothing
+
+    clock.Advance(99);
+    EXPECT_TRUE(fired.empty());
+    clock.Advance(1);
+    EXPECT_EQ(fired, (std::vector<std::pair<int64_t, int>>{{100, 1}}));
+    clock.Advance(900);
+    const std::vector<std::pair<int64_t, int>> expected = {
+        {100, 1}, {200, 1}, {250, 2}, {300, 3}, {600, 3}, {800, 1}, {900, 3}};  // 3 restarted 1 at 300
+    EXPECT_EQ(fired, expected);
+    EXPECT_FALSE(target.IsTimerActive(2));
+    EXPECT_EQ(clock.Now(), 1000);
+    EXPECT_EQ(clock.NextDue(), 200);  // timer 3 at 1200
+
+    // Back on Qt's timers: the clock's own stop, and a new one runs in real time.
+    target.UseTimers(nullptr);
+    fired.clear();
+    clock.Advance(5000);
+    EXPECT_TRUE(fired.empty());
+    target.SetTimer(5, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!fired.empty(), 10000);
+    EXPECT_EQ(fired.front().second, 5);
 }

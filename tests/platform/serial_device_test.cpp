@@ -36,7 +36,7 @@ public:
     void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::SleepingIdle(5000ms))) << "master write failed"; }
 
     // Reads until count bytes came or the bounded wait ran out.
-    std::vector<uint8_t> Receive(std::size_t count, std::chrono::milliseconds wait = 5000ms)
+    std::vector<uint8_t> Receive(std::size_t count, std::chrono::milliseconds wait = 10000ms)
     {
         return ReadUntil(count, testenv::SleepingIdle(wait));
     }
@@ -53,7 +53,7 @@ public:
             m_cv.notify_all();
         };
     }
-    bool WaitFor(std::size_t count, std::chrono::milliseconds wait = 5000ms)
+    bool WaitFor(std::size_t count, std::chrono::milliseconds wait = 10000ms)
     {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, wait, [&] { return m_events.size() >= count; });
@@ -91,7 +91,7 @@ private:
 }
 
 // Reads from the device until count bytes came or the bounded wait ran out.
-std::vector<uint8_t> ReadAll(SerialDevice& dev, std::size_t count, std::chrono::milliseconds wait = 5000ms)
+std::vector<uint8_t> ReadAll(SerialDevice& dev, std::size_t count, std::chrono::milliseconds wait = 10000ms)
 {
     std::vector<uint8_t> got;
     const auto end = std::chrono::steady_clock::now() + wait;

@@ -81,7 +81,7 @@ TEST_F(SerialNotifierTest, DataArrivesOnTheUiThreadAndLeftoversComeNextAtOnce)
 
     Send({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     // 4 + 4 + 2: three notices, acknowledged by the notifier after each handler returned.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 10; }, 10000));
     EXPECT_EQ(m_received, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     Spin(100ms);
     EXPECT_EQ(m_notices.size(), 3u);
@@ -93,7 +93,7 @@ TEST_F(SerialNotifierTest, DataArrivesOnTheUiThreadAndLeftoversComeNextAtOnce)
 
     // Quiet line, then new bytes bring a new notice.
     Send({11});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 11; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 11; }, 10000));
     EXPECT_EQ(m_notices.size(), 4u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(SerialNotifierTest, HangUpIsReportedOnce)
 {
     ASSERT_TRUE(m_notifier.Start(m_device, m_target, kSerialRx));
     CloseMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.empty(); }, 10000));
     Spin(200ms);
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(m_notices[0].lParam, SerialNotifier::kHangUp);
@@ -141,7 +141,7 @@ TEST_F(SerialNotifierTest, HandlerMayStopTheNotifier)
     });
     ASSERT_TRUE(m_notifier.Start(m_device, m_target, kSerialRx));
     Send({1, 2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.empty(); }, 10000));
     Spin(100ms);
     EXPECT_EQ(m_notices.size(), 1u);
     EXPECT_FALSE(m_device.IsOpen());

@@ -5,6 +5,10 @@
 #include "loosened_folders.h"
 #include "test_environment.h"
 
+#include "raw_socket.h"
+
+#include "qt_wait.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,44 +30,17 @@
 
 namespace {
 
+using testenv::Pump;
+using testenv::WaitFor;
+
+using testenv::RawConnect;
+
 using namespace platform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kSurveyValue = WM_USER + 510;
 constexpr uid_t kNobody = 65534;
-
-// Runs the event loop until the condition holds or a generous bound passes.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-void Pump(std::chrono::milliseconds span)
-{
-    PumpUntil([] { return false; }, span);
-}
-
-// A plain client socket to a path, as any local program could make one.
-int RawConnect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
 {
@@ -73,7 +50,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
 // True once the other end closed the connection.
 bool ClosedByPeer(int fd)
 {
-    return PumpUntil([fd] {
+    return WaitFor([fd] {
         uint8_t b;
         return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
     });
@@ -125,7 +102,7 @@ TEST_F(WindowLinkQtTest, FramesReachTheWindowAsCopiesInOrder)
     EXPECT_TRUE(link.PostMessage(wits, WM_USER + 1, 1, 2));  // not a number Wits takes
     EXPECT_TRUE(link.PostMessage(wits, kSurveyValue, 7, -1));
 
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == 3; }));
     EXPECT_EQ(m_received[0].id, kSurveyValue);
     EXPECT_EQ(m_received[0].wParam, 0x42B00000u);
     EXPECT_EQ(m_received[0].lParam, 15);
@@ -149,7 +126,7 @@ TEST_F(WindowLinkQtTest, BringToFrontShowsRaisesAndActivates)
     ASSERT_TRUE(m_server.Listen("Wits"));
     WindowLink link;
     EXPECT_TRUE(link.BringToFront(link.FindWindow("Wits")));
-    ASSERT_TRUE(PumpUntil([&] { return m_server.DeliveredFrames() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_server.DeliveredFrames() == 1; }));
     EXPECT_TRUE(m_window.isVisible());
     EXPECT_FALSE(m_window.isMinimized());
 }
@@ -188,7 +165,7 @@ TEST_F(WindowLinkQtTest, StaleSocketIsReplacedLiveListenerIsNot)
     EXPECT_FALSE(second.Listen("Wits", &error));
     EXPECT_NE(error.find("another window"), std::string::npos) << error;
     EXPECT_TRUE(link.PostMessage(link.FindWindow("Wits"), kSurveyValue, 1, 16));
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == 1; }));
 
     // Something that is not a socket is never removed.
     const fs::path plain = fs::path(m_folder) / "plain";
@@ -218,7 +195,7 @@ TEST_F(WindowLinkQtTest, ConnectionIsMadeAgainAfterAHangUp)
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);
     EXPECT_TRUE(link.PostMessage(second, kSurveyValue, 2, 15));
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == 1; }));
     EXPECT_EQ(m_received[0].wParam, 2u);
 }
 
@@ -254,13 +231,13 @@ TEST_F(WindowLinkQtTest, BadFrameClosesThatConnectionAndTheNextClientIsServed)
         EXPECT_EQ(m_server.BadFrames(), ++badCount);
         ::close(fd);
     }
-    PumpUntil([&] { return m_received.size() == bad.size(); });
+    WaitFor([&] { return m_received.size() == bad.size(); });
     EXPECT_EQ(m_received.size(), bad.size());
 
     // The next client is served.
     WindowLink link;
     EXPECT_TRUE(link.PostMessage(link.FindWindow("Wits"), kSurveyValue, 9, 17));
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == bad.size() + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == bad.size() + 1; }));
     EXPECT_EQ(m_received.back().lParam, 17);
 }
 
@@ -278,17 +255,17 @@ TEST_F(WindowLinkQtTest, ManyFramesAcrossTurnsAndAPartialFrameWaits)
     const auto last = EncodePost(kSurveyValue, kCount, 16);
     all.insert(all.end(), last.begin(), last.begin() + 7);  // half a frame
     std::thread writer([&] { WriteAll(fd, all); });
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == kCount; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == kCount; }));
     writer.join();
     Pump(50ms);
     EXPECT_EQ(m_received.size(), kCount) << "half a frame is not delivered";
     ASSERT_TRUE(WriteAll(fd, std::vector<uint8_t>(last.begin() + 7, last.end())));
-    ASSERT_TRUE(PumpUntil([&] { return m_received.size() == kCount + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_received.size() == kCount + 1; }));
     for (uint32_t i = 0; i < kCount; ++i)
         ASSERT_EQ(m_received[i].wParam, i);
     EXPECT_EQ(m_received.back().lParam, 16);
     ::close(fd);
-    EXPECT_TRUE(PumpUntil([&] { return m_server.ClientCount() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return m_server.ClientCount() == 0; }));
 }
 
 TEST_F(WindowLinkQtTest, ClientsBeyondTheLimitAreRefused)
@@ -299,7 +276,7 @@ TEST_F(WindowLinkQtTest, ClientsBeyondTheLimitAreRefused)
         fds.push_back(RawConnect(m_server.SocketPath()));
         ASSERT_GE(fds.back(), 0);
     }
-    ASSERT_TRUE(PumpUntil([&] { return m_server.ClientCount() == WindowLinkServer::kMaxClients; }));
+    ASSERT_TRUE(WaitFor([&] { return m_server.ClientCount() == WindowLinkServer::kMaxClients; }));
     const int extra = RawConnect(m_server.SocketPath());
     ASSERT_GE(extra, 0);
     EXPECT_TRUE(ClosedByPeer(extra));
@@ -341,7 +318,7 @@ TEST_F(WindowLinkQtTest, StalledListenerNeverHoldsTheSenderAndDropsAreCounted)
         while ((n = ::recv(peer, buf, sizeof buf, MSG_DONTWAIT)) > 0)
             received.insert(received.end(), buf, buf + n);
     };
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         drain();
         return link.PendingBytes() == 0;
     }));
@@ -374,7 +351,7 @@ int AsNobody(const std::function<int()>& body)
         ::_exit(body());
     }
     int status = 0;
-    PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000ms);
+    WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000ms);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 

@@ -12,6 +12,8 @@
 #include "wits/wits_about_dlg.h"
 #include "wits/wits_convert.h"
 
+#include "record_bytes.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,22 +38,10 @@
 
 namespace {
 
+using testenv::Utf8;
+using testenv::GammaBlock;
+
 const wits::LocalDateTime kClock{2024, 3, 5, 7, 8, 9};
-
-std::string Utf8(const std::u16string& text)
-{
-    return QString::fromStdU16String(text).toStdString();
-}
-
-std::vector<uint8_t> GammaBlock(float depth, float gamma)
-{
-    GammaDepthRecord record;
-    record.gamma = gamma;
-    record.depth = depth;
-    std::vector<uint8_t> bytes(GammaDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
-}
 
 uint32_t Bits(float value)
 {

@@ -4,6 +4,8 @@
 #include "wits/value_hand_off.h"
 #include "wits/wits_convert.h"
 
+#include "record_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,8 @@
 
 namespace {
 
+using testenv::Utf8;
+
 using wits::HandOffAction;
 using wits::HandOffText;
 
@@ -20,11 +24,6 @@ using wits::HandOffText;
 wits::LocalDateTime FixedClock()
 {
     return {2024, 3, 5, 7, 8, 9};
-}
-
-std::string Utf8(std::u16string_view text)
-{
-    return platform::Utf16ToUtf8(text);
 }
 
 std::string Golden(const std::string& name)

@@ -1,6 +1,8 @@
 #include "platform/text.h"
 #include "wits/wits_convert.h"
 
+#include "record_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +10,9 @@
 
 namespace {
 
-using wits::ConvertWitsText;
+using testenv::Utf8;
 
-std::string Utf8(std::u16string_view text)
-{
-    return platform::Utf16ToUtf8(text);
-}
+using wits::ConvertWitsText;
 
 // The conversion's edge cases: the appended line break, the parser's CR handling and names that
 // match nothing.

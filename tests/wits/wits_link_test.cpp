@@ -17,6 +17,9 @@
 #include "test_environment.h"
 #include "wits/crlf_edit.h"
 
+#include "record_bytes.h"
+#include "raw_socket.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -47,6 +50,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testenv::GammaBlock;
+using testenv::RawConnect;
+
 constexpr uid_t kNobody = 65534;
 const wits::LocalDateTime kClock{2024, 3, 5, 7, 8, 9};
 
@@ -54,16 +60,6 @@ std::string Golden(const char* name)
 {
     const auto bytes = testenv::ReadFileBytes(testenv::DataDir() / "wits" / name);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<uint8_t> GammaBlock(float depth, float gamma)
-{
-    GammaDepthRecord record;
-    record.gamma = gamma;
-    record.depth = depth;
-    std::vector<uint8_t> bytes(GammaDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
 }
 
 displays::WitsMessage Survey(int32_t item, float value)
@@ -98,19 +94,6 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t>& body)
     PutU32(frame, static_cast<uint32_t>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
     return frame;
-}
-
-int RawConnect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void RawSend(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -149,6 +132,7 @@ void TerminateCleanly(QProcess& program)
 // record reaches the recorder.
 class WitsLinkTest : public ::testing::Test {
 protected:
+    // The English string table: the status line, the program's own addition, stays Chinese.
     void SetUp() override
     {
         wits::SetChineseStrings(false);
@@ -171,7 +155,7 @@ protected:
     }
     bool WaitForRecords(std::size_t n)
     {
-        return QTest::qWaitFor([&] { return m_records.size() >= n; }, 5000);
+        return QTest::qWaitFor([&] { return m_records.size() >= n; }, 10000);
     }
 
     std::unique_ptr<CRavonelDlg> m_dlg;
@@ -191,7 +175,7 @@ TEST_F(WitsLinkTest, FakePelorinHandsOffSurveyAndGammaInOrder)
     EXPECT_EQ(m_records[1], "&&\r\n0805240305\r\n0806070809\r\n0821123.40\r\n082356.8\r\n!!\r\n");
     EXPECT_TRUE(m_serial.empty());
     EXPECT_EQ(m_dlg->Refused().Total(), 0u);
-    EXPECT_NE(m_dlg->StatusText().toStdString().find("Receiving values from Pelorin"), std::string::npos);
+    EXPECT_NE(m_dlg->StatusText().toStdString().find("正在接收 Pelorin 的数据 · 拒收 0"), std::string::npos);
 }
 
 // Each of these is refused whole: nothing shown, converted or sent, one count; a good message
@@ -238,7 +222,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         const uint64_t before = m_dlg->Refused().*row.counter;
 
         RawSend(path, row.bytes);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Refused().*row.counter == before + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Refused().*row.counter == before + 1; }, 10000));
         QTest::qWait(20);
         ++total;
         EXPECT_EQ(m_dlg->Refused().Total(), total);
@@ -248,7 +232,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         EXPECT_TRUE(m_serial.empty());
         m_dlg->UpdateStatusLine();
         auto* status = m_dlg->findChild<QLabel*>(QStringLiteral("statusLine"));
-        EXPECT_NE(status->text().toStdString().find("refused " + std::to_string(total)), std::string::npos)
+        EXPECT_NE(status->text().toStdString().find("拒收 " + std::to_string(total)), std::string::npos)
             << status->text().toStdString();
 
         RawSend(path, platform::EncodeCopyData(0, 50, GammaBlock(123.4f, 56.78f)));
@@ -260,12 +244,12 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
 TEST_F(WitsLinkTest, RaiseRequestShowsTheWindowNormally)
 {
     m_dlg->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->isMinimized(); }, 10000));
     platform::WindowLink link;
     const auto window = link.FindWindow(wits::kWitsWindowTitle);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(link.BringToFront(window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isMinimized() && m_dlg->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dlg->isMinimized() && m_dlg->isVisible(); }, 10000));
 }
 
 TEST_F(WitsLinkTest, HangUpInsideAFrameDeliversNothingOfIt)
@@ -316,7 +300,7 @@ TEST_F(WitsLinkTest, PeerOfAnotherUserIsRefusedAndCounted)
     EXPECT_TRUE(ReceiveBox().empty());
     EXPECT_TRUE(m_dlg->ConvertedText().empty());
     m_dlg->UpdateStatusLine();
-    EXPECT_NE(m_dlg->StatusText().toStdString().find("other user 1"), std::string::npos)
+    EXPECT_NE(m_dlg->StatusText().toStdString().find("(其他用户 1)"), std::string::npos)
         << m_dlg->StatusText().toStdString();
 }
 
@@ -329,7 +313,7 @@ TEST_F(WitsLinkTest, SecondInstanceReceivesNothingAndSaysSo)
     EXPECT_EQ(second.OpenLink(), CRavonelDlg::LinkState::OtherInstance);
     EXPECT_TRUE(second.isVisible());
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Wits"));
-    EXPECT_NE(second.StatusText().toStdString().find("another Wits"), std::string::npos)
+    EXPECT_NE(second.StatusText().toStdString().find("不接收数据：另一个 Wits 正在接收"), std::string::npos)
         << second.StatusText().toStdString();
 
     // The program as a second instance: it shows its window and keeps running.

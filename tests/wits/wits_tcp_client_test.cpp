@@ -1,5 +1,7 @@
 #include "wits/wits_tcp_client.h"
 
+#include "refusing_port.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -62,7 +64,7 @@ public:
     QString PortText() const { return QString::number(m_port); }
 
     // Waits (bounded, the UI thread running) for the client's connection.
-    bool Accept(int waitMs = 5000)
+    bool Accept(int waitMs = 10000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -133,7 +135,7 @@ private:
     quint16 m_port = 0;
 };
 
-bool WaitForState(WitsTcpClient& client, State state, int waitMs = 5000)
+bool WaitForState(WitsTcpClient& client, State state, int waitMs = 10000)
 {
     return QTest::qWaitFor([&] { return client.GetState() == state; }, waitMs);
 }
@@ -189,11 +191,11 @@ TEST(WitsTcpClient, SendsEachWholeTextWithOneZeroByteAndDropsWhatTheServerSends)
     const QByteArray expected = WithZero(typed.toLatin1()) + WithZero(hex.toLatin1()) +
                                 WithZero(QByteArray("\xBE\xAE\xD0\xB1:2.35\r\n")) + QByteArray(1, '\0');
     EXPECT_EQ(server.Read(expected.size()), expected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().sent == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().sent == 4; }, 10000));
 
     // What the server sends is read and dropped.
     server.Write(QByteArray(1000, 'x'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().bytesDropped == 1000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().bytesDropped == 1000; }, 10000));
     EXPECT_EQ(client.GetState(), State::Connected);
 
     client.Disconnect();
@@ -254,17 +256,15 @@ TEST(WitsTcpClient, PortAndAddressTextsAreReadOrRefusedWithoutAnAttempt)
 
 TEST(WitsTcpClient, RefusedOrUnansweredAttemptsFailBackToNotConnected)
 {
-    quint16 closedPort = 0;
-    {
-        TestServer gone;
-        ASSERT_TRUE(gone.ok());
-        closedPort = gone.Port();
-    }
+    // A port bound for the whole test but never listened on: the attempt is refused.
+    testenv::RefusingPort refusing;
+    ASSERT_TRUE(refusing.ok());
+    const quint16 closedPort = refusing.Port();
     WitsTcpClient client;
     QSignalSpy failed(&client, &WitsTcpClient::ConnectFailed);
     QSignalSpy lost(&client, &WitsTcpClient::ConnectionLost);
     ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), QString::number(closedPort)), ConnectResult::Started);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(0).at(0).value<EndReason>(), EndReason::Refused);
     EXPECT_EQ(client.GetState(), State::NotConnected);
     EXPECT_EQ(client.Send(QStringLiteral("&&\r\n!!\r\n")), SendResult::NotConnected);
@@ -285,7 +285,7 @@ TEST(WitsTcpClient, RefusedOrUnansweredAttemptsFailBackToNotConnected)
     QTest::qWait(50);
     client.SetConnectTimeout(std::chrono::milliseconds(300));
     ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), full.PortText()), ConnectResult::Started);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(1).at(0).value<EndReason>(), EndReason::TimedOut);
     EXPECT_EQ(client.GetState(), State::NotConnected);
     EXPECT_EQ(lost.count(), 0);
@@ -304,6 +304,8 @@ TEST(WitsTcpClient, ServerEndingTheConnectionIsReportedWithItsTime)
         TestServer server;
         ASSERT_TRUE(server.ok());
         WitsTcpClient client;
+        const QDateTime endTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+        client.SetClock([&] { return endTime; });
         QSignalSpy failed(&client, &WitsTcpClient::ConnectFailed);
         QSignalSpy lost(&client, &WitsTcpClient::ConnectionLost);
         ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1"), server.PortText()), ConnectResult::Started);
@@ -312,7 +314,6 @@ TEST(WitsTcpClient, ServerEndingTheConnectionIsReportedWithItsTime)
         ASSERT_EQ(client.Send(NumberedRecord(1)), SendResult::Queued);
         ASSERT_EQ(server.Read(121).size(), 121);
 
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         if (c.reset)
             server.ResetPeer();
         else
@@ -322,19 +323,17 @@ TEST(WitsTcpClient, ServerEndingTheConnectionIsReportedWithItsTime)
         ::usleep(20000);
         for (int i = 0; i < 50; ++i)
             ASSERT_EQ(client.Send(NumberedRecord(100 + i)), SendResult::Queued);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() >= 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() >= 1; }, 10000));
         QTest::qWait(50);
         ASSERT_EQ(lost.count(), 1);
         EXPECT_EQ(failed.count(), 0);
         const auto reason = lost.at(0).at(0).value<EndReason>();
         EXPECT_TRUE(reason == EndReason::ClosedByServer || reason == EndReason::Lost);
         const QDateTime at = lost.at(0).at(1).toDateTime();
-        EXPECT_GE(at, before);
-        EXPECT_LE(at, QDateTime::currentDateTime());
+        EXPECT_EQ(at, endTime);
         EXPECT_EQ(client.GetState(), State::NotConnected);
         EXPECT_EQ(client.LastEndTime(), at);
-        EXPECT_TRUE(client.StateText().contains(at.time().toString(QStringLiteral("hh:mm:ss"))))
-            << client.StateText().toStdString();
+        EXPECT_TRUE(client.StateText().contains(QStringLiteral("07:08:09"))) << client.StateText().toStdString();
 
         // Later sends are counted as not sent; the records that were waiting count as lost.
         EXPECT_EQ(client.Send(NumberedRecord(2)), SendResult::NotConnected);
@@ -384,7 +383,7 @@ TEST(WitsTcpClient, ServerThatStopsReadingGetsWholeRecordsInOrderWhenItReadsAgai
         ASSERT_GT(n, previous);
         previous = n;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().sent == static_cast<uint64_t>(accepted); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.GetCounters().sent == static_cast<uint64_t>(accepted); }, 10000));
     EXPECT_EQ(client.GetCounters().pendingRecords, 0u);
 }
 

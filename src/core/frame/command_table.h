@@ -99,8 +99,8 @@ enum class StateRule {
     NearBitSwitch,
 };
 
-// Who handles a command: the frame itself, or a window of a later part of the program that
-// registers its handler (until then the command is not offered).
+// Who handles a command: the frame itself, or a window built outside the frame that registers
+// its handler (until then the command is not offered).
 enum class CommandOwner { Frame, Registered };
 
 struct CommandInfo {

@@ -25,7 +25,10 @@ public:
 
     void DecodedRecord(_uPulseCode record) override
     {
-        Post(m_frame.m_windows.dataListView, messages::WM_DECODED_RECORD, 0, 0, record);
+        // WPARAM 1: decoded from a replay. The list handles the message later, when the replay
+        // may have ended, so the record carries where it came from.
+        const uintptr_t replayed = m_frame.m_pipeline->ReplayActive() ? 1 : 0;
+        Post(m_frame.m_windows.dataListView, messages::WM_DECODED_RECORD, replayed, 0, record);
     }
     void ReplayTime(platform::OleDateTime time) override
     {
