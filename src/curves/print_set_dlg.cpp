@@ -1,6 +1,8 @@
 #include "curves/print_set_dlg.h"
 
+#include "curves/cell_table_model.h"
 #include "curves/gamma_table_logic.h"
+#include "curves/las_export.h"
 #include "curves/print_settings_file.h"
 #include "curves/tessaly_list_view.h"
 #include "platform/prompts.h"
@@ -364,6 +366,33 @@ void CPrintSetDlg::OnOK()
 void CPrintSetDlg::OnExportLas()
 {
     DoDataExchange(true);
+    curves::LasExportRequest request;
+    curves::LasSettings& las = request.settings;
+    las.company = m_data.company;
+    las.well = m_data.well;
+    las.field = m_data.field;
+    las.location = m_data.location;
+    las.country = m_data.country;
+    las.interval = m_data.interval;
+    las.yAxis = m_data.yAxis;
+    las.gamma = Check(kIdLasGamma)->isChecked();
+    las.highLow = Check(kIdLasHighLow)->isChecked();
+    las.leftRight = Check(kIdLasLeftRight)->isChecked();
+    las.date = m_clock();
+    request.savedWell = GammaPrintSettings.well;
+
+    curves::LasTable table;
+    if (m_table != nullptr) {
+        const CCellTableModel& model = m_table->Model();
+        table.rows = static_cast<std::size_t>(model.RowCount());
+        table.cell = [&model](std::size_t row, curves::LasColumn column, std::string& text) {
+            static constexpr int kColumnOf[] = {curves::kColMd,   curves::kColTvd,  curves::kColTotal, curves::kColUp,
+                                                curves::kColDown, curves::kColLeft, curves::kColRight};
+            text = model.Text(static_cast<int>(row), kColumnOf[static_cast<int>(column)]).toStdString();
+        };
+    }
+    if (curves::ExportLas(request, table).status == curves::LasExportStatus::NotEncodable)
+        platform::MessageBox(kNotEncodableText, kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 
 }  // namespace tessaly

@@ -5,10 +5,12 @@
 // names ("id1003").
 
 #include "curves/program_variables.h"
+#include "platform/ole_datetime.h"
 
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,8 +52,11 @@ public:
     // Texts and radio values between the controls and the members.
     void DoDataExchange(bool saveAndValidate);
     void OnOK();
-    // "LAS": takes the edits into the members; the settings and the file stay as they are.
+    // "LAS": takes the controls into the members as "确定" does and exports the gamma table as a
+    // LAS 2.0 file; the settings and "Save/PrintSet.ini" stay as they are, the dialog open.
     void OnExportLas();
+    // The clock that dates the export (the current local time unless a test sets another).
+    void SetClock(std::function<platform::OleDateTime()> clock) { m_clock = std::move(clock); }
 
     // The dialog's members: the sixty texts and the two radio values (the numbers are those
     // the settings held when the dialog was built or opened).
@@ -78,6 +83,7 @@ private:
 
     CTessalyListView* m_table = nullptr;
     GammaPrintSettingsRecord m_data;
+    std::function<platform::OleDateTime()> m_clock = platform::CurrentDateTime;
     QComboBox* m_range = nullptr;
     QComboBox* m_scale = nullptr;
 };

@@ -7,9 +7,13 @@
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
 #include "gamma_table_fixture.h"
+#include "las_file_check.h"
 #include "platform/text.h"
+#include "scripted_prompts.h"
 #include "shared/survey_station.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -94,6 +98,67 @@ TEST_F(GammaEndToEnd, LogsOfTheMainProgramThroughTheTable)
     EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].depth, 99.3f);
     EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].total, 4.0f);
     EXPECT_EQ(testenv::ReadFileBytes("Save/gmdepth.log"), log);
+}
+
+// The main program's log, loaded, given true vertical depths and exported from the print
+// settings' "LAS" once on each depth axis: an independent reader takes the table's rows back.
+TEST_F(GammaEndToEnd, LasExportsOfTheLoadedTableReadBack)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 4)), 0);
+    TraceRow top{u"1", u"100", u"0", u"0", u"99.00", u"0", u"0", u"0"};
+    TraceRow bottom{u"2", u"101", u"0", u"0", u"100.00", u"0", u"0", u"0"};
+    ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {top, bottom}));
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 4);
+    EXPECT_TRUE(testenv::PlayModal<CTraceDlg>([&] { Menu(0, 1, CTessalyListView::kIdComputeTvd); },
+                                              [](CTraceDlg& dlg) { dlg.reject(); }));
+    const fs::path md = fs::absolute("md.las"), tvd = fs::absolute("tvd.las");
+    const bool hadSettings = fs::exists("Save/PrintSet.ini");
+    const auto printSettings = hadSettings ? testenv::ReadFileBytes("Save/PrintSet.ini") : decltype(testenv::ReadFileBytes("")){};
+
+    testenv::ScopedScriptedPrompts prompts;
+    prompts->ExpectFile(md.string());
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    prompts->ExpectFile(tvd.string());
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    EXPECT_TRUE(testenv::PlayModal<CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); }, [](CPrintSetDlg& dlg) {
+        dlg.SetClock([] { return platform::MakeDateTime({2020, 3, 31, 8, 0, 0}); });
+        dlg.Edit(1004)->setText(QStringLiteral("W-1"));
+        dlg.Edit(1024)->setText(QStringLiteral("0.1000"));
+        QTest::mouseClick(dlg.Radio(CPrintSetDlg::kIdYMd), Qt::LeftButton);
+        QTest::mouseClick(dlg.Button(CPrintSetDlg::kIdLas), Qt::LeftButton);
+        QTest::mouseClick(dlg.Radio(CPrintSetDlg::kIdYTvd), Qt::LeftButton);
+        QTest::mouseClick(dlg.Button(CPrintSetDlg::kIdLas), Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());  // the dialog stays open after each export
+        dlg.reject();
+    }));
+    ASSERT_EQ(prompts->Boxes().size(), 2u);
+    for (const auto& box : prompts->Boxes())
+        EXPECT_EQ(box.request.text, "保存完毕！");
+    ASSERT_EQ(prompts->FileDialogs().size(), 2u);
+    EXPECT_EQ(prompts->FileDialogs()[1].request.fileName.substr(prompts->FileDialogs()[1].request.fileName.size() - 4), "_TVD");
+    // The export changes neither the settings file nor the log.
+    ASSERT_EQ(fs::exists("Save/PrintSet.ini"), hadSettings);
+    if (hadSettings)
+        EXPECT_EQ(testenv::ReadFileBytes("Save/PrintSet.ini"), printSettings);
+
+    const std::vector<std::string> tvdDepths{"99.00", "99.10", "99.20", "99.30"};
+    for (const auto& [path, depths] : {std::pair{md, std::vector<std::string>{"100.00", "100.10", "100.20", "100.30"}},
+                                       std::pair{tvd, tvdDepths}}) {
+        SCOPED_TRACE(path.string());
+        lascheck::ExpectSoundLasFile(path);
+        const lascheck::Reading reading = lascheck::ReadWithLasJs(path);
+        ASSERT_TRUE(reading.failure.empty()) << reading.failure;
+        EXPECT_EQ(reading.well.at("WELL"), "W-1");
+        ASSERT_EQ(reading.rows.size(), 4u);
+        for (std::size_t r = 0; r < 4; ++r) {
+            ASSERT_FALSE(reading.rows[r].empty());
+            EXPECT_DOUBLE_EQ(std::stod(reading.rows[r][0]), std::stod(depths[r])) << r;
+            EXPECT_DOUBLE_EQ(std::stod(reading.rows[r][1]), std::stod(Total(static_cast<int>(r))) < 6.0
+                                                                ? -999.25
+                                                                : std::stod(Total(static_cast<int>(r))));
+        }
+    }
 }
 
 TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)
