@@ -209,9 +209,10 @@ struct TrackFrame {
             }
             frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&records));
         }
+        QApplication::processEvents();
+        // Sized after the frame's layout has run; nothing lays it out again while it paints.
         tessaly::CDepthTrack& track = *frame.Track1();
         track.resize(1920 + track.verticalScrollBar()->sizeHint().width(), 1440);
-        QApplication::processEvents();
     }
     tessaly::CMainFrame frame;
 };

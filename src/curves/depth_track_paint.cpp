@@ -22,11 +22,14 @@ QPen PlotPen(QRgb colour, qreal width)
     return QPen(QColor::fromRgba(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-// Adds to `path` the segments that can touch the band [top, bottom].
+// Adds to `path` the segments, built from (value, y) points, that can touch the band
+// [top, bottom], their values placed by toX: a segment outside the band costs no placing.
+template <typename ToX>
 struct SegmentsInBand {
     QPainterPath& path;
     double top;
     double bottom;
+    ToX toX;
 
     void operator()(const curves::CubicSegment& s) const
     {
@@ -34,8 +37,8 @@ struct SegmentsInBand {
         const double high = std::max({s.p0.y, s.p1.y, s.p2.y, s.p3.y});
         if (high < top || low > bottom)
             return;
-        path.moveTo(s.p0.x, s.p0.y);
-        path.cubicTo(s.p1.x, s.p1.y, s.p2.x, s.p2.y, s.p3.x, s.p3.y);
+        path.moveTo(toX(s.p0.x), s.p0.y);
+        path.cubicTo(toX(s.p1.x), s.p1.y, toX(s.p2.x), s.p2.y, toX(s.p3.x), s.p3.y);
     }
 };
 
@@ -141,8 +144,9 @@ void CDepthTrack::DrawGammaCurves(QPainter& painter, const QRect& exposed, const
         QPainterPath path;
         curves::BuildCurve(
             std::span<const GmPlotRecord>(records),
-            [&](const GmPlotRecord& p) { return curves::GammaPoint(g, r, p.*curve.value, p.depth); },
-            SegmentsInBand{path, exposed.top() - 3.0, exposed.bottom() + 3.0});
+            [&](const GmPlotRecord& p) { return curves::ValuePoint(g, r, p.*curve.value, p.depth); },
+            SegmentsInBand{path, exposed.top() - 3.0, exposed.bottom() + 3.0,
+                           [&](double v) { return curves::GammaToX(g, r.gammaScale, v); }});
         painter.strokePath(path, PlotPen(curve.colour, 3));
     }
 }
@@ -164,8 +168,9 @@ void CDepthTrack::DrawResCurves(QPainter& painter, const QRect& exposed, const c
         QPainterPath path;
         curves::BuildCurve(
             std::span<const ResDepthRecord>(records),
-            [&](const ResDepthRecord& rec) { return curves::ResPoint(g, r, rec.channels[channel], rec.depth); },
-            SegmentsInBand{path, exposed.top() - 2.0, exposed.bottom() + 2.0});
+            [&](const ResDepthRecord& rec) { return curves::ValuePoint(g, r, rec.channels[channel], rec.depth); },
+            SegmentsInBand{path, exposed.top() - 2.0, exposed.bottom() + 2.0,
+                           [&](double v) { return curves::ResToX(g, r.resScale, v); }});
         painter.strokePath(path, PlotPen(qRgb(colour.red, colour.green, colour.blue), 2));
     }
 }

@@ -161,18 +161,27 @@ std::vector<CubicSegment> BuildRuns(std::span<const PlotPoint> points)
     return segments;
 }
 
-std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
+std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
 {
     if (!IsPlotted(value) || !std::isfinite(depth))
         return std::nullopt;
-    return PlotPoint{GammaToX(g, r.gammaScale, value), DepthToY(g, r.minDepth, depth)};
+    return PlotPoint{value, DepthToY(g, r.minDepth, depth)};
+}
+
+std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
+{
+    std::optional<PlotPoint> p = ValuePoint(g, r, value, depth);
+    if (p)
+        p->x = GammaToX(g, r.gammaScale, p->x);
+    return p;
 }
 
 std::optional<PlotPoint> ResPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
 {
-    if (!IsPlotted(value) || !std::isfinite(depth))
-        return std::nullopt;
-    return PlotPoint{ResToX(g, r.resScale, value), DepthToY(g, r.minDepth, depth)};
+    std::optional<PlotPoint> p = ValuePoint(g, r, value, depth);
+    if (p)
+        p->x = ResToX(g, r.resScale, p->x);
+    return p;
 }
 
 }  // namespace curves

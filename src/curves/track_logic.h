@@ -162,8 +162,10 @@ void BuildCurve(std::span<const Record> records, PointOf&& pointOf, Emit&& sink)
     builder.Finish(sink);
 }
 
-// The point of a gamma or resistivity value at a depth; nothing when the value is not drawn or
-// the depth is not finite.
+// A value at a depth as (value, y), for runs built before the values are placed; nothing when
+// the value is not drawn or the depth is not finite.
+std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
+// The point of a gamma or resistivity value at a depth, likewise.
 std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
 std::optional<PlotPoint> ResPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
 
