@@ -2,9 +2,11 @@
 // change of the plot options, from a well-formed file and from a huge one-line file, which must
 // cost no more than the lines the format has (the resident set is reported); the gamma table
 // over a 1,000,000-record "Save/gmdepth.log": loading it into the shown table (time and resident
-// set), sorting it, drawing it (the plot records), and painting the view at its last row; and the
+// set), sorting it, drawing it (the plot records), and painting the view at its last row; the
 // LAS export of a gamma table with every curve, written to a file (rows/s, and the resident set's
-// growth while it runs, which must not grow with the row count).
+// growth while it runs, which must not grow with the row count); and one paint of a depth track
+// over a 1,000,000-record log of 3,000 m, gamma and resistivity with four curves, at the top,
+// middle and bottom of the log (resident set growth reported).
 // PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the log to 1,000 records and the exported
 // tables to 1,000 and 10,000 rows.
 
@@ -13,6 +15,7 @@
 #include "curves/las_export.h"
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
+#include "shared/message_ids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -233,6 +236,83 @@ BENCHMARK(BM_ExportLas)
     ->Arg(benchsupport::SmokeOr<int64_t>(10000, 1000000))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+std::size_t TrackRecords()
+{
+    return benchsupport::SmokeOr<std::size_t>(1000, 1000000);
+}
+
+// A frame whose track 1 has a client of 1920 x 1440 and a log over 3,000 m sent to it: gamma
+// (the table's plot records) or resistivity with four curves.
+struct TrackFrame {
+    explicit TrackFrame(bool resistivity)
+    {
+        fs::current_path(benchsupport::SharedTempDir());
+        fs::create_directories("Save");
+        frame.show();
+        const std::size_t count = TrackRecords();
+        const auto depthOf = [count](std::size_t i) { return 1000.0f + 3000.0f * static_cast<float>(i) / count; };
+        if (resistivity) {
+            curves::CurveOptions options;
+            for (int s = 0; s < 4; ++s) {
+                options.enabled[static_cast<std::size_t>(s)] = 1;
+                options.curveIndex[static_cast<std::size_t>(s)] = s * 5;
+                options.colourIndex[static_cast<std::size_t>(s)] = s + 3;
+            }
+            curves::WriteCurveOptions(curves::kCurveOptionPath, options);
+            frame.LoadCurveOptions();
+            frame.OnResLayout();
+            auto& records = frame.ResTable()->m_plotRecords;
+            records.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                records[i].depth = depthOf(i);
+                for (std::size_t c = 0; c < 20; c += 5)
+                    records[i].channels[c] = 2.0f + static_cast<float>((i * (c + 7)) % 997) * 0.9f;
+            }
+            frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+        } else {
+            auto& records = frame.GmTable()->m_plotRecords;
+            records.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const float v = 20.0f + static_cast<float>(i % 997) * 0.2f;
+                records[i] = GmPlotRecord{v, v, v, v, v, depthOf(i)};
+            }
+            frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+        }
+        QApplication::processEvents();
+        // Sized after the frame's layout has run; nothing lays it out again while it paints.
+        tessaly::CDepthTrack& track = *frame.Track1();
+        track.resize(1920 + track.verticalScrollBar()->sizeHint().width(), 1440);
+    }
+    tessaly::CMainFrame frame;
+};
+
+// One paint of track 1 scrolled to `position` per cent of its range.
+void PaintTrack(benchmark::State& state, bool resistivity)
+{
+    TrackFrame loaded(resistivity);
+    tessaly::CDepthTrack& track = *loaded.frame.Track1();
+    QScrollBar* bar = track.verticalScrollBar();
+    bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * state.range(0) / 100));
+    track.viewport()->repaint();
+    const long rssBefore = benchsupport::ResidentKb();
+    for (auto _ : state)
+        track.viewport()->repaint();
+    state.counters["content_px"] = track.m_contentHeight;
+    state.counters["client_px"] = track.viewport()->height();
+    state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
+}
+
+void BM_PaintGammaTrack(benchmark::State& state)
+{
+    PaintTrack(state, false);
+}
+BENCHMARK(BM_PaintGammaTrack)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_PaintResistivityTrack(benchmark::State& state)
+{
+    PaintTrack(state, true);
+}
+BENCHMARK(BM_PaintResistivityTrack)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

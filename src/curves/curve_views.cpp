@@ -41,17 +41,11 @@ void CCurvePane::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kBackground);
 }
 
-CPlotPane::CPlotPane(const char* className, QWidget* parent) : CCurvePane(className, parent)
+void CPlotPane::Received(const platform::Message& m)
 {
-    const auto received = [this](const platform::Message& m) -> intptr_t {
-        m_plotVector = m.wParam;
-        m_plotMessage = m.id;
-        ++m_plotCount;
-        update();
-        return 0;
-    };
-    m_target.MapMessage(messages::WM_GM_DATA_READY, received);
-    m_target.MapMessage(messages::tessaly::WM_RES_DATA_READY, received);
+    m_plotVector = m.wParam;
+    m_plotMessage = m.id;
+    ++m_plotCount;
 }
 
 CResCurveListView::CResCurveListView(QWidget* parent) : CCurvePane("CResCurveListView", parent)

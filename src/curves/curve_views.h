@@ -3,16 +3,22 @@
 // title strip, the two tables and the printing view can grow in place; they reach each other
 // only through the frame's pane pointers (ParentFrame).
 
+#include "curves/track_logic.h"
 #include "platform/message_target.h"
+#include "shared/res_depth_record.h"
 
+#include <QAbstractScrollArea>
 #include <QPrinter>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 class CCurveOptionDlg;
 class CResSelDataDlg;
+class QMenu;
 
 namespace tessaly {
 class CMainFrame;
@@ -33,48 +39,158 @@ protected:
     platform::MessageTarget m_target;
 };
 
-// A pane that draws a table's plot vector: the tracks and the title strip. It keeps no copy:
-// the vector is the table's, read again whenever the pane paints.
-class CPlotPane : public CCurvePane {
-    Q_OBJECT
+// The plots' text font: "Arial" at `points`, which the start-up font mapping turns into the
+// installed face, the generic sans serif as its fallback.
+QFont CreateArialFont(qreal points);
+
+// What the tracks and the title strip have in common: the message target through which the
+// tables send their plot vectors. They keep no copy of a vector: it is the table's, read again
+// through the frame's pane pointers whenever the pane paints.
+class CPlotPane {
 public:
-    explicit CPlotPane(const char* className, QWidget* parent = nullptr);
+    explicit CPlotPane(platform::MessageTarget& target) : m_plotTarget(target) {}
+    virtual ~CPlotPane() = default;
+    CPlotPane(const CPlotPane&) = delete;
+    CPlotPane& operator=(const CPlotPane&) = delete;
+
+    platform::MessageTarget& Target() { return m_plotTarget; }
     // The address of the last plot vector received, and from which message.
     uintptr_t PlotVector() const { return m_plotVector; }
     uint32_t PlotMessage() const { return m_plotMessage; }
     int PlotMessageCount() const { return m_plotCount; }
 
+protected:
+    // Notes a data message's vector address and kind.
+    void Received(const platform::Message& m);
+
 private:
+    platform::MessageTarget& m_plotTarget;
     uintptr_t m_plotVector = 0;
     uint32_t m_plotMessage = 0;
     int m_plotCount = 0;
 };
 
-class TitleView : public CPlotPane {
+// The title strip above the tracks: names, colours and ranges of their curves and the depth
+// axis in use.
+class TitleView : public CCurvePane, public CPlotPane {
     Q_OBJECT
 public:
-    explicit TitleView(QWidget* parent = nullptr) : CPlotPane("TitleView", parent) {}
+    explicit TitleView(QWidget* parent = nullptr);
+    using CCurvePane::Target;
+
+    intptr_t OnGmDataReady(const platform::Message& m);
+    intptr_t OnResDataReady(const platform::Message& m);
+    void OnDraw(QPainter& painter);
+    void DrawGmTitle(QPainter& painter, const QRect& client);
+    void DrawResTitle(QPainter& painter, const QRect& client);
+
+    int32_t m_gammaScale = 100;
+    int32_t m_resScale = 100;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
-class CTessalyView1 : public CPlotPane {
+// What tells the three depth tracks apart.
+struct TrackKind {
+    struct GammaCurve {
+        float GammaPlotPoint::*value;
+        QRgb colour;
+    };
+    const char* className;
+    std::array<GammaCurve, 2> gamma;
+    int gammaCurves;
+    int firstSlot;        // its four CurveOptions slots
+    int lastLabelOffset;  // left of x0, the last depth label of the gamma drawing
+    bool leads;           // its line and page scrolling moves the other two tracks
+};
+
+// A depth track: curves against depth at 30 pixels per metre, scrolled vertically. Each paint
+// draws only the exposed part of the content, at its content coordinates.
+class CDepthTrack : public QAbstractScrollArea, public CPlotPane {
     Q_OBJECT
 public:
-    explicit CTessalyView1(QWidget* parent = nullptr) : CPlotPane("CTessalyView1", parent) {}
+    // Menu 327.
+    static constexpr int kMenuId = 327;
+    static constexpr int kIdDrawCurves = 32781;    // "绘图"
+    static constexpr int kIdYAxisMd = 32782;       // "Y-井深"
+    static constexpr int kIdYAxisTvd = 32783;      // "Y-垂深"
+    static constexpr int kIdPrintInfo = 32784;     // "打印信息设置"
 
+    CDepthTrack(const TrackKind& kind, QWidget* parent);
+    ~CDepthTrack() override;
+
+    void OnInitialUpdate();
+    intptr_t OnGmDataReady(const platform::Message& m);
+    intptr_t OnResDataReady(const platform::Message& m);
+    // Draws the part `exposed` of the content (content coordinates) by the frame's layout.
+    void OnDraw(QPainter& painter, const QRect& exposed);
+    void OnRButtonDown(const QPoint& globalPos);
+    void OnDrawCurves();
+    void OnYAxisMd();
+    void OnYAxisTvd();
+    void OnPrintInfoSettings();
+    // A scroll bar action: thumb drags are undone; a leading track's line and page steps move
+    // the other two tracks with it.
+    void OnVScroll(int action);
+
+    QMenu* ContextMenu() const { return m_menu; }
+    QAction* Command(int id) const;
+    const TrackKind& Kind() const { return m_kind; }
+    curves::TrackRanges Ranges() const;
+    // The content height the scroll range was last set from.
+    int32_t ScrollHeight() const { return m_scrollHeight; }
+
+    int32_t m_contentWidth = 0;
+    int32_t m_contentHeight = 0;
+    int32_t m_boldPhase = 0;
+    int32_t m_minDepth = 0;
+    int32_t m_maxDepth = 30;
+    int32_t m_gammaScale = 100;
+    int32_t m_resScale = 100;
     // 0: the gamma curves against measured depth, 1: against true vertical depth.
     int32_t m_yAxis = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+
+private:
+    void SetScrollSizes(int32_t height);
+    void UpdateScrollRange();
+    void Apply(const curves::TrackRanges& r, bool scale);
+    void DrawFrameAndGrid(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g, bool gamma);
+    void DrawGammaCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g);
+    void DrawResCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g);
+    void CreateMenu();
+    void SetYAxis(int32_t yAxis);
+
+    const TrackKind& m_kind;
+    platform::MessageTarget m_target;
+    QMenu* m_menu = nullptr;
+    int32_t m_scrollHeight = 0;
 };
 
-class TessalyView2 : public CPlotPane {
+class CTessalyView1 : public CDepthTrack {
     Q_OBJECT
 public:
-    explicit TessalyView2(QWidget* parent = nullptr) : CPlotPane("TessalyView2", parent) {}
+    explicit CTessalyView1(QWidget* parent = nullptr);
 };
 
-class TessalyView3 : public CPlotPane {
+class TessalyView2 : public CDepthTrack {
     Q_OBJECT
 public:
-    explicit TessalyView3(QWidget* parent = nullptr) : CPlotPane("TessalyView3", parent) {}
+    explicit TessalyView2(QWidget* parent = nullptr);
+};
+
+class TessalyView3 : public CDepthTrack {
+    Q_OBJECT
+public:
+    explicit TessalyView3(QWidget* parent = nullptr);
 };
 
 // The resistivity data table; it owns the channel selection and plot options dialogs.
@@ -89,6 +205,9 @@ public:
     int ColumnVisibilityApplied() const { return m_applied; }
 
     CResSelDataDlg& SelectionDialog() { return *m_selDlg; }
+
+    // The plot vector of the last draw: the tracks read it by address when they paint.
+    std::vector<ResDepthRecord> m_plotRecords;
     CCurveOptionDlg& CurveOptionDialog() { return *m_curveOptionDlg; }
 
 private:

@@ -248,7 +248,7 @@ TEST_F(MainFrameTest, PlotDataGoesToTheThreeTracksThenTheTitleStrip)
         EXPECT_EQ(pane->PlotVector(), reinterpret_cast<uintptr_t>(&vector));
         EXPECT_EQ(pane->PlotMessage(), messages::WM_GM_DATA_READY);
         EXPECT_EQ(pane->PlotMessageCount(), 1);
-        EXPECT_EQ(tessaly::ParentFrame(pane), &frame);
+        EXPECT_EQ(tessaly::ParentFrame(dynamic_cast<QWidget*>(pane)), &frame);
     }
 }
 
