@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -67,16 +68,72 @@ std::optional<std::string> EncodeGbkLines(const std::vector<std::string>& lines,
         for (char& c : line)
             if (c == '\r' || c == '\n')
                 c = ' ';
-        const platform::GbkResult gbk = platform::Utf8ToGbk(line);
-        if (!gbk.lossless) {
-            if (badLine)
-                *badLine = i;
-            return std::nullopt;
+        // ASCII is its own code-page-936 form.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            out += line;
+        } else {
+            const platform::GbkResult gbk = platform::Utf8ToGbk(line);
+            if (!gbk.lossless) {
+                if (badLine)
+                    *badLine = i;
+                return std::nullopt;
+            }
+            out += gbk.bytes;
         }
-        out += gbk.bytes;
         out += "\r\n";
     }
     return out;
+}
+
+LineWriteResult WriteGbkLinesStreamed(const std::filesystem::path& path, const LineProducer& produce, std::string* error,
+                                      std::size_t* badLine)
+{
+    LineWriteResult result = LineWriteResult::Written;
+    std::size_t linesBefore = 0;
+    const bool written = platform::AtomicWriteFileWith(
+        path,
+        [&](const std::filesystem::path& temporary, std::string* fillError) {
+            std::FILE* file = std::fopen(temporary.c_str(), "wb");
+            if (!file) {
+                if (fillError)
+                    *fillError = platform::FileErrorText("cannot open", temporary, errno);
+                result = LineWriteResult::WriteFailed;
+                return false;
+            }
+            bool writeFailed = false;
+            const LineSink sink = [&](const std::vector<std::string>& lines) {
+                std::size_t bad = 0;
+                const std::optional<std::string> bytes = EncodeGbkLines(lines, &bad);
+                if (!bytes) {
+                    if (badLine)
+                        *badLine = linesBefore + bad;
+                    result = LineWriteResult::NotEncodable;
+                    return false;
+                }
+                linesBefore += lines.size();
+                if (std::fwrite(bytes->data(), 1, bytes->size(), file) != bytes->size()) {
+                    if (fillError)
+                        *fillError = platform::FileErrorText("cannot write", temporary, errno);
+                    writeFailed = true;
+                    return false;
+                }
+                return true;
+            };
+            const bool produced = produce(sink);
+            const bool closed = std::fclose(file) == 0;
+            if (!writeFailed && !closed) {
+                if (fillError)
+                    *fillError = platform::FileErrorText("cannot write", temporary, errno);
+                writeFailed = true;
+            }
+            if (writeFailed)
+                result = LineWriteResult::WriteFailed;
+            return produced && !writeFailed;
+        },
+        error);
+    if (!written && result == LineWriteResult::Written)
+        result = LineWriteResult::WriteFailed;
+    return result;
 }
 
 LineWriteResult WriteGbkLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
