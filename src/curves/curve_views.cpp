@@ -66,33 +66,4 @@ void CResCurveListView::ApplyColumnVisibility()
     ++m_applied;
 }
 
-CTessalisView::CTessalisView(QWidget* parent)
-    : CCurvePane("CTessalisView", parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
-{
-    GammaPrintSettings.range = 300.0f;
-    GammaPrintSettings.scale = 500.0f;
-    GammaPrintSettings.xAxis = 0;
-    GammaPrintSettings.yAxis = 0;
-}
-
-CTessalisView::~CTessalisView() = default;
-
-void CTessalisView::OnFilePrint()
-{
-    ++m_printRequests;
-}
-
-void CTessalisView::OnFilePrintPreview()
-{
-    ++m_previewRequests;
-}
-
-void CTessalisView::OnFilePrintSetup()
-{
-    platform::PrintDevice device(*m_printer);
-    platform::PrintDialogRequest request;
-    request.kind = platform::PrintDialogKind::Setup;
-    platform::Prompts().ShowPrintDialog(request, device);
-}
-
 }  // namespace tessaly

@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -95,6 +96,42 @@ std::optional<std::string> EncodeGbkLines(const std::vector<std::string>& lines,
         }
     }
     return out;
+}
+
+LineWriteResult WriteGbkLinesStreamed(const std::filesystem::path& path, const LineProducer& produce, std::string* error,
+                                      std::size_t* badLine)
+{
+    GbkLineWriter writer;
+    if (!writer.Open(path, error))
+        return LineWriteResult::WriteFailed;
+    LineWriteResult result = LineWriteResult::Written;
+    std::size_t lineNumber = 0;
+    const LineSink sink = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            result = writer.WriteLine(line);
+            if (result != LineWriteResult::Written) {
+                if (result == LineWriteResult::NotEncodable && badLine)
+                    *badLine = lineNumber;
+                return false;
+            }
+            ++lineNumber;
+        }
+        return true;
+    };
+    const bool produced = produce(sink);
+    if (result == LineWriteResult::NotEncodable || (produced && result == LineWriteResult::Written)) {
+        if (result == LineWriteResult::NotEncodable) {
+            writer.Abandon();
+            return result;
+        }
+        return writer.Commit(error) ? LineWriteResult::Written : LineWriteResult::WriteFailed;
+    }
+    // A failed write (Commit reports its reason and removes the temporary) or a producer that gave up.
+    if (result == LineWriteResult::WriteFailed)
+        writer.Commit(error);
+    else
+        writer.Abandon();
+    return LineWriteResult::WriteFailed;
 }
 
 LineWriteResult WriteGbkLines(const std::filesystem::path& path, const std::vector<std::string>& lines,

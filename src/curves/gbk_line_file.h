@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,14 @@ private:
     platform::AtomicFileWriter m_file;
     std::string m_encoded;
 };
+
+// Lines produced in batches and written as they come: produce hands each batch to the sink,
+// which encodes and writes it and returns false when that failed (produce should then stop). The
+// file is replaced atomically once produce returns true; otherwise the old file stays as it was
+// (a producer that gave up for its own reason gets WriteFailed and knows why).
+using LineSink = std::function<bool(const std::vector<std::string>& lines)>;
+using LineProducer = std::function<bool(const LineSink& sink)>;
+LineWriteResult WriteGbkLinesStreamed(const std::filesystem::path& path, const LineProducer& produce,
+                                      std::string* error = nullptr, std::size_t* badLine = nullptr);
 
 }  // namespace curves

@@ -6,12 +6,15 @@
 
 #include "curves/curve_options.h"
 #include "curves/display_type_file.h"
+#include "curves/time_depth_export.h"
+#include "platform/ole_datetime.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class CQorSplitterWnd;
 class QAction;
@@ -79,6 +82,11 @@ public:
     void OnGmLayout();
     void OnResLayout();
     void OnAppAbout();
+    // Edit menu: "Save/depth2.log" and "Save/depth.log" as tab-separated text files.
+    void OnExportTimeDepth();
+    void OnExportDepthTime();
+    // The clock that dates the exports' proposed file names (the local time by default).
+    void SetClock(std::function<platform::OleDateTime()> clock) { m_clock = std::move(clock); }
     // F6 / Shift+F6: the focus to the next or previous pane.
     void OnNextPane(bool forward);
 
@@ -111,8 +119,10 @@ private:
     void CreateMenus();
     void UpdateEditCommands();
     QWidget* Pane(int index) const;
+    void ExportDepthLog(curves::DepthExportKind kind);
 
     curves::CurveOptions m_curveOptions;
+    std::function<platform::OleDateTime()> m_clock = platform::CurrentDateTime;
     bool m_panesReady = false;
     int32_t m_displayType = curves::DisplayTypeGamma;
     bool m_saveMissing = false;

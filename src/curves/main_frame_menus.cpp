@@ -108,6 +108,8 @@ void CMainFrame::CreateMenus()
     connect(Command(kIdGmLayout), &QAction::triggered, this, &CMainFrame::OnGmLayout);
     connect(Command(kIdResLayout), &QAction::triggered, this, &CMainFrame::OnResLayout);
     connect(Command(kIdAppAbout), &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    connect(Command(kIdExportTimeDepth), &QAction::triggered, this, &CMainFrame::OnExportTimeDepth);
+    connect(Command(kIdExportDepthTime), &QAction::triggered, this, &CMainFrame::OnExportDepthTime);
 
     // Cut, copy and paste belong to the cell editor, and only while it has the focus.
     const auto editor = [this] { return qobject_cast<CListCell*>(m_editorFocus.data()); };

@@ -5,6 +5,7 @@
 #include "displays/pelorin_view.h"
 #include "platform/prompts.h"
 #include "platform/prompts_qt.h"
+#include "shared/gamma_print_paint.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -59,25 +60,14 @@ QPrinter& CGammaLogPrint::Printer()
 
 gamma_print::PrintMeasures CGammaLogPrint::Measures(const QPrinter& printer)
 {
-    gamma_print::PrintMeasures m;
-    m.dpiX = printer.logicalDpiX();
-    m.dpiY = printer.logicalDpiY();
-    const QRect full = printer.pageLayout().fullRectPixels(printer.resolution());
-    m.physW = full.width();
-    m.physH = full.height();
-    return m;
+    return gamma_print::PrinterMeasures(printer);
 }
 
 bool CGammaLogPrint::OnPreparePrinting(bool preview)
 {
     if (preview)
         return true;
-    platform::PrintDialogRequest request;
-    request.kind = platform::PrintDialogKind::Print;
-    request.minPage = 1;
-    request.maxPage = 0xFFFF;
-    platform::PrintDevice device(Printer());
-    return platform::PrintDialog(request, device);
+    return gamma_print::AskPrinter(Printer(), platform::PrintDialogKind::Print);
 }
 
 int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
@@ -129,41 +119,20 @@ void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayou
         const auto& segments = page.curves[static_cast<std::size_t>(c)];
         if (segments.empty())
             continue;
-        QPainterPath path;
-        for (const gamma_print::CurveSegment& s : segments) {
-            if (path.elementCount() == 0 || path.currentPosition() != QPointF(ToQt(s.p[0])))
-                path.moveTo(ToQt(s.p[0]));
-            if (s.straight)
-                path.lineTo(ToQt(s.p[1]));
-            else
-                path.cubicTo(ToQt(s.p[1]), ToQt(s.p[2]), ToQt(s.p[3]));
-        }
         painter.setPen(PenOf(page.CurvePen(c)));
-        painter.drawPath(path);
+        painter.drawPath(gamma_print::CurvePath(segments));
     }
     painter.restore();
 }
 
 bool CGammaLogPrint::PrintDocument(QPrinter& printer)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const int pages = OnBeginPrinting(printer);
-    int from = 1;
-    int to = pages;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::clamp(printer.fromPage(), 1, pages);
-        to = std::clamp(printer.toPage() > 0 ? printer.toPage() : pages, from, pages);
-    }
-    for (int page = from; page <= to; ++page) {
-        if (page > from)
-            printer.newPage();
-        OnPrint(painter, printer, page);
-    }
-    painter.end();
-    OnEndPrinting();
-    return true;
+    const bool printed = gamma_print::PrintPages(
+        printer, [&] { return OnBeginPrinting(printer); },
+        [&](QPainter& painter, int page) { OnPrint(painter, printer, page); });
+    if (printed)
+        OnEndPrinting();
+    return printed;
 }
 
 void CGammaLogPrint::FilePrint(bool withDialog)
@@ -186,10 +155,7 @@ void CGammaLogPrint::FilePrintPreview()
 
 void CGammaLogPrint::FilePrintSetup()
 {
-    platform::PrintDialogRequest request;
-    request.kind = platform::PrintDialogKind::Setup;
-    platform::PrintDevice device(Printer());
-    platform::PrintDialog(request, device);
+    gamma_print::AskPrinter(Printer(), platform::PrintDialogKind::Setup);
 }
 
 void CGammaLogPrint::OnEndPrintPreview()

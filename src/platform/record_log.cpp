@@ -203,6 +203,16 @@ bool RecordLog::WriteRecordAt(std::size_t index, std::span<const uint8_t> record
 
 bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header, std::string* error) const
 {
+    return Walk(visit, header, false, error);
+}
+
+bool RecordLog::ForEachRecordChunked(const Visitor& visit, std::vector<uint8_t>* header, std::string* error) const
+{
+    return Walk(visit, header, true, error);
+}
+
+bool RecordLog::Walk(const Visitor& visit, std::vector<uint8_t>* header, bool lockPerChunk, std::string* error) const
+{
     Opened opened;
     if (!OpenLocked(opened, false, false, error))
         return false;
@@ -220,12 +230,25 @@ bool RecordLog::ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header
     const std::size_t count = WholeRecords(opened.size);
     const std::size_t perChunk = std::max<std::size_t>(1, kReadBufferSize / m_recordSize);
     std::vector<uint8_t> buffer(std::min(count, perChunk) * m_recordSize);
+    if (lockPerChunk)
+        opened.lock.Release();
     std::size_t index = 0;
     while (index < count) {
         const std::size_t n = std::min(perChunk, count - index);
         const uint64_t offset = m_headerSize + index * m_recordSize;
-        if (!ReadFullyAt(opened.fd, buffer.data(), n * m_recordSize, offset)) {
-            SetError(error, FileErrorText("cannot read", m_path, errno));
+        if (lockPerChunk) {
+            std::string lockError;
+            if (!opened.lock.Acquire(opened.fd, false, &lockError)) {
+                SetError(error, "cannot lock " + m_path.string() + ": " + lockError);
+                return false;
+            }
+        }
+        const bool read = ReadFullyAt(opened.fd, buffer.data(), n * m_recordSize, offset);
+        const int readErrno = errno;
+        if (lockPerChunk)
+            opened.lock.Release();
+        if (!read) {
+            SetError(error, FileErrorText("cannot read", m_path, readErrno));
             return false;
         }
         const uint8_t* record = buffer.data();

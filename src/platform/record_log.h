@@ -52,6 +52,13 @@ public:
     bool ForEachRecord(const Visitor& visit, std::vector<uint8_t>* header = nullptr,
                        std::string* error = nullptr) const;
 
+    // The same walk over the whole records present when the log was opened, but the shared lock
+    // is taken only while each chunk is read and the visitor runs without it, so appenders are
+    // never held up for the length of a long walk (the visitor may even write to the log). A
+    // rewrite renames a new file over the path; the walk goes on reading the file it opened.
+    bool ForEachRecordChunked(const Visitor& visit, std::vector<uint8_t>* header = nullptr,
+                              std::string* error = nullptr) const;
+
     // Header and all whole records (records: count * recordSize bytes).
     bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
                  std::string* error = nullptr) const;
@@ -78,6 +85,7 @@ public:
 private:
     struct Opened;
     bool OpenLocked(Opened& opened, bool write, bool create, std::string* error) const;
+    bool Walk(const Visitor& visit, std::vector<uint8_t>* header, bool lockPerChunk, std::string* error) const;
     // Reads or writes record index in place under the lock.
     bool TransferRecordAt(std::size_t index, uint8_t* data, std::size_t size, bool write,
                           std::string* error) const;

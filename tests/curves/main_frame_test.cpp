@@ -220,6 +220,8 @@ TEST_F(MainFrameTest, PrintKeysReachThePrintingViewFromAnyPaneAndF6MovesTheFocus
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     frame.GmTable()->setFocus();
+    m_prompts->ExpectPrint(false);
+    m_prompts->ExpectPreview(false);
     QTest::keyClick(frame.GmTable(), Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(frame.GmTable(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(frame.TopRightView()->PrintRequests(), 1);

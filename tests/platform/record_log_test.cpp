@@ -173,6 +173,55 @@ TEST(RecordLog, StreamingReadCrossesBufferBoundaries)
     EXPECT_EQ(visited, 10u);
 }
 
+// The chunked walk holds the lock only while it reads: the visitor itself can append to the log
+// and rewrite it, and the walk still yields exactly the records present when it opened the log.
+TEST(RecordLog, ChunkedWalkLetsWritersIn)
+{
+    const auto dir = testenv::FreshDir("record-log");
+    RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
+    const uint32_t perChunk = RecordLog::kReadBufferSize / kRecord;
+    const uint32_t count = 2 * perChunk + 5;
+    std::vector<uint8_t> records;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto r = Record(i);
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    // A torn tail is not counted.
+    ASSERT_TRUE(platform::AtomicWriteFileParts(log.path(), {Header(3), records, std::vector<uint8_t>(7, 9)}));
+
+    std::size_t visited = 0;
+    bool inOrder = true;
+    bool appended = false;
+    bool rewritten = false;
+    std::vector<uint8_t> header;
+    std::string error;
+    ASSERT_TRUE(log.ForEachRecordChunked(
+        [&](std::size_t index, const uint8_t* record) {
+            inOrder = inOrder && index == visited && std::equal(record, record + kRecord, records.begin() + index * kRecord);
+            ++visited;
+            if (index == 0)
+                appended = log.Append(Record(count), Header(0));
+            if (index == perChunk + 1)  // the rest of the walk reads the file it opened
+                rewritten = log.Rewrite(Header(5), std::vector<uint8_t>(kRecord, 0));
+            return true;
+        },
+        &header, &error))
+        << error;
+    EXPECT_TRUE(appended);
+    EXPECT_TRUE(rewritten);
+    EXPECT_EQ(visited, count);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(header, Header(3));
+    EXPECT_EQ(log.CountRecords(), 1u);
+
+    visited = 0;
+    ASSERT_TRUE(log.ForEachRecordChunked([&](std::size_t, const uint8_t*) { return ++visited < 1; }));
+    EXPECT_EQ(visited, 1u);
+    RecordLog missing(dir / "missing.log", kHeader, kRecord);
+    EXPECT_FALSE(missing.ForEachRecordChunked([](std::size_t, const uint8_t*) { return true; }, nullptr, &error));
+    EXPECT_NE(error.find("missing.log"), std::string::npos);
+}
+
 TEST(RecordLog, ModifyRewritesUnderOneLock)
 {
     const auto dir = testenv::FreshDir("record-log");
