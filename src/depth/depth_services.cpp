@@ -7,6 +7,8 @@
 #include "depth/depth_sys_dlg.h"
 #include "depth/flow_test_dlg.h"
 #include "depth/gm_coe_dlg.h"
+#include "depth/gm_his_dlg.h"
+#include "depth/gm_set_dlg.h"
 #include "depth/msg_sd_dlg.h"
 #include "depth/trace_dlg.h"
 
@@ -57,4 +59,6 @@ void InstallDepthServices(CMainFrame& frame)
     InstallTrajectoryCommand(frame);
     InstallDisplayMessageCommand(frame);
     InstallFlowTestCommand(frame);
+    InstallGammaSettingsCommand(frame);
+    InstallGammaHistoryCommand(frame);
 }

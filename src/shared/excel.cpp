@@ -414,6 +414,11 @@ bool CExcel::DropTable(const std::string& sheet)
     return true;
 }
 
+void CExcel::Discard()
+{
+    Reset();
+}
+
 bool CExcel::Close()
 {
     if (!m_open)

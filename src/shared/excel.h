@@ -62,6 +62,8 @@ public:
     // Writes the workbook when something changed and closes the object whatever happens. False
     // when the write failed (the old file, if any, is then untouched) or nothing was open.
     bool Close();
+    // Closes without writing: the file at the path stays as it was.
+    void Discard();
 
     bool IsOpen() const { return m_open; }
     // Why the last Open or Close failed.

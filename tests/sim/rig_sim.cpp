@@ -422,7 +422,8 @@ RigSim::RigSim(RigOptions options) : m_options(std::move(options)), m_probeTable
     m_storageSettings[30] = 0x00;
     m_storageSettings[31] = 0x81;
     m_storedProbeRecords = std::max(0, m_options.storedProbeRecords);
-    m_storedGammaRecords = std::max(0, m_options.storedGammaRecords);
+    m_storedGammaRecords = m_options.gammaSamples.empty() ? std::max(0, m_options.storedGammaRecords)
+                                                          : static_cast<int>(m_options.gammaSamples.size());
     m_gammaUsageZero = -3725.0;
 }
 
@@ -1080,19 +1081,33 @@ void RigSim::HandleGamma(const ReceivedFrame& f)
         std::vector<uint8_t> count(4, 0);
         PutU32(count, 0, static_cast<uint32_t>(m_storedGammaRecords));
         Reply(Device::Gamma, 0x03, count, at);
-        for (int i = 1; i <= m_storedGammaRecords; ++i) {
-            SplitMix64 rng(Mix(m_options.seed, 0x6303, static_cast<uint64_t>(i)));
-            std::vector<uint8_t> record(16, 0);
+        // Records numbered from 0: counts at 0, 2 and 4, BCD second, minute, hour and day at 10
+        // to 13 of the record, which follows the number.
+        for (int i = 0; i < m_storedGammaRecords; ++i) {
+            RigOptions::GammaStoredSample sample;
+            if (static_cast<std::size_t>(i) < m_options.gammaSamples.size()) {
+                sample = m_options.gammaSamples[static_cast<std::size_t>(i)];
+            } else {
+                SplitMix64 rng(Mix(m_options.seed, 0x6303, static_cast<uint64_t>(i)));
+                sample.up = static_cast<uint16_t>(rng.Below(400));
+                sample.down = static_cast<uint16_t>(rng.Below(400));
+                sample.average = static_cast<uint16_t>(rng.Below(400));
+                const platform::DateTimeFields t = CivilFromSeconds(SecondsOf(m_options.clockStart) - 3600 + 60LL * i);
+                sample.second = ToBcd(t.second);
+                sample.minute = ToBcd(t.minute);
+                sample.hour = ToBcd(t.hour);
+                sample.day = ToBcd(t.day);
+            }
+            std::vector<uint8_t> record(4 + 14, 0);
             PutU32(record, 0, static_cast<uint32_t>(i));
-            for (std::size_t c = 0; c < 3; ++c) PutU16(record, 4 + 2 * c, static_cast<uint16_t>(rng.Below(400)));
-            const platform::DateTimeFields t = CivilFromSeconds(SecondsOf(m_options.clockStart) - 3600 + 60LL * i);
-            record[10] = ToBcd(t.second);
-            record[11] = ToBcd(t.minute);
-            record[12] = ToBcd(t.hour);
-            record[13] = ToBcd(t.day);
-            record[14] = ToBcd(t.month);
-            record[15] = ToBcd(t.year - 2000);
-            Reply(Device::Gamma, 0x03, record, at + m_options.chunkInterval * i);
+            PutU16(record, 4, sample.up);
+            PutU16(record, 6, sample.down);
+            PutU16(record, 8, sample.average);
+            record[14] = sample.second;
+            record[15] = sample.minute;
+            record[16] = sample.hour;
+            record[17] = sample.day;
+            Reply(Device::Gamma, 0x03, record, at + m_options.chunkInterval * (i + 1));
         }
         break;
     }

@@ -113,6 +113,13 @@ struct RigOptions {
 
     int storedProbeRecords = 3;      // records in the probe's memory
     int storedGammaRecords = 3;
+    // The gamma probe's stored records as a test gives them (counts and BCD time bytes); when
+    // set they replace storedGammaRecords random ones.
+    struct GammaStoredSample {
+        uint16_t up = 0, down = 0, average = 0;
+        uint8_t second = 0, minute = 0, hour = 0, day = 1;  // BCD
+    };
+    std::vector<GammaStoredSample> gammaSamples;
     // The probe's and gamma probe's clocks at sim time 0 (they run with sim time).
     platform::DateTimeFields clockStart{2024, 6, 30, 12, 0, 0};
 

@@ -1,0 +1,127 @@
+#include "depth/gm_log_set_dlg.h"
+
+#include "core/devices/device_replies.h"
+#include "core/frame/main_frame.h"
+#include "core/frame/rig_line.h"
+#include "depth/dialog_buttons.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+// A whole number from 0 to 65535, or nothing.
+std::optional<uint16_t> StorageValue(const QLineEdit* edit)
+{
+    const std::optional<int> value = platform::ParseIntStrict(edit->text().toStdU16String());
+    if (!value || *value < 0 || *value > 65535)
+        return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+}  // namespace
+
+CGmLogSetDlg::CGmLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+{
+    setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* fields = new QGridLayout;
+    auto edit = [&](int id, const char* label, int row) {
+        fields->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("edit%1").arg(id));
+        fields->addWidget(e, row, 1);
+        return e;
+    };
+    m_delay = edit(kDelayEdit, "延时定时(分)", 0);
+    m_interval = edit(kIntervalEdit, "存储间隔(秒)", 1);
+    layout->addLayout(fields);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* read = AddDialogButton(this, buttons, kReadButton, "读取");
+    QPushButton* write = AddDialogButton(this, buttons, kWriteButton, "写入");
+    QPushButton* clear = AddDialogButton(this, buttons, kClearButton, "清空探管数据");
+    layout->addLayout(buttons);
+    connect(read, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(write, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(clear, &QPushButton::clicked, this, [this] { OnClear(); });
+}
+
+CGmLogSetDlg::~CGmLogSetDlg() = default;
+
+int CGmLogSetDlg::ShowModal()
+{
+    m_delay->clear();
+    m_interval->clear();
+    m_shown = true;
+    return exec();
+}
+
+void CGmLogSetDlg::OnRead()
+{
+    m_frame.Line().GammaReadStorage();
+}
+
+void CGmLogSetDlg::OnWrite()
+{
+    const std::optional<uint16_t> delay = StorageValue(m_delay);
+    const std::optional<uint16_t> interval = StorageValue(m_interval);
+    if (!delay || !interval) {
+        platform::MessageBox(kRangeText);
+        return;
+    }
+    m_frame.Line().GammaWriteStorage(*delay, *interval);
+}
+
+void CGmLogSetDlg::OnClear()
+{
+    if (platform::MessageBox(kClearQuestion, kClearCaption, platform::BoxButtons::YesNo, platform::BoxIcon::Question) ==
+        platform::BoxResult::Yes)
+        m_frame.Line().GammaClearMemory();
+}
+
+void CGmLogSetDlg::ShowStorageSettings(int delay, int interval)
+{
+    m_delay->setText(QString::number(delay));
+    m_interval->setText(QString::number(interval));
+}
+
+void CGmLogSetDlg::done(int result)
+{
+    m_shown = false;
+    QDialog::done(result);
+}
+
+void AddGammaStorageRoutes(CMainFrame& frame, CGmLogSetDlg* dialog)
+{
+    const QPointer<CGmLogSetDlg> target = dialog;
+    frame.Line().AddRoute(DeviceKind::Gamma, gammareply::kStorageSettings, [target](const DeviceFrame& reply) {
+        if (!target || !target->IsShown())
+            return false;
+        const std::optional<GammaStorageSettings> settings = ParseGammaStorageSettings(reply.Payload());
+        if (!settings)
+            return false;
+        target->ShowStorageSettings(settings->delay, settings->interval);
+        return true;
+    });
+    frame.Line().AddRoute(DeviceKind::Probe, probereply::kStorageSettings, [target](const DeviceFrame& reply) {
+        if (!target || !target->IsShown())
+            return false;
+        const std::optional<ProbeStorageSettings> settings = ParseProbeStorageSettings(reply.Payload());
+        if (!settings || !settings->gammaForm)
+            return false;
+        target->ShowStorageSettings(settings->delay, settings->interval);
+        return true;
+    });
+}
