@@ -23,6 +23,8 @@ void Cleanup();
 // Whole-file bytes for tests that check exact layouts; an unreadable file gives no bytes.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Bytes written as pairs of hexadecimal digits, blanks between pairs ignored: "01 00 C8 42".
+std::vector<uint8_t> HexBytes(const std::string& text);
 
 // Runs a body with the current directory switched to a folder, restoring it afterwards.
 class ScopedCurrentDir {
