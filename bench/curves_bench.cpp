@@ -4,13 +4,17 @@
 // over a 1,000,000-record "Save/gmdepth.log": loading it into the shown table (time and resident
 // set), sorting it, drawing it (the plot records), and painting the view at its last row; the
 // LAS export of a gamma table with every curve, written to a file (rows/s, and the resident set's
-// growth while it runs, which must not grow with the row count); and one paint of a depth track
+// growth while it runs, which must not grow with the row count); one paint of a depth track
 // over a 1,000,000-record log of 3,000 m, gamma and resistivity with four curves, at the top,
-// middle and bottom of the log (resident set growth reported).
-// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the log to 1,000 records and the exported
-// tables to 1,000 and 10,000 rows.
+// middle and bottom of the log (resident set growth reported); the gamma table's interpolation of
+// a 1,000,000-row stretch into 1,000,000 samples with jitter (under 3 s, memory within three
+// times the table's), and "Save/gmdepth_cz.log" written from and read into a 1,000,000-row table
+// (under 1 s and 1.5 s).
+// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the log to 1,000 records and the tables
+// to 1,000 and 10,000 rows.
 
 #include "bench_support.h"
+#include "curves/cell_number.h"
 #include "curves/curve_options.h"
 #include "curves/las_export.h"
 #include "curves/main_frame.h"
@@ -21,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
+#include "curves/gamma_interpolation.h"
+#include "curves/gamma_interpolation_log.h"
 
 #include <benchmark/benchmark.h>
 
@@ -313,6 +319,85 @@ void BM_PaintResistivityTrack(benchmark::State& state)
     PaintTrack(state, true);
 }
 BENCHMARK(BM_PaintResistivityTrack)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+// A gamma table of rows 0.1 m apart, every value present, as the raw log's loading fills it.
+const std::vector<curves::GammaTableRow>& GammaTable()
+{
+    static const std::vector<curves::GammaTableRow> table = [] {
+        const std::size_t rows = benchsupport::SmokeOr<std::size_t>(1000, 1000000);
+        std::vector<curves::GammaTableRow> t(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            curves::GammaTableRow& r = t[i];
+            r[0] = std::to_string(i);
+            r[1] = curves::FixedText(500.0 + 0.1 * static_cast<double>(i), 2);
+            for (std::size_t c = 0; c < curves::kGammaCurveCount; ++c)
+                r[3 + c] = curves::FixedText(40.0 + static_cast<double>((i * 7 + c * 13) % 600) / 10.0, 1);
+            r[8] = "钻进";
+            r[9] = "2024-03-04 05:06:07";
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::size_t TableBytes(const std::vector<curves::GammaTableRow>& table)
+{
+    std::size_t bytes = table.size() * sizeof(curves::GammaTableRow);
+    for (const curves::GammaTableRow& r : table)
+        for (const std::string& cell : r)
+            bytes += cell.capacity() > 15 ? cell.capacity() + 1 : 0;
+    return bytes;
+}
+
+void BM_InterpolateGamma(benchmark::State& state)
+{
+    const auto& table = GammaTable();
+    std::vector<curves::GammaRangeRow> range;
+    range.reserve(table.size());
+    for (const curves::GammaTableRow& r : table)
+        range.push_back({r[1], {r[3], r[4], r[5], r[6], r[7]}});
+    const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
+                                                      curves::CellNumber(table.back()[1]), 0.1f, true};
+    const long rssBefore = benchsupport::ResidentKb();
+    std::size_t made = 0;
+    for (auto _ : state) {
+        const curves::GammaInterpolation result = curves::InterpolateGamma(range, settings);
+        // The new rows' texts, as the table inserts them.
+        std::vector<curves::GammaTableRow> rows(result.size());
+        for (std::size_t j = 0; j < result.size(); ++j)
+            rows[j] = curves::InterpolatedRowTexts(result, j, j);
+        made = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["samples"] = static_cast<double>(made);
+    state.counters["table_MB"] = static_cast<double>(TableBytes(table)) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore) / 1e3;
+}
+BENCHMARK(BM_InterpolateGamma)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveGammaInterpolationLog(benchmark::State& state)
+{
+    const auto path = Folder() / "gmdepth_cz.log";
+    const auto& table = GammaTable();
+    for (auto _ : state) {
+        if (!curves::SaveGammaInterpolationLog(table, {}, path).ok)
+            state.SkipWithError("cannot write the log");
+    }
+}
+BENCHMARK(BM_SaveGammaInterpolationLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadGammaInterpolationLog(benchmark::State& state)
+{
+    const auto path = Folder() / "gmdepth_cz.log";
+    if (!curves::SaveGammaInterpolationLog(GammaTable(), {}, path).ok) {
+        state.SkipWithError("cannot write the log");
+        return;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = curves::LoadGammaInterpolationLog(path).rows.size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_LoadGammaInterpolationLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

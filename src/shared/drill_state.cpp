@@ -15,8 +15,13 @@ std::string_view DrillStateText(uint8_t state, std::string_view aboveKnown)
 
 uint8_t DrillStateFromText(std::string_view text)
 {
-    for (std::size_t i = 1; i < kTexts.size(); ++i)
+    return FindDrillState(text).value_or(DrillStateNone);
+}
+
+std::optional<uint8_t> FindDrillState(std::string_view text)
+{
+    for (std::size_t i = 0; i < kTexts.size(); ++i)
         if (text == kTexts[i])
             return static_cast<uint8_t>(i);
-    return DrillStateNone;
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Drilling state carried by every gamma and resistivity record and by the depth tracking.
@@ -17,3 +18,5 @@ std::string_view DrillStateText(uint8_t state, std::string_view aboveKnown = "--
 
 // The reverse reading of a state column: the state whose text it is, 0 for any other text.
 uint8_t DrillStateFromText(std::string_view text);
+// The state whose text it is ("-----" included), empty for any other text.
+std::optional<uint8_t> FindDrillState(std::string_view text);

@@ -2,24 +2,16 @@
 
 #include "core/devices/device_frame.h"
 
+#include "test_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint8_t> Hex(const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair)
-        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
-    return bytes;
-}
 
 std::string ToHex(std::span<const uint8_t> bytes)
 {
@@ -48,15 +40,15 @@ struct BuilderCase {
 
 TEST(DeviceFrame, BuildersGiveTheExactBytes)
 {
-    const std::vector<uint8_t> clearWord = Hex("FF D8 07");
-    const std::vector<uint8_t> probeClock = Hex("06 E8 07 24 06 30 12 34 56");
-    const std::vector<uint8_t> gammaClock = Hex("56 34 12 30 01 06 24");
-    const std::vector<uint8_t> chunk0 = Hex("00 00");
-    const std::vector<uint8_t> textAb = Hex("05 00 41 42 00");
-    const std::vector<uint8_t> textNiHao = Hex("07 00 C4 E3 BA C3 00");
-    const std::vector<uint8_t> stop = Hex("00");
-    const std::vector<uint8_t> range = Hex("01 12 00 00 C8 43 00 00 A0 C1 00 00");
-    const std::vector<uint8_t> clock = Hex("E8 07 06 1E 8B 0E 00 00");
+    const std::vector<uint8_t> clearWord = testenv::HexBytes("FF D8 07");
+    const std::vector<uint8_t> probeClock = testenv::HexBytes("06 E8 07 24 06 30 12 34 56");
+    const std::vector<uint8_t> gammaClock = testenv::HexBytes("56 34 12 30 01 06 24");
+    const std::vector<uint8_t> chunk0 = testenv::HexBytes("00 00");
+    const std::vector<uint8_t> textAb = testenv::HexBytes("05 00 41 42 00");
+    const std::vector<uint8_t> textNiHao = testenv::HexBytes("07 00 C4 E3 BA C3 00");
+    const std::vector<uint8_t> stop = testenv::HexBytes("00");
+    const std::vector<uint8_t> range = testenv::HexBytes("01 12 00 00 C8 43 00 00 A0 C1 00 00");
+    const std::vector<uint8_t> clock = testenv::HexBytes("E8 07 06 1E 8B 0E 00 00");
 
     const BuilderCase cases[] = {
         {"probe connect", BuildProbeCommand(0x00), Ff(6) + "01 46 00 00 47"},
@@ -82,7 +74,7 @@ TEST(DeviceFrame, BuildersGiveTheExactBytes)
         {"hex display command 4", HexCommandFrame(kDisplayCommand4Hex), Ff(6) + "40 46 04 00 02"},
     };
     for (const BuilderCase& c : cases)
-        EXPECT_EQ(ToHex(c.frame.Bytes()), ToHex(Hex(c.expected))) << c.name;
+        EXPECT_EQ(ToHex(c.frame.Bytes()), ToHex(testenv::HexBytes(c.expected))) << c.name;
 }
 
 TEST(DeviceFrame, PayloadsAbove53BytesAreRefusedByEveryBuilder)
@@ -122,7 +114,7 @@ TEST(DeviceFrame, HexTextStopsAtTheFirstBadPairAndAt64Bytes)
 
 TEST(DeviceFrame, ReplyFramesOfEveryKindCheckAndCopy)
 {
-    const std::vector<uint8_t> payload = Hex("10 20 30");
+    const std::vector<uint8_t> payload = testenv::HexBytes("10 20 30");
     for (const ReplyLayout& layout : kReplyLayouts) {
         const std::vector<uint8_t> frame = BuildReplyFrame(layout.kind, 0x19, payload);
         ASSERT_EQ(frame.size(), layout.FrameLength(payload.size())) << DeviceKindName(layout.kind);
@@ -150,7 +142,7 @@ TEST(DeviceFrame, ReplyCheckStates)
 {
     const ReplyLayout& probe = ReplyLayoutOf(DeviceKind::Probe);
     const ReplyLayout& box = ReplyLayoutOf(DeviceKind::Box);
-    const std::vector<uint8_t> good = BuildReplyFrame(DeviceKind::Probe, 0x00, Hex("01 02"));
+    const std::vector<uint8_t> good = BuildReplyFrame(DeviceKind::Probe, 0x00, testenv::HexBytes("01 02"));
     std::vector<uint8_t> badCheck = good;
     badCheck.back() ^= 0x01;
     std::vector<uint8_t> badPreamble = good;
@@ -168,8 +160,8 @@ TEST(DeviceFrame, ReplyCheckStates)
         {"wrong check byte", probe, badCheck, ReplyCheck::BadCheck},
         {"broken preamble", probe, badPreamble, ReplyCheck::NoHeader},
         {"empty", probe, {}, ReplyCheck::Incomplete},
-        {"header begun", probe, Hex("FF FF FF"), ReplyCheck::Incomplete},
-        {"header without length", probe, Hex("FF FF FF FF FF C6 01 00"), ReplyCheck::Incomplete},
+        {"header begun", probe, testenv::HexBytes("FF FF FF"), ReplyCheck::Incomplete},
+        {"header without length", probe, testenv::HexBytes("FF FF FF FF FF C6 01 00"), ReplyCheck::Incomplete},
         {"payload missing", probe, std::vector<uint8_t>(good.begin(), good.end() - 2), ReplyCheck::Incomplete},
         {"check byte missing", probe, std::vector<uint8_t>(good.begin(), good.end() - 1), ReplyCheck::Incomplete},
         {"box header needs eleven FF", box, std::vector<uint8_t>(boxReply.begin() + 1, boxReply.end()),

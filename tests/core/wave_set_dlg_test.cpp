@@ -34,19 +34,6 @@ using Bytes = std::vector<uint8_t>;
 
 using testenv::WaitFor;
 
-Bytes Hex(const std::string& text)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
 
 class WaveSetDlgTest : public testenv::ProgramFontsTest {
 protected:
@@ -177,10 +164,10 @@ TEST_F(WaveSetDlgTest, AutomaticApplyReachesDecoderFrameViewAndDisplay)
     QTest::qWait(200);
     const std::vector<Bytes> frames = DisplayFrames();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], Hex("FF FF FF FF FF FF 40 46 05 0C 01 12 00 00 C8 43 00 00 A0 C1 00 00 F6"));
+    EXPECT_EQ(frames[0], testenv::HexBytes("FF FF FF FF FF FF 40 46 05 0C 01 12 00 00 C8 43 00 00 A0 C1 00 00 F6"));
     // 1000.0f = 44 7A 00 00, -50.0f = C2 48 00 00.
-    EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 12), Hex("FF FF FF FF FF FF 40 46 05 0C 01 12"));
-    EXPECT_EQ(Bytes(frames[1].begin() + 12, frames[1].end() - 3), Hex("00 00 7A 44 00 00 48 C2"));
+    EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 12), testenv::HexBytes("FF FF FF FF FF FF 40 46 05 0C 01 12"));
+    EXPECT_EQ(Bytes(frames[1].begin() + 12, frames[1].end() - 3), testenv::HexBytes("00 00 7A 44 00 00 48 C2"));
     EXPECT_EQ(m_prompts->Boxes().size(), 0u);
 }
 

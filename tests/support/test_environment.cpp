@@ -85,6 +85,20 @@ std::vector<std::string> FolderNames(const std::filesystem::path& dir)
     return names;
 }
 
+std::vector<uint8_t> HexBytes(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
 ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)
     : m_previous(std::filesystem::current_path())
 {

@@ -25,6 +25,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // The names in a folder, sorted (to see that no temporary file was left behind).
 std::vector<std::string> FolderNames(const std::filesystem::path& dir);
+// Bytes written as pairs of hexadecimal digits, blanks between pairs ignored: "01 00 C8 42".
+std::vector<uint8_t> HexBytes(const std::string& text);
 
 // Runs a body with the current directory switched to a folder, restoring it afterwards.
 class ScopedCurrentDir {

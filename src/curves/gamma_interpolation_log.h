@@ -1,0 +1,76 @@
+#pragma once
+// "Save/gmdepth_cz.log", the interpolated gamma log: the 8-byte header (the table's row count
+// when this program wrote it, 0) and 48-byte gamma records. The main program keeps appending the
+// records it logs; this program rewrites the file from the gamma table ("插值保存") and reads it
+// back into the table ("插值读取"). The rewrite happens under the log's lock in one go, and the
+// records the main program appended since the table last read a gamma log or wrote this one are
+// kept after the table's rows, byte for byte.
+
+#include "curves/gamma_interpolation.h"
+#include "shared/gamma_depth_record.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace curves {
+
+inline constexpr char kGammaInterpolationLogPath[] = "Save/gmdepth_cz.log";
+inline constexpr char kGammaInterpolationLogName[] = "gmdepth_cz.log";
+
+// One table row (columns 1 to 9 are read) as its record: the numbers of the depth, TVD and gamma
+// cells (an empty cell is 0), the state of the status text (the state before, previousState, for
+// a text that names none), the time text's date-time (a text that is no date-time gives 0.0, one
+// with a field out of range -1.0, both with status Invalid), 1.0 in the four spare bytes.
+GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState);
+
+// A record as a table row numbered index: depth "%0.2f", TVD and gamma values "%0.1f" only when
+// above 0, the state's text (empty above 3), the time "%Y-%m-%d %H:%M:%S" only when valid.
+GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index);
+
+// What the table knows of the log: its header, and how many of its first records the table holds,
+// as of the table's last reading of a gamma log or writing of this one. Records beyond those,
+// under the same header, are not in the table: the main program appended them since (a save also
+// counts only the table's rows, so the records it kept after them are kept again next time).
+struct GammaLogState {
+    bool known = false;
+    std::array<uint8_t, 8> header{};
+    std::size_t records = 0;
+};
+
+// The log as it is now (not known when it is missing or unreadable). Taken just before the table
+// loads the main program's raw gamma log, whose records the copy log holds as well.
+GammaLogState CaptureGammaLogState(const std::filesystem::path& path = kGammaInterpolationLogPath);
+
+struct GammaLogSave {
+    bool ok = false;
+    std::string error;        // the reason, naming the file (not ok)
+    std::size_t carried = 0;  // appended records kept after the table's rows
+    GammaLogState state;      // the log as written (ok)
+};
+
+// Writes the header (row count, 0) and one record per row, followed by the records appended
+// since `known`. An existing log is read, changed and replaced under one hold of its lock; a
+// missing one is created. On failure the old log stays as it was.
+GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, const GammaLogState& known,
+                                       const std::filesystem::path& path = kGammaInterpolationLogPath);
+
+enum class GammaLogLoadStatus { Loaded, Missing, Failed };
+
+struct GammaLogLoad {
+    GammaLogLoadStatus status = GammaLogLoadStatus::Failed;
+    // One row per whole record, numbered in file order, then ordered by ascending depth as the
+    // table's sort orders them (equal depths keep their file order).
+    std::vector<GammaTableRow> rows;
+    GammaLogState state;
+    std::string error;  // Failed: the reason, naming the file
+};
+
+// Reads the whole log first; a torn last record is left out.
+GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path = kGammaInterpolationLogPath);
+
+}  // namespace curves
