@@ -62,11 +62,6 @@ protected:
         ASSERT_NE(button, nullptr) << id;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void Reply(DeviceKind kind, uint8_t code, const Bytes& payload)
-    {
-        const std::vector<uint8_t> bytes = BuildReplyFrame(kind, code, payload);
-        frame->Line().ProcessDeviceFrame(CopyReply(ReplyLayoutOf(kind), bytes));
-    }
     // A stored record of the gamma probe: index, average count, BCD day and time.
     void Record(uint32_t index, uint16_t average, uint8_t day, uint8_t hour, uint8_t minute, uint8_t second)
     {

@@ -15,7 +15,6 @@
 
 namespace {
 
-using depthtest::Bytes;
 using depthtest::Hex;
 using testenv::WaitFor;
 
@@ -40,12 +39,6 @@ protected:
         auto* button = d->findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
         ASSERT_NE(button, nullptr) << id;
         QTest::mouseClick(button, Qt::LeftButton);
-    }
-    // A reply as the line hands it over.
-    void Reply(DeviceKind kind, uint8_t code, const Bytes& payload)
-    {
-        const std::vector<uint8_t> bytes = BuildReplyFrame(kind, code, payload);
-        frame->Line().ProcessDeviceFrame(CopyReply(ReplyLayoutOf(kind), bytes));
     }
     QString Text(int id) const { return dialog->Edit(id)->text(); }
     std::size_t Refused() const { return frame->Line().Router().Statistics().refused; }

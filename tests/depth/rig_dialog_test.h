@@ -3,6 +3,7 @@
 // dialogs: the frames the rig received and a marker that makes sure everything sent before it
 // has arrived.
 
+#include "core/devices/device_frame.h"
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
@@ -47,6 +48,12 @@ protected:
             if (f.device == device && f.code == code)
                 out.push_back(f);
         return out;
+    }
+    // A reply handed to the line as if it had just been read, without the wire.
+    void Reply(DeviceKind kind, uint8_t code, const std::vector<uint8_t>& payload)
+    {
+        const std::vector<uint8_t> bytes = BuildReplyFrame(kind, code, payload);
+        frame->Line().ProcessDeviceFrame(CopyReply(ReplyLayoutOf(kind), bytes));
     }
     // Sends the display clock (command 7) and waits until the rig has it: whatever the program
     // sent before it is on the rig's list by then.
