@@ -3,10 +3,12 @@
 // confirms the print settings without changing the log; and loads repeated while another
 // process appends see whole records only, while every append succeeds.
 
+#include "curves/curve_views.h"
 #include "curves/print_set_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
 #include "gamma_table_fixture.h"
+#include "pdf_probe.h"
 #include "platform/text.h"
 #include "shared/survey_station.h"
 
@@ -94,6 +96,37 @@ TEST_F(GammaEndToEnd, LogsOfTheMainProgramThroughTheTable)
     EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].depth, 99.3f);
     EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].total, 4.0f);
     EXPECT_EQ(testenv::ReadFileBytes("Save/gmdepth.log"), log);
+}
+
+// Records the main program wrote, loaded, the print settings confirmed, Ctrl+P in the table:
+// the well header and the log pages of those records.
+TEST_F(GammaEndToEnd, PrintsTheLoadedLog)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 40)), 0);  // 100.0 to 103.9 m
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 40);
+    EXPECT_TRUE(testenv::PlayModal<CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); },
+                                                 [](CPrintSetDlg& dlg) { QTest::mouseClick(dlg.Button(1), Qt::LeftButton); }));
+    ASSERT_EQ(g_gammaPrintRecords.size(), 40u);
+
+    const fs::path pdf = fs::current_path() / "log.pdf";
+    m_prompts->ExpectPrint([&](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        testenv::PrintToPdf(device.Printer(), pdf, QPageSize::Letter);
+        return true;
+    });
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    Table().List()->setFocus();
+    QTest::keyClick(Table().List(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(testenv::PdfPages(pdf), 2);
+    EXPECT_TRUE(testenv::PdfText(pdf, 1).contains(QStringLiteral("BOREHOLE RECORD")));
+    int labels100 = 0;
+    for (const testenv::Word& w : testenv::PdfWords(pdf, 2))
+        labels100 += w.text == QStringLiteral("100") ? 1 : 0;
+    EXPECT_EQ(labels100, 2);
+    EXPECT_EQ(m_frame->TopRightView()->MinDepth(), 100);
+    EXPECT_EQ(m_frame->TopRightView()->MaxDepth(), 104);
 }
 
 TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)
