@@ -9,19 +9,29 @@
 // middle and bottom of the log (resident set growth reported); the gamma table's interpolation of
 // a 1,000,000-row stretch into 1,000,000 samples with jitter (under 3 s, memory within three
 // times the table's), and "Save/gmdepth_cz.log" written from and read into a 1,000,000-row table
-// (under 1 s and 1.5 s).
-// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the log to 1,000 records and the tables
-// to 1,000 and 10,000 rows.
+// (under 1 s and 1.5 s); the printed gamma log of a 1,000,000-record print vector over 5,000 m
+// (beginning the job, one log page laid out and painted into a Letter image at 300 dpi, and the
+// whole job to a PDF, resident set reported); and the depth-time text export of a
+// 1,000,000-record "Save/depth.log" (time and resident set growth).
+// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the logs and the print vector to 1,000
+// records and the tables to 1,000 and 10,000 rows.
 
 #include "bench_support.h"
 #include "curves/cell_number.h"
 #include "curves/curve_options.h"
 #include "curves/las_export.h"
+#include "curves/curve_views.h"
+#include "curves/gamma_log_print.h"
+#include "curves/time_depth_export.h"
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
 #include "shared/message_ids.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
@@ -398,6 +408,87 @@ void BM_LoadGammaInterpolationLog(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_LoadGammaInterpolationLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::vector<GmPlotRecord> PrintVector()
+{
+    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, 1000000);
+    std::vector<GmPlotRecord> points;
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(count);
+        points.push_back({100.0f + 50.0f * f, 90.0f, 110.0f, 0.0f, 0.0f, 5000.0f * f});
+    }
+    return points;
+}
+
+GammaPrintSettingsRecord PrintSettings()
+{
+    GammaPrintSettingsRecord s;
+    s.range = 300.0f;
+    s.scale = 500.0f;
+    s.xAxis = 1;
+    return s;
+}
+
+void BM_BeginGammaPrintJob(benchmark::State& state)
+{
+    const std::vector<GmPlotRecord> points = PrintVector();
+    const gamma_print::PrintMeasures letter{600, 600, 5100, 6600};
+    int pages = 0;
+    for (auto _ : state)
+        pages = curves::BeginGammaPrintJob(letter, points, PrintSettings()).lastPage;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_BeginGammaPrintJob)->Unit(benchmark::kMillisecond);
+
+void BM_PaintGammaLogPage(benchmark::State& state)
+{
+    const std::vector<GmPlotRecord> points = PrintVector();
+    const gamma_print::PrintMeasures letter{300, 300, 2550, 3300};
+    const curves::GammaPrintJob job = curves::BeginGammaPrintJob(letter, points, PrintSettings());
+    QImage image(2550, 3300, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        tessaly::CTessalisView::PaintPage(painter, curves::LayoutGammaPrintPage(3, points, PrintSettings(), job));
+    }
+}
+BENCHMARK(BM_PaintGammaLogPage)->Unit(benchmark::kMillisecond);
+
+void BM_PrintGammaLogToPdf(benchmark::State& state)
+{
+    g_gammaPrintRecords = PrintVector();
+    GammaPrintSettings = PrintSettings();
+    tessaly::CTessalisView view;
+    QPrinter& printer = view.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((Folder() / "log.pdf").string()));
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setFullPage(true);
+    const long rssBefore = benchsupport::ResidentKb();
+    for (auto _ : state)
+        view.PrintDocument(printer);
+    state.counters["pages"] = view.LastPage();
+    state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
+    g_gammaPrintRecords.clear();
+}
+BENCHMARK(BM_PrintGammaLogToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DepthTimeExport(benchmark::State& state)
+{
+    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, 1000000);
+    const fs::path log = Folder() / "depth.log";
+    benchsupport::WriteFile(log, benchsupport::LogBytes<DepthLogRecord>(count, 8, [](std::size_t i) {
+        return DepthLogRecord{static_cast<float>(i) * 0.01f, platform::MakeDateTime({2020, 3, 31, 12, 30, 5})};
+    }));
+    const long rssBefore = benchsupport::ResidentKb();
+    for (auto _ : state)
+        curves::ExportDepthLogText(curves::DepthExportKind::DepthTime, log, Folder() / "depth.txt");
+    state.counters["records"] = static_cast<double>(count);
+    state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
+}
+BENCHMARK(BM_DepthTimeExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -36,13 +36,7 @@ constexpr double kPt = 72.0 / 600.0;  // points per device pixel
 
 void ToPdf(QPrinter& printer, const fs::path& pdf)
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    printer.setResolution(600);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    testenv::PrintToPdf(printer, pdf, QPageSize::Letter);
 }
 
 // A page's text with runs of blanks as one (pdftotext does not keep two blanks between words)

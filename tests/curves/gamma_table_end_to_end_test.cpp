@@ -3,11 +3,13 @@
 // confirms the print settings without changing the log; and loads repeated while another
 // process appends see whole records only, while every append succeeds.
 
+#include "curves/curve_views.h"
 #include "curves/print_set_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
 #include "gamma_table_fixture.h"
 #include "las_file_check.h"
+#include "pdf_probe.h"
 #include "platform/text.h"
 #include "scripted_prompts.h"
 #include "shared/survey_station.h"
@@ -116,7 +118,8 @@ TEST_F(GammaEndToEnd, LasExportsOfTheLoadedTableReadBack)
     const bool hadSettings = fs::exists("Save/PrintSet.ini");
     const auto printSettings = hadSettings ? testenv::ReadFileBytes("Save/PrintSet.ini") : decltype(testenv::ReadFileBytes("")){};
 
-    testenv::ScopedScriptedPrompts prompts;
+    auto& prompts = m_prompts;
+    const std::size_t boxesBefore = prompts->Boxes().size(), dialogsBefore = prompts->FileDialogs().size();
     prompts->ExpectFile(md.string());
     prompts->ExpectBox(platform::BoxResult::Ok);
     prompts->ExpectFile(tvd.string());
@@ -132,11 +135,13 @@ TEST_F(GammaEndToEnd, LasExportsOfTheLoadedTableReadBack)
         EXPECT_TRUE(dlg.isVisible());  // the dialog stays open after each export
         dlg.reject();
     }));
-    ASSERT_EQ(prompts->Boxes().size(), 2u);
-    for (const auto& box : prompts->Boxes())
-        EXPECT_EQ(box.request.text, "保存完毕！");
-    ASSERT_EQ(prompts->FileDialogs().size(), 2u);
-    EXPECT_EQ(prompts->FileDialogs()[1].request.fileName.substr(prompts->FileDialogs()[1].request.fileName.size() - 4), "_TVD");
+    ASSERT_EQ(prompts->Boxes().size(), boxesBefore + 2);
+    for (std::size_t i = boxesBefore; i < prompts->Boxes().size(); ++i)
+        EXPECT_EQ(prompts->Boxes()[i].request.text, "保存完毕！");
+    ASSERT_EQ(prompts->FileDialogs().size(), dialogsBefore + 2);
+    const std::string& tvdName = prompts->FileDialogs().back().request.fileName;
+    ASSERT_GE(tvdName.size(), 4u);
+    EXPECT_EQ(tvdName.substr(tvdName.size() - 4), "_TVD");
     // The export changes neither the settings file nor the log.
     ASSERT_EQ(fs::exists("Save/PrintSet.ini"), hadSettings);
     if (hadSettings)
@@ -159,6 +164,37 @@ TEST_F(GammaEndToEnd, LasExportsOfTheLoadedTableReadBack)
                                                                 : std::stod(Total(static_cast<int>(r))));
         }
     }
+}
+
+// Records the main program wrote, loaded, the print settings confirmed, Ctrl+P in the table:
+// the well header and the log pages of those records.
+TEST_F(GammaEndToEnd, PrintsTheLoadedLog)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 40)), 0);  // 100.0 to 103.9 m
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 40);
+    EXPECT_TRUE(testenv::PlayModal<CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); },
+                                                 [](CPrintSetDlg& dlg) { QTest::mouseClick(dlg.Button(1), Qt::LeftButton); }));
+    ASSERT_EQ(g_gammaPrintRecords.size(), 40u);
+
+    const fs::path pdf = fs::current_path() / "log.pdf";
+    m_prompts->ExpectPrint([&](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        testenv::PrintToPdf(device.Printer(), pdf, QPageSize::Letter);
+        return true;
+    });
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    Table().List()->setFocus();
+    QTest::keyClick(Table().List(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(testenv::PdfPages(pdf), 2);
+    EXPECT_TRUE(testenv::PdfText(pdf, 1).contains(QStringLiteral("BOREHOLE RECORD")));
+    int labels100 = 0;
+    for (const testenv::Word& w : testenv::PdfWords(pdf, 2))
+        labels100 += w.text == QStringLiteral("100") ? 1 : 0;
+    EXPECT_EQ(labels100, 2);
+    EXPECT_EQ(m_frame->TopRightView()->MinDepth(), 100);
+    EXPECT_EQ(m_frame->TopRightView()->MaxDepth(), 104);
 }
 
 TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)

@@ -75,16 +75,7 @@ protected:
         g_printPoints = m_savedPoints;
     }
 
-    static void ToPdf(QPrinter& printer, const fs::path& pdf)
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf.string()));
-        printer.setResolution(600);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Portrait);
-        printer.setFullPage(true);
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    }
+    static void ToPdf(QPrinter& printer, const fs::path& pdf) { testenv::PrintToPdf(printer, pdf, QPageSize::A4); }
 
     // The print command with the print dialog answered by choosing a PDF printer.
     fs::path PrintWithDialog(const std::string& name)

@@ -6,6 +6,9 @@
 #include "screenshot.h"
 
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +24,19 @@
 namespace testenv {
 
 namespace pdf_fs = std::filesystem;
+
+// The printer set to write a PDF at 600 dpi, portrait, without margins, so the printable area is
+// the whole page.
+inline void PrintToPdf(QPrinter& printer, const pdf_fs::path& pdf, QPageSize::PageSizeId size)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(size));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
 
 struct Word {
     QString text;
