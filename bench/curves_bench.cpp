@@ -13,8 +13,9 @@
 // (beginning the job, one log page laid out and painted into a Letter image at 300 dpi, and the
 // whole job to a PDF, resident set reported); and the depth-time text export of a
 // 1,000,000-record "Save/depth.log" (time and resident set growth).
-// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the logs and the print vector to 1,000
-// records and the tables to 1,000 and 10,000 rows.
+// The gamma table's workbooks: export of a 100,000-row table and import of 1k, 10k and 100k rows.
+// PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the logs, the print vector and the
+// workbooks to 1,000 records or rows and the other tables to 1,000 and 10,000 rows.
 
 #include "bench_support.h"
 #include "curves/cell_number.h"
@@ -26,6 +27,8 @@
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
 #include "shared/message_ids.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QImage>
@@ -489,6 +492,82 @@ void BM_DepthTimeExport(benchmark::State& state)
     state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
 }
 BENCHMARK(BM_DepthTimeExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Every file dialog answers the one path, every box OK.
+class AnswerPath : public platform::PromptHandler {
+public:
+    explicit AnswerPath(std::string path) : m_path(std::move(path)) {}
+    platform::BoxResult ShowMessageBox(const platform::MessageBoxRequest&) override { return platform::BoxResult::Ok; }
+    std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest&) override { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The table filled with `rows` rows as a load shows them: MD, TVD, five gammas, state, time.
+void FillGammaTable(tessaly::CTessalyListView& table, std::size_t rows)
+{
+    table.Model().Load(rows, [](std::size_t i, int column) -> std::string {
+        const double md = 1000.0 + 0.1 * static_cast<double>(i);
+        switch (column) {
+        case 1:
+            return platform::FormatC("%0.2f", md);
+        case 2:
+            return platform::FormatC("%0.2f", md - 3.0);
+        case 8:
+            return "钻进";
+        case 9:
+            return "2024-01-01 07:08:09";
+        default:
+            return i % 20 == 0 ? std::string() : platform::FormatC("%0.1f", 40.0 + static_cast<double>(i % 997) * 0.1);
+        }
+    });
+}
+
+std::string WorkbookPath(std::size_t rows)
+{
+    return (Folder() / ("gamma-" + std::to_string(rows) + ".xlsx")).string();
+}
+
+void BM_ExportGammaWorkbook(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    tessaly::CMainFrame frame;
+    FillGammaTable(*frame.GmTable(), rows);
+    auto previous = platform::InstallPromptHandler(std::make_unique<AnswerPath>(WorkbookPath(rows)));
+    for (auto _ : state)
+        frame.GmTable()->OnExportExcel();
+    platform::InstallPromptHandler(std::move(previous));
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(WorkbookPath(rows))) / 1048576.0;
+}
+BENCHMARK(BM_ExportGammaWorkbook)->Arg(benchsupport::SmokeOr<int64_t>(1000, 100000))->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Linear in rows: the time per row stays the same from 1k to 100k.
+void BM_ImportGammaWorkbook(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    tessaly::CMainFrame frame;
+    auto previous = platform::InstallPromptHandler(std::make_unique<AnswerPath>(WorkbookPath(rows)));
+    if (!fs::exists(WorkbookPath(rows))) {
+        FillGammaTable(*frame.GmTable(), rows);
+        frame.GmTable()->OnExportExcel();
+    }
+    for (auto _ : state)
+        frame.GmTable()->OnImportExcel();
+    platform::InstallPromptHandler(std::move(previous));
+    if (static_cast<std::size_t>(frame.GmTable()->RowCount()) != rows)
+        state.SkipWithError("the import did not give every row back");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["s_per_row"] = benchmark::Counter(static_cast<double>(rows),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ImportGammaWorkbook)
+    ->Arg(1000)
+    ->Arg(benchsupport::SmokeOr<int64_t>(1000, 10000))
+    ->Arg(benchsupport::SmokeOr<int64_t>(1000, 100000))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -113,9 +113,10 @@ void CTessalyListView::CreateMenu()
     add(m_menu, "插值读取(R)", kIdLoadInterpolation, 320);
     connect(add(m_menu, "计算垂深", kIdComputeTvd, 325), &QAction::triggered, this, &CTessalyListView::OnComputeTvd);
     m_menu->addSeparator();
-    add(m_menu, "读取Excel", kIdImportExcel, 317);
-    add(m_menu, "导出Excel", kIdExportExcel, 317);
-    add(m_menu, "导出垂深插值", kIdExportTvdInterpolation, 317);
+    connect(add(m_menu, "读取Excel", kIdImportExcel, 317), &QAction::triggered, this, &CTessalyListView::OnImportExcel);
+    connect(add(m_menu, "导出Excel", kIdExportExcel, 317), &QAction::triggered, this, &CTessalyListView::OnExportExcel);
+    connect(add(m_menu, "导出垂深插值", kIdExportTvdInterpolation, 317), &QAction::triggered, this,
+            &CTessalyListView::OnExportTvdInterpolation);
     m_menu->addSeparator();
     connect(add(m_menu, "数据修正", kIdCorrectData, 326), &QAction::triggered, this, &CTessalyListView::OnCorrectData);
     connect(add(m_menu, "绘图", kIdDrawCurves, 332), &QAction::triggered, this, &CTessalyListView::OnDrawCurves);
@@ -129,7 +130,8 @@ void CTessalyListView::CreateMenu()
         connect(add(range, caption.c_str(), id, 0), &QAction::triggered, this, [this, value] { OnRange(value); });
     }
     connect(add(m_menu, "删除", kIdDeleteRows, 0), &QAction::triggered, this, &CTessalyListView::OnDeleteRows);
-    add(m_menu, "导出表中时深", kIdExportTimeDepth, 0);
+    connect(add(m_menu, "导出表中时深", kIdExportTimeDepth, 0), &QAction::triggered, this,
+            &CTessalyListView::OnExportTimeDepth);
     m_menu->addSeparator();
 }
 

@@ -53,6 +53,15 @@ public:
 
     static constexpr char kDeleteQuestion[] = "操作将会删除显示的记录，是否继续？";
     static constexpr char kCorrectionRefused[] = "修正结果超出范围";
+    static constexpr char kImportOpenFailed[] = "所选文件已打开, 关闭后再导入.";
+    static constexpr char kImportNoSheet[] = "所选文件中没有工作表“井深伽马数据”";
+    static constexpr char kImportTooFewColumns[] = "工作表“井深伽马数据”少于10列，未导入";
+    static constexpr char kImportDone[] = "导入成功";
+    static constexpr char kImportCaption[] = "读取Excel";
+    static constexpr char kExportDone[] = "导出成功";
+    static constexpr char kExportCaption[] = "导出Excel";
+    static constexpr char kExportTvdCaption[] = "导出TVD插值";
+    static constexpr char kExportTimeDepthCaption[] = "DONE";
 
     // A cell by row and column; -1 when not set.
     struct Cell {
@@ -91,6 +100,14 @@ public:
     void OnRange(int32_t range);
     // The print settings dialog; on OK the print records are rebuilt.
     void OnPrintInfoSettings();
+    // Replaces the rows by the sheet "井深伽马数据" of a workbook; the whole sheet is read before
+    // the table changes, so a workbook that cannot be imported leaves it as it was.
+    void OnImportExcel();
+    // The rows into a new workbook: every row, or one per 0.1 m change of the TVD.
+    void OnExportExcel();
+    void OnExportTvdInterpolation();
+    // MD and time of every row into "Save/timedepth.log", then into a workbook.
+    void OnExportTimeDepth();
 
     // ---- List notifications, as the window system drives them
     void OnClick(int row, int column);
@@ -128,6 +145,8 @@ private:
     // One record per row whose depth cell is not empty, into `out`.
     void BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const;
     void ShowLoadError(const std::string& text);
+    // The texts of a row, columns 0 to 9 (UTF-8).
+    std::vector<std::string> RowTexts(int row) const;
 
     CCellTableModel* m_model = nullptr;
     QTableView* m_list = nullptr;

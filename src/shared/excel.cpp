@@ -378,6 +378,12 @@ int CExcel::GetRowCount(const std::string& sheet)
     return found->rows.empty() ? 1 : static_cast<int>(found->rows.back().index) + 1;
 }
 
+int CExcel::GetColumnCount(const std::string& sheet)
+{
+    const platform::XlsxSheet* found = FindSheet(sheet);
+    return found ? static_cast<int>(ColumnCount(*found)) : -1;
+}
+
 bool CExcel::ReadRow(const std::string& sheet, std::vector<std::string>& values, int32_t row)
 {
     const platform::XlsxSheet* found = FindSheet(sheet);

@@ -54,6 +54,8 @@ public:
     bool InsertRow(const std::string& sheet, const std::vector<std::string>& values);
     // Data rows plus one (1 for a sheet with only its header), -1 for a missing sheet.
     int GetRowCount(const std::string& sheet);
+    // The columns of the sheet's header row, -1 for a missing sheet.
+    int GetColumnCount(const std::string& sheet);
     // Appends one text per header column ("" for a cell the sheet leaves out) of data row
     // `row` (1 = first below the header); false for a missing sheet or a row past the last.
     bool ReadRow(const std::string& sheet, std::vector<std::string>& values, int32_t row);

@@ -4,6 +4,7 @@
 // process appends see whole records only, while every append succeeds.
 
 #include "curves/curve_views.h"
+#include "curves/gamma_workbook.h"
 #include "curves/print_set_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
@@ -12,6 +13,7 @@
 #include "pdf_probe.h"
 #include "platform/text.h"
 #include "scripted_prompts.h"
+#include "shared/excel.h"
 #include "shared/survey_station.h"
 
 #include <QCheckBox>
@@ -195,6 +197,45 @@ TEST_F(GammaEndToEnd, PrintsTheLoadedLog)
     EXPECT_EQ(labels100, 2);
     EXPECT_EQ(m_frame->TopRightView()->MinDepth(), 100);
     EXPECT_EQ(m_frame->TopRightView()->MaxDepth(), 104);
+}
+
+TEST_F(GammaEndToEnd, WorkbooksOfTheMainProgramsLog)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 5)), 0);
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 5);
+    std::vector<std::vector<std::string>> loaded;
+    for (int column = 0; column < 10; ++column)
+        loaded.push_back(Column(column));
+
+    const fs::path path = fs::absolute("gamma.xlsx");
+    m_prompts->ExpectFile(path.string());
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdExportExcel);
+    Table().Model().Clear();
+    m_prompts->ExpectFile(path.string());
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdImportExcel);
+    ASSERT_EQ(Table().RowCount(), 5);
+    for (int column = 0; column < 10; ++column)
+        EXPECT_EQ(Column(column), loaded[static_cast<std::size_t>(column)]) << column;
+
+    const fs::path timeDepth = fs::absolute("time-depth.xlsx");
+    m_prompts->ExpectFile(timeDepth.string());
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdExportTimeDepth);
+    const auto log = curves::ReadTimeDepthLog(testenv::ReadFileBytes("Save/timedepth.log"));
+    ASSERT_EQ(log.size(), 5u);
+    CExcel excel;
+    ASSERT_TRUE(excel.Open(timeDepth.string()));
+    EXPECT_EQ(excel.GetRowCount("井深数据"), 6);
+    for (int row = 0; row < 5; ++row) {
+        std::vector<std::string> values;
+        ASSERT_TRUE(excel.ReadRow("井深数据", values, row + 1));
+        EXPECT_EQ(values, (std::vector<std::string>{std::to_string(row), Md(row), "2023-05-06 07:08:09"}));
+        EXPECT_EQ(log[static_cast<std::size_t>(row)].time, platform::MakeDateTime({2023, 5, 6, 7, 8, 9}));
+    }
+    excel.Close();
 }
 
 TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)

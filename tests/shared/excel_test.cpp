@@ -169,6 +169,8 @@ TEST(Excel, SheetCountsAndTheCreationBox)
     ASSERT_TRUE(excel.Open(path.string()));
     ASSERT_TRUE(excel.CreateTable(kSheet, kColumns));
     EXPECT_EQ(excel.GetRowCount(kSheet), 1);
+    EXPECT_EQ(excel.GetColumnCount(kSheet), 4);
+    EXPECT_EQ(excel.GetColumnCount("历史数据"), -1);
     Row none;
     EXPECT_FALSE(excel.ReadRow(kSheet, none, 1));
 
@@ -215,6 +217,7 @@ TEST(Excel, SheetCountsAndTheCreationBox)
     CExcel again;
     ASSERT_TRUE(again.Open(path.string()));
     EXPECT_EQ(again.GetRowCount(kSheet), 1);
+    EXPECT_EQ(again.GetColumnCount(kSheet), 4);  // read back from the header row
     EXPECT_EQ(Import(again, "SHEET"), (std::vector<Row>{{"2.5"}}));
 }
 

@@ -1,0 +1,129 @@
+// The gamma table's workbooks: import and export of the sheet "井深伽马数据", the export of one
+// row per 0.1 m of true vertical depth, and the time-depth export through "Save/timedepth.log".
+#include "curves/gamma_workbook.h"
+#include "curves/tessaly_list_view.h"
+#include "curves/workbook_export.h"
+#include "platform/file_io.h"
+#include "platform/prompts.h"
+#include "shared/excel.h"
+#include "shared/list_cell.h"
+
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+using platform::BoxButtons;
+using platform::BoxIcon;
+
+WorkbookExport GammaSheetExport()
+{
+    return {curves::kGammaSheet, curves::GammaSheetColumns(), {}, BoxIcon::None};
+}
+
+}  // namespace
+
+std::vector<std::string> CTessalyListView::RowTexts(int row) const
+{
+    std::vector<std::string> texts;
+    texts.reserve(curves::kGammaColumnCount);
+    for (int column = 0; column < curves::kGammaColumnCount; ++column)
+        texts.push_back(m_model->Text(row, column).toStdString());
+    return texts;
+}
+
+void CTessalyListView::OnImportExcel()
+{
+    CommitOpenEdit();
+    const std::optional<std::string> path = AskWorkbookPath(false);
+    if (!path)
+        return;
+    CExcel excel;
+    if (!excel.Open(*path)) {
+        platform::MessageBox(kImportOpenFailed);
+        return;
+    }
+    const std::string sheet = curves::kGammaSheet;
+    const char* refusal = excel.GetRowCount(sheet) < 0                                 ? kImportNoSheet
+                          : excel.GetColumnCount(sheet) < curves::kGammaColumnCount ? kImportTooFewColumns
+                                                                                       : nullptr;
+    if (refusal) {
+        excel.Close();
+        platform::MessageBox(refusal, kImportCaption, BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
+    // The whole sheet first; the table changes only once it has been read.
+    auto rows = std::make_shared<std::vector<curves::GammaRowTexts>>();
+    std::vector<std::string> fields;
+    for (int f = 0; f < excel.GetRowCount(sheet) - 1; ++f) {
+        fields.clear();
+        if (!excel.ReadRow(sheet, fields, f + 1))
+            break;
+        rows->push_back(curves::GammaImportRow(fields, f));
+    }
+    excel.Close();
+
+    if (m_editor->isVisible())
+        m_editor->Discard();
+    m_model->Load(rows->size(), [rows](std::size_t source, int column) {
+        return (*rows)[source][static_cast<std::size_t>(column)];
+    });
+    platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void CTessalyListView::OnExportExcel()
+{
+    CommitOpenEdit();
+    const std::optional<std::string> path = AskWorkbookPath(true);
+    if (!path)
+        return;
+    const bool written = ExportWorkbook(*path, GammaSheetExport(), RowCount(), [this](int row) {
+        return std::optional(curves::GammaExportRow(RowTexts(row)));
+    });
+    if (written)
+        platform::MessageBox(kExportDone, kExportCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void CTessalyListView::OnExportTvdInterpolation()
+{
+    CommitOpenEdit();
+    const std::optional<std::string> path = AskWorkbookPath(true);
+    if (!path)
+        return;
+    curves::TvdExportRows tvdRows;
+    const bool written = ExportWorkbook(*path, GammaSheetExport(), RowCount(),
+                                        [this, &tvdRows](int row) { return tvdRows.Next(RowTexts(row)); });
+    if (written)
+        platform::MessageBox(kExportDone, kExportTvdCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void CTessalyListView::OnExportTimeDepth()
+{
+    CommitOpenEdit();
+    std::vector<curves::TimeDepthRecord> records;
+    records.reserve(static_cast<std::size_t>(RowCount()));
+    for (int row = 0; row < RowCount(); ++row)
+        records.push_back(curves::TimeDepthRecordOf(m_model->Text(row, curves::kColMd).toStdString(),
+                                                    m_model->Text(row, curves::kColTime).toStdString()));
+    // The log is rewritten whole before the dialog and stays when it is cancelled.
+    const std::vector<uint8_t> log = curves::TimeDepthLogBytes(records);
+    std::string error;
+    if (!platform::AtomicWriteFile(curves::kTimeDepthLogPath, log, &error)) {
+        platform::MessageBox(error, {}, BoxButtons::Ok, BoxIcon::Error);
+        return;
+    }
+    const std::optional<std::string> path = AskWorkbookPath(true);
+    if (!path)
+        return;
+    // The sheet shows the records as the log holds them.
+    const std::vector<curves::TimeDepthRecord> logged = curves::ReadTimeDepthLog(log);
+    const WorkbookExport book{curves::kTimeDepthSheet, curves::TimeDepthSheetColumns(), "Error", BoxIcon::Error};
+    const bool written = ExportWorkbook(*path, book, static_cast<int>(logged.size()), [&logged](int row) {
+        return std::optional(curves::TimeDepthSheetRow(row, logged[static_cast<std::size_t>(row)]));
+    });
+    if (written)
+        platform::MessageBox(kExportDone, kExportTimeDepthCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,36 @@
+#include "curves/workbook_export.h"
+
+#include "shared/excel.h"
+
+namespace tessaly {
+
+std::optional<std::string> AskWorkbookPath(bool save)
+{
+    return platform::FileDialog(
+        platform::FileDialogFor(save, std::string(kExcelFileFilter), std::string(kExcelDefaultExtension)));
+}
+
+bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt)
+{
+    CExcel excel;
+    excel.OpenEmpty(path);
+    // A sheet that cannot be made is reported by the workbook itself; its rows then fail.
+    excel.CreateTable(book.sheet, book.columns);
+    for (int row = 0; row < rows; ++row) {
+        const std::optional<std::vector<std::string>> values = rowAt(row);
+        if (!values)
+            continue;
+        if (!excel.InsertRow(book.sheet, *values)) {
+            platform::MessageBox(kWorkbookWriteFailed, book.failureCaption, platform::BoxButtons::Ok, book.failureIcon);
+            excel.Close();
+            return false;
+        }
+    }
+    if (!excel.Close()) {
+        platform::MessageBox(kWorkbookWriteFailed, book.failureCaption, platform::BoxButtons::Ok, book.failureIcon);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tessaly
