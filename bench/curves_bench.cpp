@@ -20,26 +20,26 @@
 #include "bench_support.h"
 #include "curves/cell_number.h"
 #include "curves/curve_options.h"
-#include "curves/las_export.h"
 #include "curves/curve_views.h"
+#include "curves/gamma_interpolation.h"
+#include "curves/gamma_interpolation_log.h"
 #include "curves/gamma_log_print.h"
-#include "curves/time_depth_export.h"
+#include "curves/las_export.h"
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
-#include "shared/message_ids.h"
+#include "curves/time_depth_export.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/message_ids.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTableView>
-#include "curves/gamma_interpolation.h"
-#include "curves/gamma_interpolation_log.h"
 
 #include <benchmark/benchmark.h>
 
@@ -492,6 +492,7 @@ void BM_DepthTimeExport(benchmark::State& state)
     state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
 }
 BENCHMARK(BM_DepthTimeExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Every file dialog answers the one path, every box OK.
 class AnswerPath : public platform::PromptHandler {
 public:
