@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -285,14 +286,17 @@ struct TrackFrame {
             for (std::size_t i = 0; i < count; ++i) {
                 records[i].depth = depthOf(i);
                 for (std::size_t c = 0; c < 20; c += 5)
-                    records[i].channels[c] = 2.0f + static_cast<float>((i * (c + 7)) % 997) * 0.9f;
+                    records[i].channels[c] = static_cast<float>(
+                        std::pow(10.0, 1.0 + 0.8 * std::sin(static_cast<double>(i) / 700.0 + static_cast<double>(c))) *
+                        (1.0 + 0.02 * static_cast<double>(i % 5)));
             }
             frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
         } else {
             auto& records = frame.GmTable()->m_plotRecords;
             records.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
-                const float v = 20.0f + static_cast<float>(i % 997) * 0.2f;
+                const float v = static_cast<float>(60.0 + 40.0 * std::sin(static_cast<double>(i) / 500.0) +
+                                                   1.5 * static_cast<double>(i % 7));
                 records[i] = GmPlotRecord{v, v, v, v, v, depthOf(i)};
             }
             frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&records));

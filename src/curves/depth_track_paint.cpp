@@ -159,19 +159,29 @@ void CDepthTrack::DrawResCurves(QPainter& painter, const QRect& exposed, const c
     const std::vector<ResDepthRecord>& records = frame->ResTable()->m_plotRecords;
     const curves::CurveOptions& options = frame->CurveOptions();
     const curves::TrackRanges r = Ranges();
+    // The track's curves are built in one pass over the records, each with its own runs.
+    struct Curve {
+        std::size_t channel;
+        QRgb colour;
+        QPainterPath path;
+        curves::RunBuilder runs;
+    };
+    std::vector<Curve> drawn;
     for (int slot = m_kind.firstSlot; slot < m_kind.firstSlot + 4; ++slot) {
         if (!options.IsDrawable(slot))
             continue;
-        const auto channel = static_cast<std::size_t>(options.curveIndex[static_cast<std::size_t>(slot)]);
-        const curves::CurveColour& colour =
-            curves::ColourTable()[static_cast<std::size_t>(options.colourIndex[static_cast<std::size_t>(slot)])];
-        QPainterPath path;
-        curves::BuildCurve(
-            std::span<const ResDepthRecord>(records),
-            [&](const ResDepthRecord& rec) { return curves::ValuePoint(g, r, rec.channels[channel], rec.depth); },
-            SegmentsInBand{path, exposed.top() - 2.0, exposed.bottom() + 2.0,
-                           [&](double v) { return curves::ResToX(g, r.resScale, v); }});
-        painter.strokePath(path, PlotPen(qRgb(colour.red, colour.green, colour.blue), 2));
+        const auto index = static_cast<std::size_t>(slot);
+        const curves::CurveColour& c = curves::ColourTable()[static_cast<std::size_t>(options.colourIndex[index])];
+        drawn.push_back({static_cast<std::size_t>(options.curveIndex[index]), qRgb(c.red, c.green, c.blue), {}, {}});
+    }
+    const auto toX = [&](double v) { return curves::ResToX(g, r.resScale, v); };
+    for (const ResDepthRecord& record : records)
+        for (Curve& curve : drawn)
+            if (const std::optional<curves::PlotPoint> p = curves::ValuePoint(g, r, record.channels[curve.channel], record.depth))
+                curve.runs.Add(*p, SegmentsInBand{curve.path, exposed.top() - 2.0, exposed.bottom() + 2.0, toX});
+    for (Curve& curve : drawn) {
+        curve.runs.Finish(SegmentsInBand{curve.path, exposed.top() - 2.0, exposed.bottom() + 2.0, toX});
+        painter.strokePath(curve.path, PlotPen(curve.colour, 2));
     }
 }
 

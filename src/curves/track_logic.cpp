@@ -17,11 +17,6 @@ TrackGeometry GeometryOf(int X, int Y, int W, int H)
     return g;
 }
 
-double DepthToY(const TrackGeometry& g, int32_t minDepth, double depth)
-{
-    return g.y0 + (depth - minDepth) * kPixelsPerMetre;
-}
-
 double GammaToX(const TrackGeometry& g, int32_t gammaScale, double value)
 {
     return g.x0 + value * g.w / gammaScale;
@@ -159,13 +154,6 @@ std::vector<CubicSegment> BuildRuns(std::span<const PlotPoint> points)
         points, [](const PlotPoint& p) { return std::optional<PlotPoint>(p); },
         [&segments](const CubicSegment& s) { segments.push_back(s); });
     return segments;
-}
-
-std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
-{
-    if (!IsPlotted(value) || !std::isfinite(depth))
-        return std::nullopt;
-    return PlotPoint{value, DepthToY(g, r.minDepth, depth)};
 }
 
 std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)

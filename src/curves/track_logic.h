@@ -7,6 +7,7 @@
 #include "shared/res_depth_record.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,7 +56,10 @@ struct TrackRanges {
     int32_t contentHeight = 0;
 };
 
-double DepthToY(const TrackGeometry& g, int32_t minDepth, double depth);
+inline double DepthToY(const TrackGeometry& g, int32_t minDepth, double depth)
+{
+    return g.y0 + (depth - minDepth) * kPixelsPerMetre;
+}
 double GammaToX(const TrackGeometry& g, int32_t gammaScale, double value);
 // Whole decades a resistivity scale shows.
 int ResDecades(int32_t resScale);
@@ -164,7 +168,12 @@ void BuildCurve(std::span<const Record> records, PointOf&& pointOf, Emit&& sink)
 
 // A value at a depth as (value, y), for runs built before the values are placed; nothing when
 // the value is not drawn or the depth is not finite.
-std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
+inline std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
+{
+    if (!(value > 0.0f) || !std::isfinite(value) || !std::isfinite(depth))
+        return std::nullopt;
+    return PlotPoint{value, DepthToY(g, r.minDepth, depth)};
+}
 // The point of a gamma or resistivity value at a depth, likewise.
 std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
 std::optional<PlotPoint> ResPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);
