@@ -375,6 +375,7 @@ void BM_InterpolateGamma(benchmark::State& state)
     const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
                                                       curves::CellNumber(table.back()[1]), 0.1f, true};
     const long rssBefore = benchsupport::ResidentKb();
+    long growth = 0;
     std::size_t made = 0;
     for (auto _ : state) {
         const curves::GammaInterpolation result = curves::InterpolateGamma(range, settings);
@@ -384,10 +385,12 @@ void BM_InterpolateGamma(benchmark::State& state)
             rows[j] = curves::InterpolatedRowTexts(result, j, j);
         made = rows.size();
         benchmark::DoNotOptimize(rows.data());
+        // With the result and the new rows alive.
+        growth = std::max(growth, benchsupport::ResidentKb() - rssBefore);
     }
     state.counters["samples"] = static_cast<double>(made);
     state.counters["table_MB"] = static_cast<double>(TableBytes(table)) / 1e6;
-    state.counters["rss_growth_MB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore) / 1e3;
+    state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1e3;
 }
 BENCHMARK(BM_InterpolateGamma)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 
 #include "curves/cell_number.h"
 #include "curves/gamma_interpolation.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,19 @@ TEST(GammaInterpolation, GeneratorAndSeeds)
     EXPECT_EQ(TruncatedSeed(std::numeric_limits<double>::quiet_NaN()), INT_MIN);
     // A huge value in the last row: the seed saturates and the run goes on.
     EXPECT_EQ(Interpolate({Row("100.00", "3e30"), Row("101.00", "3e30")}, 0.5f, true).size(), 3u);
+}
+
+TEST(GammaInterpolation, CellTextsAsPrintfWritesThem)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-2000.0f, 2000.0f);
+    std::vector<double> values = {0.0, -0.0, 0.05, 0.25, -0.25, 2.5, 0.125, 0.375, -0.001, 1e-30, 99.95, 1e8, -1e9, 1e10,
+                                  3e38, 0.1, 1.0 / 3.0};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(static_cast<double>(wide(random)));
+    for (double v : values)
+        for (int decimals : {0, 1, 2, 3, 4})
+            ASSERT_EQ(FixedText(v, decimals), platform::FormatC("%0.*f", decimals, v)) << v << " " << decimals;
 }
 
 TEST(GammaInterpolation, BoundsAndSampleCount)
