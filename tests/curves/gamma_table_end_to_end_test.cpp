@@ -146,8 +146,9 @@ TEST_F(GammaEndToEnd, LasExportsOfTheLoadedTableReadBack)
     EXPECT_EQ(tvdName.substr(tvdName.size() - 4), "_TVD");
     // The export changes neither the settings file nor the log.
     ASSERT_EQ(fs::exists("Save/PrintSet.ini"), hadSettings);
-    if (hadSettings)
+    if (hadSettings) {
         EXPECT_EQ(testenv::ReadFileBytes("Save/PrintSet.ini"), printSettings);
+    }
 
     const std::vector<std::string> tvdDepths{"99.00", "99.10", "99.20", "99.30"};
     for (const auto& [path, depths] : {std::pair{md, std::vector<std::string>{"100.00", "100.10", "100.20", "100.30"}},

@@ -35,6 +35,7 @@
 #include "shared/excel.h"
 #include "shared/message_ids.h"
 #include "sim/rig_sim.h"
+#include "standin_depth_dialog.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
