@@ -133,12 +133,9 @@ void CTessalisView::PaintPage(QPainter& painter, const curves::LogPage& page)
 
 bool CTessalisView::PrintDocument(QPrinter& printer)
 {
-    const bool printed = gamma_print::PrintPages(
+    return gamma_print::PrintPages(
         printer, [&] { return OnBeginPrinting(printer); },
-        [&](QPainter& painter, int page) { OnPrint(painter, printer, page); });
-    if (printed)
-        OnEndPrinting();
-    return printed;
+        [&](QPainter& painter, int page) { OnPrint(painter, printer, page); }, [&] { OnEndPrinting(); });
 }
 
 void CTessalisView::OnFilePrint()

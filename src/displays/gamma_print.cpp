@@ -127,12 +127,9 @@ void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayou
 
 bool CGammaLogPrint::PrintDocument(QPrinter& printer)
 {
-    const bool printed = gamma_print::PrintPages(
+    return gamma_print::PrintPages(
         printer, [&] { return OnBeginPrinting(printer); },
-        [&](QPainter& painter, int page) { OnPrint(painter, printer, page); });
-    if (printed)
-        OnEndPrinting();
-    return printed;
+        [&](QPainter& painter, int page) { OnPrint(painter, printer, page); }, [&] { OnEndPrinting(); });
 }
 
 void CGammaLogPrint::FilePrint(bool withDialog)

@@ -48,7 +48,7 @@ QPainterPath CurvePath(const std::vector<CurveSegment>& segments)
 }
 
 bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
-                const std::function<void(QPainter& painter, int page)>& print)
+                const std::function<void(QPainter& painter, int page)>& print, const std::function<void()>& end)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -66,6 +66,7 @@ bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
         print(painter, page);
     }
     painter.end();
+    end();
     return true;
 }
 

@@ -25,9 +25,10 @@ QPainterPath CurvePath(const std::vector<CurveSegment>& segments);
 // The print dialog (pages 1 to 65535) or the printer set-up on printer: true when accepted.
 bool AskPrinter(QPrinter& printer, platform::PrintDialogKind kind);
 
-// Begins a painter on printer, asks begin() for the page count and has print() draw each page of
-// the printer's page range (all pages when it has none). False when the printer cannot start.
+// Begins a painter on printer, asks begin() for the page count, has print() draw each page of
+// the printer's page range (all pages when it has none) and calls end() once the job is done.
+// False (and no end()) when the printer cannot start.
 bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
-                const std::function<void(QPainter& painter, int page)>& print);
+                const std::function<void(QPainter& painter, int page)>& print, const std::function<void()>& end);
 
 }  // namespace gamma_print

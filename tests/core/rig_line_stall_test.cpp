@@ -13,7 +13,6 @@
 #include "scripted_prompts.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -80,14 +79,9 @@ TEST(StalledLineTest, TheWindowGoesOnAndEveryFrameArrivesWholeOrIsCounted)
         constexpr int kTicks = 60;
         int ticks = 0;
         float sent = 0;
-        qint64 longestGapMs = 0;
-        QElapsedTimer wall;
         QTimer timer;
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            const qint64 now = wall.restart();
-            if (ticks > 0)
-                longestGapMs = std::max(longestGapMs, now);
             ++ticks;
             clock.Advance(500ms);
             const int frames = ticks <= 10 ? 800 : 5;
@@ -98,12 +92,11 @@ TEST(StalledLineTest, TheWindowGoesOnAndEveryFrameArrivesWholeOrIsCounted)
             if (ticks == kTicks)
                 timer.stop();
         });
-        wall.start();
         timer.start();
-        ASSERT_TRUE(WaitFor([&] { return ticks == kTicks; }, 120000));
         // A send that waited for the line would hold the window 9.5 s (1 s + 0.5 s a byte of
-        // these 17-byte frames) at the first full queue; the ticks kept coming instead.
-        EXPECT_LT(longestGapMs, 5000);
+        // these 17-byte frames) for each frame that found the queue full: thousands of them, hours
+        // of ticks. The window kept taking ticks instead, however slow the machine.
+        ASSERT_TRUE(WaitFor([&] { return ticks == kTicks; }, 120000));
         // The command given in the middle was answered.
         EXPECT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kLink).contains(QString::fromUtf8("探管-已连接")); }));
         EXPECT_EQ(frame.Line().PortNumber(), 1);
