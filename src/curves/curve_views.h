@@ -173,6 +173,8 @@ private:
 
     const TrackKind& m_kind;
     platform::MessageTarget m_target;
+    // The plot vector's order and curve counts, kept between paints.
+    curves::BandIndex m_bandIndex;
     QMenu* m_menu = nullptr;
     int32_t m_scrollHeight = 0;
 };

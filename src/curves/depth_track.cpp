@@ -104,6 +104,7 @@ void CDepthTrack::Apply(const curves::TrackRanges& r, bool gamma)
 intptr_t CDepthTrack::OnGmDataReady(const platform::Message& m)
 {
     Received(m);
+    m_bandIndex.Forget();
     viewport()->update();
     const auto* records = reinterpret_cast<const std::vector<GmPlotRecord>*>(m.wParam);
     CMainFrame* frame = ParentFrame(this);
@@ -118,6 +119,7 @@ intptr_t CDepthTrack::OnGmDataReady(const platform::Message& m)
 intptr_t CDepthTrack::OnResDataReady(const platform::Message& m)
 {
     Received(m);
+    m_bandIndex.Forget();
     viewport()->update();
     const auto* records = reinterpret_cast<const std::vector<ResDepthRecord>*>(m.wParam);
     curves::TrackRanges r = Ranges();

@@ -139,14 +139,24 @@ void CDepthTrack::DrawGammaCurves(QPainter& painter, const QRect& exposed, const
         return;
     const std::vector<GmPlotRecord>& records = frame->GmTable()->m_plotRecords;
     const curves::TrackRanges r = Ranges();
+    const std::span<const GmPlotRecord> all(records);
+    const double top = exposed.top() - 3.0;
+    const double bottom = exposed.bottom() + 3.0;
+    const auto depthOf = [](const GmPlotRecord& p) { return p.depth; };
+    // Depths in order (as the table's sort leaves them) let the drawing skip to the exposed band.
+    const bool ascending = m_bandIndex.Ascending(all, depthOf);
+    const std::size_t first = ascending ? curves::FirstRecordFrom(all, g, r.minDepth, top, depthOf) : 0;
     for (int c = 0; c < m_kind.gammaCurves; ++c) {
         const TrackKind::GammaCurve& curve = m_kind.gamma[static_cast<std::size_t>(c)];
         QPainterPath path;
-        curves::BuildCurve(
-            std::span<const GmPlotRecord>(records),
-            [&](const GmPlotRecord& p) { return curves::ValuePoint(g, r, p.*curve.value, p.depth); },
-            SegmentsInBand{path, exposed.top() - 3.0, exposed.bottom() + 3.0,
-                           [&](double v) { return curves::GammaToX(g, r.gammaScale, v); }});
+        const auto pointOf = [&](const GmPlotRecord& p) { return curves::ValuePoint(g, r, p.*curve.value, p.depth); };
+        const auto drawn = [&](const GmPlotRecord& p) { return curves::ValueDrawn(p.*curve.value, p.depth); };
+        const SegmentsInBand sink{path, top, bottom, [&](double v) { return curves::GammaToX(g, r.gammaScale, v); }};
+        if (ascending)
+            curves::BuildCurveInBand(all, first, m_bandIndex.CountBefore(all, c, first, drawn), bottom, drawn, pointOf,
+                                     sink);
+        else
+            curves::BuildCurve(all, pointOf, sink);
         painter.strokePath(path, PlotPen(curve.colour, 3));
     }
 }
@@ -159,29 +169,33 @@ void CDepthTrack::DrawResCurves(QPainter& painter, const QRect& exposed, const c
     const std::vector<ResDepthRecord>& records = frame->ResTable()->m_plotRecords;
     const curves::CurveOptions& options = frame->CurveOptions();
     const curves::TrackRanges r = Ranges();
-    // The track's curves are built in one pass over the records, each with its own runs.
-    struct Curve {
-        std::size_t channel;
-        QRgb colour;
-        QPainterPath path;
-        curves::RunBuilder runs;
-    };
-    std::vector<Curve> drawn;
+    const std::span<const ResDepthRecord> all(records);
+    const double top = exposed.top() - 2.0;
+    const double bottom = exposed.bottom() + 2.0;
+    const auto depthOf = [](const ResDepthRecord& record) { return record.depth; };
+    const bool ascending = m_bandIndex.Ascending(all, depthOf);
+    const std::size_t first = ascending ? curves::FirstRecordFrom(all, g, r.minDepth, top, depthOf) : 0;
+    const auto toX = [&](double v) { return curves::ResToX(g, r.resScale, v); };
     for (int slot = m_kind.firstSlot; slot < m_kind.firstSlot + 4; ++slot) {
         if (!options.IsDrawable(slot))
             continue;
         const auto index = static_cast<std::size_t>(slot);
         const curves::CurveColour& c = curves::ColourTable()[static_cast<std::size_t>(options.colourIndex[index])];
-        drawn.push_back({static_cast<std::size_t>(options.curveIndex[index]), qRgb(c.red, c.green, c.blue), {}, {}});
-    }
-    const auto toX = [&](double v) { return curves::ResToX(g, r.resScale, v); };
-    for (const ResDepthRecord& record : records)
-        for (Curve& curve : drawn)
-            if (const std::optional<curves::PlotPoint> p = curves::ValuePoint(g, r, record.channels[curve.channel], record.depth))
-                curve.runs.Add(*p, SegmentsInBand{curve.path, exposed.top() - 2.0, exposed.bottom() + 2.0, toX});
-    for (Curve& curve : drawn) {
-        curve.runs.Finish(SegmentsInBand{curve.path, exposed.top() - 2.0, exposed.bottom() + 2.0, toX});
-        painter.strokePath(curve.path, PlotPen(curve.colour, 2));
+        const auto channel = static_cast<std::size_t>(options.curveIndex[index]);
+        QPainterPath path;
+        const auto pointOf = [&](const ResDepthRecord& record) {
+            return curves::ValuePoint(g, r, record.channels[channel], record.depth);
+        };
+        const auto drawn = [&](const ResDepthRecord& record) {
+            return curves::ValueDrawn(record.channels[channel], record.depth);
+        };
+        const SegmentsInBand sink{path, top, bottom, toX};
+        if (ascending)
+            curves::BuildCurveInBand(all, first, m_bandIndex.CountBefore(all, static_cast<int>(channel), first, drawn),
+                                     bottom, drawn, pointOf, sink);
+        else
+            curves::BuildCurve(all, pointOf, sink);
+        painter.strokePath(path, PlotPen(qRgb(c.red, c.green, c.blue), 2));
     }
 }
 

@@ -6,9 +6,13 @@
 #include "shared/gamma_plot_point.h"
 #include "shared/res_depth_record.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,6 +138,30 @@ public:
             m_carried = true;
         }
     }
+    // Puts the builder where `count` points added one after another, none above the one before,
+    // leave it; `last` holds the last min(count, 3) of them in their order.
+    void Resume(std::size_t count, std::span<const PlotPoint> last)
+    {
+        m_count = 0;
+        m_carried = false;
+        if (count == 0 || last.empty())
+            return;
+        if (count <= 3) {
+            for (const PlotPoint& p : last)
+                m_waiting[m_count++] = p;
+            return;
+        }
+        // From the fourth point on, every second point completes a segment whose end waits twice.
+        if ((count - 4) % 2 == 0) {
+            m_waiting[0] = m_waiting[1] = last.back();
+            m_count = 2;
+            m_carried = true;
+        } else {
+            m_waiting[0] = m_waiting[1] = last[last.size() - 2];
+            m_waiting[2] = last.back();
+            m_count = 3;
+        }
+    }
     // Draws what waits and starts over.
     template <typename Emit>
     void Finish(Emit&& sink)
@@ -166,13 +194,140 @@ void BuildCurve(std::span<const Record> records, PointOf&& pointOf, Emit&& sink)
     builder.Finish(sink);
 }
 
+// Whether a value at a depth is drawn: a finite value above 0 at a finite depth.
+inline bool ValueDrawn(float value, float depth)
+{
+    return value > 0.0f && std::isfinite(value) && std::isfinite(depth);
+}
+
 // A value at a depth as (value, y), for runs built before the values are placed; nothing when
-// the value is not drawn or the depth is not finite.
+// the value is not drawn.
 inline std::optional<PlotPoint> ValuePoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth)
 {
-    if (!(value > 0.0f) || !std::isfinite(value) || !std::isfinite(depth))
+    if (!ValueDrawn(value, depth))
         return std::nullopt;
     return PlotPoint{value, DepthToY(g, r.minDepth, depth)};
+}
+
+// Whether every depth is finite and none is below the one before: then no run ever breaks and
+// the points a band of the track needs lie together.
+template <typename Record, typename DepthOf>
+bool DepthsAscend(std::span<const Record> records, DepthOf&& depthOf)
+{
+    float before = -std::numeric_limits<float>::infinity();
+    for (const Record& record : records) {
+        const float depth = depthOf(record);
+        if (!std::isfinite(depth) || depth < before)
+            return false;
+        before = depth;
+    }
+    return true;
+}
+
+// A curve's segments that can reach the band of y from `top` to `bottom`, for records whose
+// depths ascend (DepthsAscend): the same segments BuildCurve gives there, but the points above
+// the band are not built: the builder is set as the `countBefore` points before `first` leave it,
+// and the building stops once the segment that crosses `bottom` is complete. drawn(record)
+// tells whether pointOf gives a point, without placing it.
+template <typename Record, typename Drawn, typename PointOf, typename Emit>
+void BuildCurveInBand(std::span<const Record> records, std::size_t first, std::size_t countBefore, double bottom,
+                      Drawn&& drawn, PointOf&& pointOf, Emit&& sink)
+{
+    first = std::min(first, records.size());
+    // The last points before the band, latest first.
+    std::array<PlotPoint, 3> last;
+    std::size_t kept = 0;
+    const std::size_t wanted = std::min<std::size_t>(countBefore, last.size());
+    for (std::size_t i = first; i > 0 && kept < wanted; --i)
+        if (drawn(records[i - 1]))
+            last[last.size() - 1 - kept++] = *pointOf(records[i - 1]);
+    RunBuilder builder;
+    builder.Resume(countBefore, std::span<const PlotPoint>(last.data() + last.size() - kept, kept));
+    // Past `bottom` the segment under way completes within four more points; the rest lie below.
+    int beyond = 0;
+    for (std::size_t i = first; i < records.size() && beyond < 4; ++i)
+        if (const std::optional<PlotPoint> p = pointOf(records[i])) {
+            builder.Add(*p, sink);
+            if (p->y > bottom)
+                ++beyond;
+        }
+    builder.Finish(sink);
+}
+
+// What a track keeps of its plot vector between paints, so that a paint passes over the band's
+// records only: whether the depths ascend, and per curve the number of its drawn points before
+// every kStride-th record. Forget() when the vector's contents change.
+class BandIndex {
+public:
+    static constexpr std::size_t kStride = 4096;
+
+    void Forget()
+    {
+        m_data = nullptr;
+        m_size = 0;
+        m_ascending.reset();
+        m_counts.clear();
+    }
+
+    template <typename Record, typename DepthOf>
+    bool Ascending(std::span<const Record> records, DepthOf&& depthOf)
+    {
+        Check(records);
+        if (!m_ascending)
+            m_ascending = DepthsAscend(records, depthOf);
+        return *m_ascending;
+    }
+
+    // The number of records before `index` that curve `curve` draws.
+    template <typename Record, typename Drawn>
+    std::size_t CountBefore(std::span<const Record> records, int curve, std::size_t index, Drawn&& drawn)
+    {
+        Check(records);
+        index = std::min(index, records.size());
+        std::vector<std::size_t>& steps = m_counts[curve];
+        if (steps.empty()) {
+            steps.reserve(records.size() / kStride + 1);
+            steps.push_back(0);
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                count += drawn(records[i]) ? 1 : 0;
+                if ((i + 1) % kStride == 0)
+                    steps.push_back(count);
+            }
+        }
+        std::size_t i = index / kStride * kStride;
+        std::size_t count = steps[index / kStride];
+        for (; i < index; ++i)
+            count += drawn(records[i]) ? 1 : 0;
+        return count;
+    }
+
+private:
+    template <typename Record>
+    void Check(std::span<const Record> records)
+    {
+        if (records.data() != m_data || records.size() != m_size) {
+            Forget();
+            m_data = records.data();
+            m_size = records.size();
+        }
+    }
+
+    const void* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::optional<bool> m_ascending;
+    std::map<int, std::vector<std::size_t>> m_counts;
+};
+
+// The first record whose y is not above `top`, for records whose depths ascend.
+template <typename Record, typename DepthOf>
+std::size_t FirstRecordFrom(std::span<const Record> records, const TrackGeometry& g, int32_t minDepth, double top,
+                            DepthOf&& depthOf)
+{
+    const auto it = std::partition_point(records.begin(), records.end(), [&](const Record& record) {
+        return DepthToY(g, minDepth, depthOf(record)) < top;
+    });
+    return static_cast<std::size_t>(it - records.begin());
 }
 // The point of a gamma or resistivity value at a depth, likewise.
 std::optional<PlotPoint> GammaPoint(const TrackGeometry& g, const TrackRanges& r, float value, float depth);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -243,4 +244,65 @@ TEST(RunBuilder, AbsentValuesAreSkippedAndTheCurveJoinsTheirNeighbours)
     EXPECT_EQ(segments, (std::vector<CubicSegment>{{a, b, c, c}}));
     EXPECT_EQ(ResPoint(g, r, 10.0f, 101.0f), (PlotPoint{40 + 200.0 / 2, 30}));
     EXPECT_FALSE(ResPoint(g, r, 0.0f, 101.0f));
+}
+
+// A band's drawing that starts at the band and stops below it must give exactly the segments
+// reaching the band that the whole pass gives, whatever the phase of the runs at the band's top
+// and however the absent values fall.
+TEST(RunBuilder, ABandBuiltAloneGivesTheSegmentsOfTheWholePassThatReachIt)
+{
+    const TrackGeometry g = GeometryOf(0, 0, 245, 1150);
+    TrackRanges r;
+    r.minDepth = 100;
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<GammaPlotPoint> records;
+        float depth = 100.0f;
+        const int count = static_cast<int>(next() % 40);
+        for (int i = 0; i < count; ++i) {
+            depth += static_cast<float>(next() % 3) * 0.25f;  // equal depths too
+            const float value = next() % 3 == 0 ? 0.0f : static_cast<float>(next() % 150);
+            records.push_back(Gamma(depth, value));
+        }
+        const std::span<const GammaPlotPoint> all(records);
+        const auto depthOf = [](const GammaPlotPoint& p) { return p.depth; };
+        BandIndex index;
+        ASSERT_TRUE(index.Ascending(all, depthOf));
+        const double top = static_cast<double>(next() % 300);
+        const double bottom = top + static_cast<double>(next() % 120);
+        const auto pointOf = [&](const GammaPlotPoint& p) { return ValuePoint(g, r, p.total, p.depth); };
+        const auto reaches = [&](const CubicSegment& s) {
+            return std::max({s.p0.y, s.p1.y, s.p2.y, s.p3.y}) >= top && std::min({s.p0.y, s.p1.y, s.p2.y, s.p3.y}) <= bottom;
+        };
+        std::vector<CubicSegment> whole, band;
+        BuildCurve(all, pointOf, [&](const CubicSegment& s) { if (reaches(s)) whole.push_back(s); });
+        const auto drawn = [](const GammaPlotPoint& p) { return ValueDrawn(p.total, p.depth); };
+        const std::size_t first = FirstRecordFrom(all, g, r.minDepth, top, depthOf);
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < first; ++i)
+            before += drawn(records[i]) ? 1 : 0;
+        ASSERT_EQ(index.CountBefore(all, 0, first, drawn), before);
+        BuildCurveInBand(all, first, before, bottom, drawn, pointOf,
+                         [&](const CubicSegment& s) { if (reaches(s)) band.push_back(s); });
+        ASSERT_EQ(band, whole) << "round " << round << ", band " << top << " to " << bottom;
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto depthOf = [](const GammaPlotPoint& p) { return p.depth; };
+    // Counts across the index's steps, and forgotten with the vector they were taken of.
+    std::vector<GammaPlotPoint> big;
+    for (int i = 0; i < 3 * static_cast<int>(BandIndex::kStride) + 7; ++i)
+        big.push_back(Gamma(100.0f + 0.01f * static_cast<float>(i), i % 3 == 0 ? 0.0f : 10.0f));
+    const auto drawn = [](const GammaPlotPoint& p) { return ValueDrawn(p.total, p.depth); };
+    BandIndex index;
+    for (const std::size_t at : {std::size_t{0}, BandIndex::kStride - 1, BandIndex::kStride, 2 * BandIndex::kStride + 5,
+                                 big.size(), big.size() + 9}) {
+        const std::size_t before = static_cast<std::size_t>(
+            std::count_if(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(std::min(at, big.size())), drawn));
+        EXPECT_EQ(index.CountBefore(std::span<const GammaPlotPoint>(big), 0, at, drawn), before) << at;
+    }
+    big.resize(10);
+    EXPECT_EQ(index.CountBefore(std::span<const GammaPlotPoint>(big), 0, 10, drawn), 6u);
+    EXPECT_FALSE(DepthsAscend(std::span<const GammaPlotPoint>(std::vector{Gamma(101, 1), Gamma(100, 1)}), depthOf));
+    EXPECT_FALSE(DepthsAscend(std::span<const GammaPlotPoint>(std::vector{Gamma(100, 1), Gamma(nan, 1)}), depthOf));
 }
