@@ -1,5 +1,6 @@
 #include "curves/time_depth_export.h"
 
+#include "curves/gamma_interpolation.h"
 #include "curves/gbk_line_file.h"
 #include "platform/record_log.h"
 #include "platform/text.h"
@@ -21,17 +22,24 @@ const char* DepthExportHeader(DepthExportKind kind)
     return kind == DepthExportKind::TimeDepth ? "TIME\tHOLE\tBIT" : "HOLE\tTIME";
 }
 
+// Depths as "%.2f" writes them (FixedText rounds a float's exact value as printf does).
 std::string TimeDepthLine(const DepthTimeRecord& record)
 {
-    return platform::FormatDateTime(record.time, kTimePattern) +
-           platform::FormatC("\t%.2f\t%.2f\t", static_cast<double>(record.holeDepth),
-                             static_cast<double>(record.bitDepth));
+    std::string line = platform::FormatDateTime(record.time, kTimePattern);
+    line += '\t';
+    line += FixedText(static_cast<double>(record.holeDepth), 2);
+    line += '\t';
+    line += FixedText(static_cast<double>(record.bitDepth), 2);
+    line += '\t';
+    return line;
 }
 
 std::string DepthTimeLine(const DepthLogRecord& record)
 {
-    return platform::FormatC("%.2f\t", static_cast<double>(record.holeDepth)) +
-           platform::FormatDateTime(record.time, kTimePattern);
+    std::string line = FixedText(static_cast<double>(record.holeDepth), 2);
+    line += '\t';
+    line += platform::FormatDateTime(record.time, kTimePattern);
+    return line;
 }
 
 std::string DepthExportFileName(DepthExportKind kind, const platform::OleDateTime& today)
