@@ -44,10 +44,15 @@ CLogSetDlg::CLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_
 
 CLogSetDlg::~CLogSetDlg() = default;
 
-int CLogSetDlg::ShowModal()
+void CLogSetDlg::OnInitDialog()
 {
     ShowValues();
     m_shown = true;
+}
+
+int CLogSetDlg::ShowModal()
+{
+    OnInitDialog();
     return exec();
 }
 

@@ -27,7 +27,8 @@ public:
     explicit CLogSetDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CLogSetDlg() override;
 
-    // The values into the edits, then the modal showing.
+    // The values into the edits.
+    void OnInitDialog();
     int ShowModal();
     void OnRead();
     void OnWrite();
