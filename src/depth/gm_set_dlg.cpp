@@ -25,7 +25,8 @@ constexpr char kTimePattern[] = "%Y-%m-%d %H:%M:%S";
 
 }  // namespace
 
-CGmSetDlg::CGmSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame), m_target(this), m_clock(frame, m_target, kTimePattern)
+CGmSetDlg::CGmSetDlg(CMainFrame& frame, QWidget* parent)
+    : QDialog(parent), m_frame(frame), m_target(this), m_clock(frame, m_target, kTimePattern)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(QString::fromUtf8(kCaption));

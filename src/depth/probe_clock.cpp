@@ -26,7 +26,8 @@ void ProbeClockEdits::Open()
 
 void ProbeClockEdits::ShowPcClock()
 {
-    m_pcClock->setText(platform::QtText(platform::FormatDateTime(platform::MakeDateTime(m_frame.Line().Now()), m_pattern)));
+    const platform::OleDateTime now = platform::MakeDateTime(m_frame.Line().Now());
+    m_pcClock->setText(platform::QtText(platform::FormatDateTime(now, m_pattern)));
 }
 
 void ProbeClockEdits::ShowProbeTime(const platform::OleDateTime& time)
