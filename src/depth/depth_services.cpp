@@ -9,7 +9,10 @@
 #include "depth/gm_coe_dlg.h"
 #include "depth/gm_his_dlg.h"
 #include "depth/gm_set_dlg.h"
+#include "depth/infor_dlg.h"
+#include "depth/log_set_dlg.h"
 #include "depth/msg_sd_dlg.h"
+#include "depth/rtc_set_dlg.h"
 #include "depth/trace_dlg.h"
 
 #include <QPointer>
@@ -61,4 +64,8 @@ void InstallDepthServices(CMainFrame& frame)
     InstallFlowTestCommand(frame);
     InstallGammaSettingsCommand(frame);
     InstallGammaHistoryCommand(frame);
+    // The directional probe's storage settings, clock and information.
+    InstallProbeStorageSettings(frame);
+    InstallProbeClockCommand(frame);
+    InstallProbeInfoCommand(frame);
 }

@@ -4,31 +4,17 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/dialog_buttons.h"
+#include "depth/dialog_fields.h"
 #include "platform/prompts.h"
-#include "platform/text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <optional>
-
-namespace {
-
-// A whole number from 0 to 65535, or nothing.
-std::optional<uint16_t> StorageValue(const QLineEdit* edit)
-{
-    const std::optional<int> value = platform::ParseIntStrict(edit->text().toStdU16String());
-    if (!value || *value < 0 || *value > 65535)
-        return std::nullopt;
-    return static_cast<uint16_t>(*value);
-}
-
-}  // namespace
 
 CGmLogSetDlg::CGmLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
@@ -38,15 +24,8 @@ CGmLogSetDlg::CGmLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QGridLayout;
-    auto edit = [&](int id, const char* label, int row) {
-        fields->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("edit%1").arg(id));
-        fields->addWidget(e, row, 1);
-        return e;
-    };
-    m_delay = edit(kDelayEdit, "延时定时(分)", 0);
-    m_interval = edit(kIntervalEdit, "存储间隔(秒)", 1);
+    m_delay = AddLabelledEdit(this, fields, kDelayEdit, "延时定时(分)", 0, false);
+    m_interval = AddLabelledEdit(this, fields, kIntervalEdit, "存储间隔(秒)", 1, false);
     layout->addLayout(fields);
     auto* buttons = new QHBoxLayout;
     QPushButton* read = AddDialogButton(this, buttons, kReadButton, "读取");
@@ -75,10 +54,10 @@ void CGmLogSetDlg::OnRead()
 
 void CGmLogSetDlg::OnWrite()
 {
-    const std::optional<uint16_t> delay = StorageValue(m_delay);
-    const std::optional<uint16_t> interval = StorageValue(m_interval);
+    const std::optional<uint16_t> delay = WordFieldValue(m_delay);
+    const std::optional<uint16_t> interval = WordFieldValue(m_interval);
     if (!delay || !interval) {
-        platform::MessageBox(kRangeText);
+        platform::MessageBox(kWordRangeText);
         return;
     }
     m_frame.Line().GammaWriteStorage(*delay, *interval);

@@ -21,7 +21,6 @@ public:
     static constexpr int kReadButton = 1147;
     static constexpr int kWriteButton = 1148;
     static constexpr int kClearButton = 1154;
-    static constexpr const char* kRangeText = "请输入一个在 0 和 65535 之间的整数。";
     static constexpr const char* kClearQuestion = "是否删除伽马数据记录?";
     static constexpr const char* kClearCaption = "请确认";
 

@@ -25,7 +25,8 @@ constexpr char kTimePattern[] = "%Y-%m-%d %H:%M:%S";
 
 }  // namespace
 
-CGmSetDlg::CGmSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame), m_target(this)
+CGmSetDlg::CGmSetDlg(CMainFrame& frame, QWidget* parent)
+    : QDialog(parent), m_frame(frame), m_target(this), m_clock(frame, m_target, kTimePattern)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -85,6 +86,8 @@ CGmSetDlg::CGmSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_fr
     liveRow->addWidget(m_liveEdit);
     layout->addLayout(liveRow);
 
+    m_clock.Attach(Edit(kPcClockEdit), Edit(kProbeClockEdit));
+
     connect(readInfo, &QPushButton::clicked, this, [this] { OnReadProbeInfo(); });
     connect(readUsage, &QPushButton::clicked, this, [this] { OnReadUsageTime(); });
     connect(setClock, &QPushButton::clicked, this, [this] { OnSetClock(); });
@@ -106,7 +109,7 @@ void CGmSetDlg::OnInitDialog()
         e->clear();
     m_liveEdit->clear();
     m_shown = true;
-    m_target.SetTimer(kPcClockTimer, kTimerPeriodMs);
+    m_clock.Open();
 }
 
 int CGmSetDlg::ShowModal()
@@ -118,10 +121,7 @@ int CGmSetDlg::ShowModal()
 void CGmSetDlg::OnTimer(int timerId)
 {
     switch (timerId) {
-    case kPcClockTimer:
-        Edit(kPcClockEdit)->setText(
-            platform::QtText(platform::FormatDateTime(platform::MakeDateTime(m_frame.Line().Now()), kTimePattern)));
-        break;
+    case kPcClockTimer: m_clock.ShowPcClock(); break;
     case kProbeClockTimer: m_frame.Line().GammaReadClock(); break;
     case kLiveTimer: m_frame.Line().SendGammaCommand(gammacmd::kRealtimeTest); break;
     default: break;
@@ -135,7 +135,7 @@ void CGmSetDlg::OnSetClock()
 
 void CGmSetDlg::OnReadClock()
 {
-    m_target.SetTimer(kProbeClockTimer, kTimerPeriodMs);
+    m_clock.StartProbeClockRead();
 }
 
 void CGmSetDlg::OnReadInterval()
@@ -160,7 +160,7 @@ void CGmSetDlg::OnLiveApi()
 
 void CGmSetDlg::ShowProbeTime(const platform::OleDateTime& time)
 {
-    Edit(kProbeClockEdit)->setText(platform::QtText(platform::FormatDateTime(time, kTimePattern)));
+    m_clock.ShowProbeTime(time);
 }
 
 void CGmSetDlg::ShowSamplingInterval(uint8_t interval)
@@ -187,8 +187,8 @@ void CGmSetDlg::ShowLiveText(const std::string& text)
 void CGmSetDlg::done(int result)
 {
     // The timers end with the window.
-    for (int id : {kPcClockTimer, kProbeClockTimer, kLiveTimer})
-        m_target.KillTimer(id);
+    m_clock.Close();
+    m_target.KillTimer(kLiveTimer);
     m_shown = false;
     QDialog::done(result);
 }
@@ -202,11 +202,7 @@ void InstallGammaSettingsCommand(CMainFrame& frame)
     });
     // Each route refuses a reply while the dialog is closed (or one too short to parse).
     const auto route = [&frame, dialog](DeviceKind kind, uint8_t code, auto show) {
-        frame.Line().AddRoute(kind, code, [dialog, show](const DeviceFrame& reply) {
-            if (!dialog || !dialog->IsShown())
-                return false;
-            return show(*dialog, reply.Payload());
-        });
+        AddShownDialogRoute(frame, kind, code, dialog, show);
     };
     using Payload = std::span<const uint8_t>;
     route(DeviceKind::Gamma, gammareply::kClockRead, [](CGmSetDlg& d, Payload p) {
@@ -242,13 +238,5 @@ void InstallGammaSettingsCommand(CMainFrame& frame)
         return text.has_value();
     });
     // The probe clock's 6-byte form belongs to this dialog; the long form to the probe clock's.
-    const auto probeClock = [](CGmSetDlg& d, Payload p) {
-        const std::optional<ProbeClockReading> clock = ParseProbeClock(p);
-        if (!clock || !clock->gammaForm)
-            return false;
-        d.ShowProbeTime(clock->time);
-        return true;
-    };
-    route(DeviceKind::Probe, probereply::kClockSet, probeClock);
-    route(DeviceKind::Probe, probereply::kClockRead, probeClock);
+    AddProbeClockRoutes(frame, dialog, true);
 }

@@ -5,6 +5,7 @@
 // with the window. What the probe answers goes into the read-only edits through the reply routes,
 // only while the dialog is shown.
 
+#include "depth/probe_clock.h"
 #include "platform/message_target.h"
 #include "platform/ole_datetime.h"
 
@@ -38,10 +39,10 @@ public:
     static constexpr int kSetIntervalButton = 1156;  // shown disabled
     static constexpr int kLiveButton = 1208;
     static constexpr int kLiveEdit = 1202;
-    static constexpr int kPcClockTimer = 1;
-    static constexpr int kProbeClockTimer = 2;
+    static constexpr int kPcClockTimer = ProbeClockEdits::kPcClockTimer;
+    static constexpr int kProbeClockTimer = ProbeClockEdits::kProbeClockTimer;
     static constexpr int kLiveTimer = 3;
-    static constexpr int kTimerPeriodMs = 1000;
+    static constexpr int kTimerPeriodMs = ProbeClockEdits::kPeriodMs;
 
     explicit CGmSetDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CGmSetDlg() override;
@@ -71,6 +72,7 @@ public:
 private:
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
+    ProbeClockEdits m_clock;
     QPlainTextEdit* m_liveEdit = nullptr;
     bool m_shown = false;
 };

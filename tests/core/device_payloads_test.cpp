@@ -185,4 +185,27 @@ TEST(DevicePayloads, ClearMemoryWordComesFromItsSetting)
     platform::Settings().Remove(platform::kProbeMemoryClearWord);
 }
 
+TEST(DevicePayloads, StorageSettingsCarryTheClearWordOfTheirSetting)
+{
+    auto payload = ProbeStoragePayload(10, 30);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(FrameBytes(BuildProbeCommand(probecmd::kWriteStorage, *payload)),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x46, 0x05, 0x20, 0x4A, 0x24, 0x4A, 0x24, 0x4A,
+                     0x24, 0x8A, 0x02, 0x8A, 0x02, 0x8A, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0A, 0x00, 0x0A, 0x00,
+                     0x0A, 0x00, 0x1E, 0x00, 0x1E, 0x00, 0x1E, 0x00, 0xD8, 0x07, 0x00, 0x81, 0xCE}));
+
+    platform::Settings().SetValue(platform::kProbeMemoryClearWord, "34 12");
+    payload = ProbeStoragePayload(0xFFFF, 0x1234);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(Bytes(payload->begin() + 16, payload->end()),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x00, 0x81}));
+    EXPECT_EQ(ToBytes(*ClearMemoryPayload()), (Bytes{0xFF, 0x34, 0x12}));
+
+    platform::Settings().SetValue(platform::kProbeMemoryClearWord, "34");
+    std::string error;
+    EXPECT_FALSE(ProbeStoragePayload(1, 2, &error));
+    EXPECT_FALSE(error.empty());
+    platform::Settings().Remove(platform::kProbeMemoryClearWord);
+}
+
 }  // namespace

@@ -154,16 +154,8 @@ protected:
         ASSERT_TRUE(frame->Shell().RunCommand(cmd::kGammaHistory));
         CGmHisDlg* history = frame->findChild<CGmHisDlg*>();
         ASSERT_NE(history, nullptr);
-        CGmLogSetDlg& storage = history->StorageDialog();
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            ran = storage.isVisible();
-            body(storage);
-            if (storage.isVisible())
-                storage.reject();
-        });
-        Click(history, CGmHisDlg::kStorageButton);
-        EXPECT_TRUE(ran);
+        depthtest::ShowModalBy<CGmLogSetDlg>(
+            history->StorageDialog(), [&] { Click(history, CGmHisDlg::kStorageButton); }, body);
     }
 };
 

@@ -13,20 +13,27 @@
 
 namespace depthtest {
 
+// The same for a dialog that open() shows modally.
+template <class Dialog>
+void ShowModalBy(Dialog& dialog, const std::function<void()>& open, const std::function<void(Dialog&)>& body)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = dialog.isVisible();
+        body(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    open();
+    ASSERT_TRUE(ran);
+}
+
 template <class Dialog>
 void ShowModalThrough(CMainFrame& frame, int command, const std::function<void(Dialog&)>& body)
 {
-    bool ran = false;
     Dialog* dialog = frame.findChild<Dialog*>();
     ASSERT_NE(dialog, nullptr);
-    QTimer::singleShot(0, [&] {
-        ran = dialog->isVisible();
-        body(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    ASSERT_TRUE(frame.Shell().RunCommand(command));
-    ASSERT_TRUE(ran);
+    ShowModalBy<Dialog>(*dialog, [&] { ASSERT_TRUE(frame.Shell().RunCommand(command)); }, body);
 }
 
 }  // namespace depthtest

@@ -75,11 +75,29 @@ std::optional<std::array<uint8_t, 3>> ClearMemoryPayload(std::string* error)
     if (!onlyTwoPairs) {
         if (error)
             *error = std::string("the setting ") + platform::kProbeMemoryClearWord +
-                     " is not two hexadecimal bytes; the probe memory was not cleared";
+                     " is not two hexadecimal bytes";
         return std::nullopt;
     }
     payload[1] = bytes[0];
     payload[2] = bytes[1];
+    return payload;
+}
+
+std::optional<std::array<uint8_t, 32>> ProbeStoragePayload(uint16_t delay, uint16_t interval, std::string* error)
+{
+    const std::optional<std::array<uint8_t, 3>> clear = ClearMemoryPayload(error);
+    if (!clear)
+        return std::nullopt;
+    std::array<uint8_t, 32> payload{0x4A, 0x24, 0x4A, 0x24, 0x4A, 0x24, 0x8A, 0x02,
+                                    0x8A, 0x02, 0x8A, 0x02, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (std::size_t i = 0; i < 3; ++i) {
+        platform::StoreU16(payload.data() + 16 + 2 * i, delay);
+        platform::StoreU16(payload.data() + 22 + 2 * i, interval);
+    }
+    payload[28] = (*clear)[1];
+    payload[29] = (*clear)[2];
+    payload[30] = 0x00;
+    payload[31] = 0x81;
     return payload;
 }
 

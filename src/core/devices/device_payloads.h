@@ -87,6 +87,13 @@ std::array<uint8_t, 9> ProbeClockPayload(const platform::DateTimeFields& time);
 // setting is not exactly two hexadecimal bytes.
 std::optional<std::array<uint8_t, 3>> ClearMemoryPayload(std::string* error = nullptr);
 
+// Command 5, the 32 storage-settings bytes: 4A 24 ×3, 8A 02 ×3, FF ×4, the delay (minutes) three
+// times, the interval (seconds) three times, the clear word of ClearMemoryPayload (the same value
+// in both commands), 00, 81. Empty, with *error as ClearMemoryPayload gives it, when the clear-word
+// setting is unusable.
+std::optional<std::array<uint8_t, 32>> ProbeStoragePayload(uint16_t delay, uint16_t interval,
+                                                           std::string* error = nullptr);
+
 // Command 17: the chunk index (uint16).
 std::array<uint8_t, 2> ChunkRequestPayload(uint16_t index);
 

@@ -6,18 +6,11 @@
 #include "platform/text.h"
 
 #include <QDebug>
-#include <QTimer>
 
 #include <utility>
 
 RigLine::RigLine(CMainFrame& frame) : m_frame(frame), m_connect([this] { return Now(); })
 {
-    // Command 51 follows command 50 after a pause that must not hold up the UI thread.
-    m_probeInfoTimer = new QTimer(&frame);
-    m_probeInfoTimer->setSingleShot(true);
-    m_probeInfoTimer->setInterval(kProbeInfoPauseMs);
-    QObject::connect(m_probeInfoTimer, &QTimer::timeout, &frame,
-                     [this] { SendProbeCommand(probecmd::kReadWorkingTime); });
     RegisterFrameRoutes();
 }
 
@@ -203,7 +196,8 @@ void RigLine::RequestCalibrationBlock()
 void RigLine::ReadProbeInfo()
 {
     SendProbeCommand(probecmd::kReadInfo);
-    m_probeInfoTimer->start();
+    // Command 51 follows after a pause that must not hold up the UI thread (timer 11).
+    m_frame.Target().SetTimer(kProbeInfoTimer, kProbeInfoPauseMs);
 }
 
 // ---- Gamma probe

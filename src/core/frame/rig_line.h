@@ -2,8 +2,8 @@
 // The rig line: the one serial port to the five devices, owned by the main frame. Bytes arrive as
 // WM_SERIAL_RX on the frame's message target, are framed by the scanner and dispatched through
 // the route table; every command leaves through SendRaw. Windows built elsewhere bring their own
-// routes (AddRoute). Timers 1 (real-time poll), 4 (connect sequence) and 10 (reply time-out) run
-// on the frame's target and come here.
+// routes (AddRoute). Timers 1 (real-time poll), 4 (connect sequence), 10 (reply time-out) and 11
+// (the pause of the probe information read) run on the frame's target and come here.
 //
 // Reply handlers never block: their boxes are shown once the current dispatch has returned, so
 // the scanner is never re-entered by a box's message loop and no frame waits on a box.
@@ -27,7 +27,6 @@
 #include <string_view>
 
 class CMainFrame;
-class QTimer;
 
 class RigLine {
 public:
@@ -35,6 +34,7 @@ public:
     static constexpr int kRealtimeTimer = 1;       // probe command 25 every 1000 ms
     static constexpr int kConnectTimer = 4;        // one connect step every 500 ms
     static constexpr int kReplyTimeoutTimer = 10;  // armed by every send, stopped by any data
+    static constexpr int kProbeInfoTimer = 11;     // once: probe command 51 after command 50
     static constexpr int kRealtimePeriodMs = 1000;
     static constexpr int kReplyTimeoutMs = 2000;
     static constexpr int kProbeInfoPauseMs = 500;
@@ -158,7 +158,7 @@ public:
     // Box texts of reply handlers waiting to be shown.
     std::size_t PendingBoxes() const { return m_pendingBoxes; }
 
-    // ---- Timers 1, 4 and 10
+    // ---- Timers 1, 4, 10 and 11
 
     void OnTimer(int timerId);
     // The connect command: timer 4 (a running sequence goes on from its step).
@@ -214,7 +214,6 @@ private:
     ProbeRealtimeRecord m_realtimeRecord{};
     PulseModeRecord m_writingRecord{};
     CPortSelDlg m_portDlg;
-    QTimer* m_probeInfoTimer = nullptr;
     std::size_t m_pendingBoxes = 0;
     CodingReadHandler m_onCodingTableRead;
     CalibrationReadHandler m_onCalibrationRead;

@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -68,7 +67,7 @@ void RigLine::OnLineLost()
     qDebug().noquote() << "serial line lost on port" << m_serialPort.GetPortNumber();
     m_frame.Target().KillTimer(kRealtimeTimer);
     m_frame.Target().KillTimer(kConnectTimer);
-    m_probeInfoTimer->stop();
+    m_frame.Target().KillTimer(kProbeInfoTimer);
     m_serialPort.Close();
     m_linkFlags = 0;
     if (m_runMode != runmode::kReplay)
@@ -255,6 +254,10 @@ void RigLine::OnTimer(int timerId)
     case kReplyTimeoutTimer:
         // An unanswered command is neither repeated nor reported.
         m_frame.Target().KillTimer(kReplyTimeoutTimer);
+        break;
+    case kProbeInfoTimer:
+        m_frame.Target().KillTimer(kProbeInfoTimer);
+        SendProbeCommand(probecmd::kReadWorkingTime);
         break;
     default:
         break;
