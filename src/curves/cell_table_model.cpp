@@ -186,12 +186,17 @@ void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, const 
     if (first < 0 || last < first || last >= RowCount())
         return;
     std::vector<Row> rows(count);
+    std::vector<QString> cells(static_cast<std::size_t>(columnCount()));
     for (std::size_t i = 0; i < count; ++i) {
+        std::size_t filled = 0;
         for (int column = 1; column < columnCount(); ++column) {
-            QString cell = text(i, column);
-            if (!cell.isEmpty())
-                rows[i].edited.emplace_back(column, std::move(cell));
+            cells[static_cast<std::size_t>(column)] = text(i, column);
+            filled += cells[static_cast<std::size_t>(column)].isEmpty() ? 0 : 1;
         }
+        rows[i].edited.reserve(filled);
+        for (int column = 1; column < columnCount(); ++column)
+            if (!cells[static_cast<std::size_t>(column)].isEmpty())
+                rows[i].edited.emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
     }
     beginRemoveRows(QModelIndex(), first, last);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
