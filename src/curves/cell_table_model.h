@@ -34,6 +34,10 @@ public:
         float number = 0.0f;
     };
     using SourceNumbers = std::function<std::optional<SourceNumber>(std::size_t source, int column)>;
+    // The row number (column 0) of loaded record `source`.
+    using SourceRowNumber = std::function<int32_t(std::size_t source)>;
+    // The text of column `column` (from 1 on) of new row `row`.
+    using RowText = std::function<QString(std::size_t row, int column)>;
     static constexpr uint32_t kNoSource = UINT32_MAX;
 
     explicit CCellTableModel(std::vector<CellColumn> columns, QObject* parent = nullptr);
@@ -46,9 +50,10 @@ public:
     const std::vector<CellColumn>& Columns() const { return m_columns; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
 
-    // All rows replaced by one per loaded record, numbered from 0; `text` formats their cells
-    // from then on (it owns the loaded data), and `numbers` reads them for the commands.
-    void Load(std::size_t count, SourceText text, SourceNumbers numbers = {});
+    // All rows replaced by one per loaded record, numbered from 0 (or by `rowNumber`); `text`
+    // formats their cells from then on (it owns the loaded data), and `numbers` reads them for the
+    // commands.
+    void Load(std::size_t count, SourceText text, SourceNumbers numbers = {}, const SourceRowNumber& rowNumber = {});
     void Clear();
 
     QString Text(int row, int column) const;
@@ -61,6 +66,9 @@ public:
     void RemoveRows(const std::vector<int>& rows);
     // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows.
     void Reorder(const std::vector<std::size_t>& order);
+    // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
+    // texts are not kept); rows from `first` on are numbered by their index.
+    void ReplaceRows(int first, int last, std::size_t count, const RowText& text);
     // Inserts empty rows (no record) at `at`; numbers from 0 from there on.
     void InsertEmptyRows(int at, int count);
     // Column 0 shows every row's index again.

@@ -5,6 +5,7 @@
 #include "curves/menu_bitmaps.h"
 
 #include "curves/depth_modify_dlg.h"
+#include "curves/gm_smooth_dlg.h"
 #include "curves/trace_dlg.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -80,6 +81,7 @@ CTessalyListView::CTessalyListView(QWidget* parent) : CCurvePane("CTessalyListVi
 
     m_modifyDlg = new CDepthModifyDlg(this);
     m_traceDlg = new CTraceDlg(this);
+    m_smoothDlg = new CGmSmoothDlg(this);
     CreateMenu();
 }
 
@@ -108,9 +110,12 @@ void CTessalyListView::CreateMenu()
     connect(add(m_menu, "加载原始数据", kIdLoadRawData, 314), &QAction::triggered, this,
             &CTessalyListView::OnLoadRawData);
     connect(add(m_menu, "排序", kIdSort, 0), &QAction::triggered, this, &CTessalyListView::OnSort);
-    add(m_menu, "GM插值", kIdGmInterpolate, 318);
-    add(m_menu, "插值保存(S)", kIdSaveInterpolation, 319);
-    add(m_menu, "插值读取(R)", kIdLoadInterpolation, 320);
+    connect(add(m_menu, "GM插值", kIdGmInterpolate, 318), &QAction::triggered, this,
+            &CTessalyListView::OnGmInterpolate);
+    connect(add(m_menu, "插值保存(S)", kIdSaveInterpolation, 319), &QAction::triggered, this,
+            &CTessalyListView::OnSaveInterpolation);
+    connect(add(m_menu, "插值读取(R)", kIdLoadInterpolation, 320), &QAction::triggered, this,
+            &CTessalyListView::OnLoadInterpolation);
     connect(add(m_menu, "计算垂深", kIdComputeTvd, 325), &QAction::triggered, this, &CTessalyListView::OnComputeTvd);
     m_menu->addSeparator();
     connect(add(m_menu, "读取Excel", kIdImportExcel, 317), &QAction::triggered, this, &CTessalyListView::OnImportExcel);
@@ -220,9 +225,13 @@ void CTessalyListView::ShowLoadError(const std::string& text)
 void CTessalyListView::OnLoadRawData()
 {
     CommitOpenEdit();
+    // The copy log as it is before the raw log is read: whatever the main program appends from
+    // now on is not in the table, and a save keeps it.
+    curves::GammaLogState czState = curves::CaptureGammaLogState();
     platform::RecordLog log(curves::kGammaLogPath, curves::kGammaLogHeaderSize, GammaDepthRecord::kSize);
     if (!log.Exists()) {
         m_model->Clear();
+        m_czState = czState;
         return;
     }
     // The whole records are copied under the log's lock in one read, so the main program's
@@ -249,6 +258,7 @@ void CTessalyListView::OnLoadRawData()
     }
     if (m_editor->isVisible())
         m_editor->Discard();
+    m_czState = czState;
     const std::size_t loaded = records->size() / GammaDepthRecord::kSize;
     m_model->Load(
         loaded,

@@ -6,6 +6,8 @@
 
 #include "curves/cell_table_model.h"
 #include "curves/curve_views.h"
+#include "curves/gamma_interpolation.h"
+#include "curves/gamma_interpolation_log.h"
 #include "curves/gamma_table_logic.h"
 #include "curves/program_variables.h"
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CGmSmoothDlg;
 class CListCell;
 class QMenu;
 class QTableView;
@@ -62,6 +65,15 @@ public:
     static constexpr char kExportCaption[] = "导出Excel";
     static constexpr char kExportTvdCaption[] = "导出TVD插值";
     static constexpr char kExportTimeDepthCaption[] = "DONE";
+    static constexpr char kNoRowsText[] = "表格中没有数据";
+    static constexpr char kNoDepthText[] = "所选范围内没有井深数据";
+    static constexpr char kTooManySamplesText[] = "插值点数过多，请加大插值间隔";
+    static constexpr char kInterpolatedText[] = "插值完毕！";
+    static constexpr char kInterpolateCaption[] = "插值";
+    static constexpr char kInterpolationSavedText[] = "插值数据保存完毕！";
+    static constexpr char kInterpolationSaveCaption[] = "插值保存";
+    static constexpr char kInterpolationMissingText[] = "未找到gmdepth_cz.log";
+    static constexpr char kInterpolationLoadedText[] = "插值数据读取完毕！";
 
     // A cell by row and column; -1 when not set.
     struct Cell {
@@ -108,6 +120,15 @@ public:
     void OnExportTvdInterpolation();
     // MD and time of every row into "Save/timedepth.log", then into a workbook.
     void OnExportTimeDepth();
+    // Re-samples the selected stretch (every row when none is selected) at the interval the
+    // settings dialog hands back; the stretch's rows give way to the new rows.
+    void OnGmInterpolate();
+    // All rows into "Save/gmdepth_cz.log", keeping the records the main program appended since
+    // the table last read a gamma log or wrote this one.
+    void OnSaveInterpolation();
+    // The rows of "Save/gmdepth_cz.log" in ascending MD; a log that cannot be read leaves the
+    // table as it was.
+    void OnLoadInterpolation();
 
     // ---- List notifications, as the window system drives them
     void OnClick(int row, int column);
@@ -124,6 +145,7 @@ public:
     QAction* Command(int id) const;
     CDepthModifyDlg& CorrectionDialog() { return *m_modifyDlg; }
     CTraceDlg& TraceDialog() { return *m_traceDlg; }
+    CGmSmoothDlg& SmoothDialog() { return *m_smoothDlg; }
 
     // The plot records of the last draw: the tracks read them by address when they paint.
     std::vector<GmPlotRecord> m_plotRecords;
@@ -134,6 +156,8 @@ public:
     float m_interpFrom = 0.0f;
     float m_interpTo = 1.0f;
     uint8_t m_interpJitter = 0;
+    // "Save/gmdepth_cz.log" as of the table's last loading of a gamma log or saving of that log.
+    curves::GammaLogState m_czState;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +171,7 @@ private:
     void ShowLoadError(const std::string& text);
     // The texts of a row, columns 0 to 9 (UTF-8).
     std::vector<std::string> RowTexts(int row) const;
+    curves::GammaTableRow TableRow(int row) const;
 
     CCellTableModel* m_model = nullptr;
     QTableView* m_list = nullptr;
@@ -154,6 +179,7 @@ private:
     QMenu* m_menu = nullptr;
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CTraceDlg* m_traceDlg = nullptr;
+    CGmSmoothDlg* m_smoothDlg = nullptr;
     Cell m_current;
     Cell m_menuCell;
     bool m_editorOpen = false;

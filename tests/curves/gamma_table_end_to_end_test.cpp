@@ -4,7 +4,9 @@
 // process appends see whole records only, while every append succeeds.
 
 #include "curves/curve_views.h"
+#include "curves/gamma_interpolation_log.h"
 #include "curves/gamma_workbook.h"
+#include "curves/gm_smooth_dlg.h"
 #include "curves/print_set_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
@@ -257,4 +259,65 @@ TEST_F(GammaEndToEnd, LoadsWhileTheMainProgramAppends)
     Menu(-1, -1, CTessalyListView::kIdLoadRawData);
     EXPECT_EQ(Table().RowCount(), 1000);
     EXPECT_TRUE(RowsAreWholeRecords());
+}
+
+// The main program keeps records while the table interpolates: "插值保存(S)" writes the table's
+// rows and keeps the records appended since the raw log was loaded, byte for byte; the main
+// program's next record lands after them, and "插值读取(R)" brings them all.
+TEST_F(GammaEndToEnd, TheInterpolatedLogKeepsTheMainProgramsNewRecords)
+{
+    ASSERT_EQ(Wait(StartAppender(0, 4)), 0);
+    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
+    ASSERT_EQ(Table().RowCount(), 4);
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    ASSERT_TRUE(testenv::PlayModal<CGmSmoothDlg>([&] { Menu(-1, -1, CTessalyListView::kIdGmInterpolate); },
+                                                 [](CGmSmoothDlg& dlg) {
+                                                     dlg.Edit(CGmSmoothDlg::kIntervalEdit)->setText(QStringLiteral("0.05"));
+                                                     dlg.RandomCheck()->setChecked(false);
+                                                     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+                                                 }));
+    ASSERT_EQ(Table().RowCount(), 7);
+    std::vector<uint8_t> tableBytes;
+    uint8_t state = 0;
+    for (int row = 0; row < Table().RowCount(); ++row) {
+        curves::GammaTableRow texts;
+        for (int column = 0; column < 10; ++column)
+            texts[static_cast<std::size_t>(column)] = Cell(row, column);
+        const GammaDepthRecord record = curves::GammaRecordFromRow(texts, state);
+        state = record.drillState;
+        tableBytes.resize(tableBytes.size() + 48);
+        record.Write(tableBytes.data() + tableBytes.size() - 48);
+    }
+
+    // The main program keeps three more records; the table saves.
+    ASSERT_EQ(Wait(StartAppender(4, 3)), 0);
+    const std::vector<uint8_t> before = testenv::ReadFileBytes("Save/gmdepth_cz.log");
+    ASSERT_EQ(before.size(), 8u + 7 * 48);
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdSaveInterpolation);
+    ASSERT_EQ(m_prompts->Boxes().back().request.text, "插值数据保存完毕！");
+    std::vector<uint8_t> expected = testenv::HexBytes("07 00 00 00 00 00 00 00");
+    expected.insert(expected.end(), tableBytes.begin(), tableBytes.end());
+    expected.insert(expected.end(), before.end() - 3 * 48, before.end());
+    const std::vector<uint8_t> saved = testenv::ReadFileBytes("Save/gmdepth_cz.log");
+    EXPECT_EQ(saved, expected);
+
+    // The next record lands after them.
+    ASSERT_EQ(Wait(StartAppender(7, 1)), 0);
+    const std::vector<uint8_t> grown = testenv::ReadFileBytes("Save/gmdepth_cz.log");
+    ASSERT_EQ(grown.size(), saved.size() + 48);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), grown.begin()));
+
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdLoadInterpolation);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"100.00", "100.05", "100.10", "100.15", "100.20", "100.25",
+                                                   "100.30", Md(4), Md(5), Md(6), Md(7)}));
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", Total(4),
+                                                   Total(5), Total(6), Total(7)}));
+
+    // Saved again, the table holds every record: none is kept twice.
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdSaveInterpolation);
+    EXPECT_EQ(testenv::ReadFileBytes("Save/gmdepth_cz.log").size(), 8u + 11 * 48);
+    EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
 }
