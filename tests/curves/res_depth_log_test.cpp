@@ -318,8 +318,9 @@ TEST_F(ResDepthLog, LoadsBesideAnAppendingMainProgramSeeWholeRecords)
                 const ResDepthRecord expected = Record(200.0f + 0.01f * static_cast<float>(i), {{kRd, static_cast<float>(i + 1)}});
                 wrong += r == expected ? 0 : 1;
             }
-            if (done)
+            if (done) {
                 EXPECT_EQ(load.listed, static_cast<std::size_t>(kRecords)) << path;
+            }
         }
         if (done)
             break;

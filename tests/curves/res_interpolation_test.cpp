@@ -184,8 +184,9 @@ TEST(ResInterpolation, Limits)
         SCOPED_TRACE(c.what);
         const ResInterpolation result = InterpolateRes(Numbers(rows), {c.from, c.to, c.interval, false}, shown);
         EXPECT_EQ(result.status, c.status);
-        if (c.status != InterpolationStatus::Done)
+        if (c.status != InterpolationStatus::Done) {
             EXPECT_EQ(result.size(), 0u);
+        }
     }
     EXPECT_EQ(InterpolateRes({}, {100.0f, 200.0f, 0.1f, false}, shown).status, InterpolationStatus::NoDepth);
 }
