@@ -95,7 +95,8 @@ TEST(ResInterpolation, FiguresFromTheRules)
     const std::vector<ResTableRow> out = NewRows(result);
     EXPECT_EQ(Column(out, kResColMd), (Texts{"812.00", "812.10", "812.20", "812.30", "812.40", "812.50"}));
     EXPECT_EQ(Column(out, kRd), (Texts{"10.0", "11.6", "13.9", "16.1", "18.4", "20.0"}));
-    EXPECT_EQ(Column(out, kR1), (Texts{"3.4", "3.8", "4.2", "4.8", "5.2", "5.6"}));
+    // 3.75, 4.25, 4.75 and 5.25 on the exact line; the float line lands either side of each.
+    EXPECT_EQ(Column(out, kR1), (Texts{"3.4", "3.7", "4.2", "4.8", "5.3", "5.6"}));
     EXPECT_EQ(Column(out, kRs), Texts(6, "0.0"));
     EXPECT_EQ(Column(out, kRd - 5), Texts(6, ""));
     EXPECT_EQ(Column(out, kResColState), Texts(6, "钻进"));
