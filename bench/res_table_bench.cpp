@@ -1,7 +1,7 @@
 // The resistivity table's logic: loading a 200,000-record "Save/resDepth.log" (the listed records
-// and the rows' texts; time and resident set), "RES插值" of a 100,000-row stretch with 20 shown
-// channels into 100,000 rows (with the new rows' texts), "补数" over 200,000 rows with gaps, and
-// "插值保存" of 200,000 rows. PELORIN_BENCH_SMOKE=1 shrinks everything to 1,000 rows.
+// the table keeps, and every row's texts made once; time and resident set), "RES插值" of a
+// 100,000-row stretch with 20 shown channels into 100,000 rows (with the new rows' texts), "补数"
+// over 200,000 rows with gaps, and "插值保存" of 200,000 rows. PELORIN_BENCH_SMOKE=1 shrinks everything to 1,000 rows.
 
 #include "bench_support.h"
 #include "curves/cell_number.h"
@@ -55,16 +55,19 @@ void BM_LoadResLog(benchmark::State& state)
     long growth = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
+        // The listed records, which the table keeps and shows its cells from.
         const curves::ResLogLoad load = curves::LoadResLog(path, Folder() / "resDepth_cz.log");
-        // Every row's texts made, as the table shows them.
-        const std::vector<curves::ResTableRow> table = curves::ResRowsOf(load);
-        rows = table.size();
-        benchmark::DoNotOptimize(table.data());
+        rows = load.listed;
         growth = std::max(growth, benchsupport::ResidentKb() - rssBefore);
+        // Every row's texts made once, as the table shows them.
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < load.listed; ++i)
+            for (const std::string& text : curves::ResRowFromRecord(ResDepthRecord::Read(load.records.data() + i * 252), i))
+                characters += text.size();
+        benchmark::DoNotOptimize(characters);
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1e3;
-    state.counters["rss_MB"] = static_cast<double>(benchsupport::ResidentKb()) / 1e3;
 }
 BENCHMARK(BM_LoadResLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
