@@ -20,24 +20,6 @@ namespace {
 constexpr std::size_t kHeaderSize = LogHeader::kSize;
 constexpr std::size_t kRecordSize = GammaDepthRecord::kSize;
 
-std::u16string TimeText(const std::string& text)
-{
-    // The table writes plain ASCII times; anything else goes through the full conversion.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::u16string(text.begin(), text.end());
-    return platform::Utf8ToUtf16(text);
-}
-
-std::array<uint8_t, kHeaderSize> HeaderBytes(std::size_t rows)
-{
-    std::array<uint8_t, kHeaderSize> bytes{};
-    LogHeader header;
-    header.counter = rows > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rows);
-    header.depth = 0.0f;
-    WriteLogHeader(header, bytes.data());
-    return bytes;
-}
-
 }  // namespace
 
 GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState)
@@ -51,13 +33,7 @@ GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousSt
     record.depth = CellNumber(row[1]);
     record.tvd = CellNumber(row[2]);
     record.drillState = static_cast<DrillState>(FindDrillState(row[8]).value_or(previousState));
-    const ParsedDateTime time = ParseDateTime(TimeText(row[9]));
-    if (!time.parsed)
-        record.time = {0.0, platform::OleDateTime::Invalid};
-    else if (time.value.status != platform::OleDateTime::Valid)
-        record.time = {-1.0, platform::OleDateTime::Invalid};
-    else
-        record.time = time.value;
+    record.time = CellDateTime(row[9]);
     platform::StoreF32(record.spare.data(), 1.0f);
     return record;
 }
@@ -82,24 +58,12 @@ GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t ind
 
 GammaLogState CaptureGammaLogState(const std::filesystem::path& path)
 {
-    GammaLogState state;
-    platform::RecordLog log(path, kHeaderSize, kRecordSize);
-    if (!log.Exists())
-        return state;
-    const auto count = log.CountRecords();
-    const auto header = log.ReadHeader();
-    if (!count || !header || header->size() != kHeaderSize)
-        return state;
-    state.known = true;
-    std::copy(header->begin(), header->end(), state.header.begin());
-    state.records = *count;
-    return state;
+    return CaptureInterpolationLogState(path, kRecordSize);
 }
 
 GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, const GammaLogState& known,
                                        const std::filesystem::path& path)
 {
-    GammaLogSave result;
     std::vector<uint8_t> table(rows.size() * kRecordSize);
     uint8_t state = DrillStateNone;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -107,42 +71,7 @@ GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, cons
         state = record.drillState;
         record.Write(table.data() + i * kRecordSize);
     }
-    const std::array<uint8_t, kHeaderSize> header = HeaderBytes(rows.size());
-
-    platform::RecordLog log(path, kHeaderSize, kRecordSize);
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    // A missing log, or one whose creation never got to a whole header, holds nothing to keep.
-    if (!log.Exists() || (!sizeError && size < kHeaderSize)) {
-        result.ok = log.Rewrite(header, table, &result.error);
-    } else {
-        result.ok = log.Modify(
-            [&](std::vector<uint8_t>& oldHeader, std::vector<uint8_t>& records) {
-                const std::size_t count = records.size() / kRecordSize;
-                std::vector<uint8_t> appended;
-                if (known.known && count > known.records &&
-                    std::equal(oldHeader.begin(), oldHeader.end(), known.header.begin(), known.header.end())) {
-                    appended.assign(records.begin() + static_cast<std::ptrdiff_t>(known.records * kRecordSize),
-                                    records.end());
-                }
-                result.carried = appended.size() / kRecordSize;
-                records.swap(table);
-                records.insert(records.end(), appended.begin(), appended.end());
-                oldHeader.assign(header.begin(), header.end());
-                return true;
-            },
-            &result.error);
-    }
-    if (!result.ok) {
-        result.carried = 0;
-        return result;
-    }
-    result.state.known = true;
-    result.state.header = header;
-    // Only the table's own rows are known: the records kept after them are still not in the
-    // table, so the next save keeps them again.
-    result.state.records = rows.size();
-    return result;
+    return SaveInterpolationLog(path, kRecordSize, table, known);
 }
 
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)

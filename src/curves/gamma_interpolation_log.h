@@ -7,6 +7,7 @@
 // kept after the table's rows, byte for byte.
 
 #include "curves/gamma_interpolation.h"
+#include "curves/interpolation_log.h"
 #include "shared/gamma_depth_record.h"
 
 #include <array>
@@ -32,26 +33,14 @@ GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousSt
 // above 0, the state's text (empty above 3), the time "%Y-%m-%d %H:%M:%S" only when valid.
 GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index);
 
-// What the table knows of the log: its header, and how many of its first records the table holds,
-// as of the table's last reading of a gamma log or writing of this one. Records beyond those,
-// under the same header, are not in the table: the main program appended them since (a save also
-// counts only the table's rows, so the records it kept after them are kept again next time).
-struct GammaLogState {
-    bool known = false;
-    std::array<uint8_t, 8> header{};
-    std::size_t records = 0;
-};
+// What the table knows of the log (see InterpolationLogState).
+using GammaLogState = InterpolationLogState;
 
 // The log as it is now (not known when it is missing or unreadable). Taken just before the table
 // loads the main program's raw gamma log, whose records the copy log holds as well.
 GammaLogState CaptureGammaLogState(const std::filesystem::path& path = kGammaInterpolationLogPath);
 
-struct GammaLogSave {
-    bool ok = false;
-    std::string error;        // the reason, naming the file (not ok)
-    std::size_t carried = 0;  // appended records kept after the table's rows
-    GammaLogState state;      // the log as written (ok)
-};
+using GammaLogSave = InterpolationLogSave;
 
 // Writes the header (row count, 0) and one record per row, followed by the records appended
 // since `known`. An existing log is read, changed and replaced under one hold of its lock; a

@@ -122,12 +122,17 @@ bool CorrectionScales(int menuColumn)
 
 std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Correction& correction)
 {
+    return CorrectRow(md, menuCellNumber, correction, CorrectionScales(correction.menuColumn));
+}
+
+std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Correction& correction, bool scales)
+{
     const double depth = static_cast<double>(md) + static_cast<double>(correction.depthOffset);
     if (!FitsFloat(depth))
         return std::nullopt;
     CorrectedRow row;
     row.depth = DepthText(depth);
-    if (!CorrectionScales(correction.menuColumn))
+    if (!scales)
         return row;
     // The MD column scales the shifted depth as its cell now reads.
     const double number =

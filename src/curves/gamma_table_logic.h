@@ -85,6 +85,9 @@ struct CorrectedRow {
 // when that column is the MD) times the factor if it is not 0. Nothing when a result does not
 // fit a float: the whole correction is then refused.
 std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Correction& correction);
+// The same where `scales` says whether the factor applies to the menu column (the resistivity
+// table scales columns 1 to 57).
+std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Correction& correction, bool scales);
 
 // ---- Depth order
 
