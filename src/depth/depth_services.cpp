@@ -9,6 +9,7 @@
 #include "depth/gm_coe_dlg.h"
 #include "depth/gm_his_dlg.h"
 #include "depth/gm_set_dlg.h"
+#include "depth/his_data_dlg.h"
 #include "depth/msg_sd_dlg.h"
 #include "depth/trace_dlg.h"
 
@@ -61,4 +62,7 @@ void InstallDepthServices(CMainFrame& frame)
     InstallFlowTestCommand(frame);
     InstallGammaSettingsCommand(frame);
     InstallGammaHistoryCommand(frame);
+    // The probe memory read-out; its "设置" opens the probe's storage settings dialog once that
+    // dialog is connected through SetStorageSettingsOpener.
+    InstallHistoryDataCommand(frame);
 }
