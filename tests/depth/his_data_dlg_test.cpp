@@ -8,6 +8,7 @@
 #include "depth/his_data_dlg.h"
 #include "file_size_limit.h"
 #include "rig_dialog_test.h"
+#include "platform/xlsx_reader.h"
 #include "shared/excel.h"
 
 #include <QEvent>
@@ -430,6 +431,13 @@ TEST_F(HistoryDataTest, TheTableFileSavesAndLoadsEveryCell)
     EXPECT_EQ(Rows(), 2);
     ASSERT_EQ(prompts->Boxes().size(), boxes + 1);
     EXPECT_EQ(prompts->Boxes().back().request.icon, platform::BoxIcon::Error);
+
+    // Without the folder the file cannot be made: the file error, not "保存成功！".
+    fs::remove_all("Save");
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    Click(CHisDataDlg::kSaveLogButton);
+    EXPECT_EQ(prompts->Boxes().back().request.icon, platform::BoxIcon::Error);
+    EXPECT_NE(prompts->Boxes().back().request.text.find("IncProbe.log"), std::string::npos);
 }
 
 TEST_F(HistoryDataTest, ExportsTheTableToAWorkbookAndKeepsTheOldOneWhenWritesFail)
@@ -463,6 +471,14 @@ TEST_F(HistoryDataTest, ExportsTheTableToAWorkbookAndKeepsTheOldOneWhenWritesFai
         }
         excel.Discard();
     }
+    const std::optional<platform::XlsxWorkbook> book = platform::ReadXlsxFile(path);
+    ASSERT_TRUE(book && book->sheets.size() == 1 && !book->sheets[0].rows.empty());
+    std::vector<std::string> header;
+    for (const platform::XlsxCell& cell : book->sheets[0].rows[0].cells)
+        header.push_back(platform::XlsxCellText(*book, cell));
+    EXPECT_EQ(header, (std::vector<std::string>{"序号", "测深", "井斜", "方位", "地磁倾角", "重力工具面", "磁性工具面",
+                                                "温度", "电压", "时间", "泵状态", "GT", "MT", "Gx", "Gy", "Gz", "Mx",
+                                                "My", "Mz"}));
 
     // More rows than the file-size limit lets through: the old workbook stays byte for byte.
     for (uint32_t i = 2; i < 200; ++i)
