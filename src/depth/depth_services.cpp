@@ -9,6 +9,7 @@
 #include "depth/gm_coe_dlg.h"
 #include "depth/gm_his_dlg.h"
 #include "depth/gm_set_dlg.h"
+#include "depth/his_data_dlg.h"
 #include "depth/infor_dlg.h"
 #include "depth/log_set_dlg.h"
 #include "depth/msg_sd_dlg.h"
@@ -68,4 +69,11 @@ void InstallDepthServices(CMainFrame& frame)
     InstallProbeStorageSettings(frame);
     InstallProbeClockCommand(frame);
     InstallProbeInfoCommand(frame);
+    // The probe memory read-out; its "设置" opens the storage settings dialog, which the probe's
+    // answer to the read it sends first fills.
+    CHisDataDlg* history = InstallHistoryDataCommand(frame);
+    history->SetStorageSettingsOpener([&frame] {
+        if (CLogSetDlg* settings = ProbeStorageDialog(frame))
+            settings->ShowModal();
+    });
 }

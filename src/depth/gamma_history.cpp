@@ -2,9 +2,11 @@
 
 #include "platform/record_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace depth {
 
@@ -100,7 +102,12 @@ int ReadOutProgress(uint32_t index, uint32_t count)
 {
     if (count == 0)
         return 0;
-    return static_cast<int>((static_cast<uint64_t>(index) + 1) * 100 / count);
+    return static_cast<int>(std::min<uint64_t>((static_cast<uint64_t>(index) + 1) * 100 / count, 100));
+}
+
+std::string ReadOutCountText(uint32_t index, uint32_t count)
+{
+    return "记录条数：" + std::to_string(static_cast<uint64_t>(index) + 1) + "/" + std::to_string(count);
 }
 
 std::string GammaCellText(float value)
@@ -226,13 +233,23 @@ std::optional<float> TvdAtDepth(float md, std::span<const SurveyStation> station
     return std::nullopt;
 }
 
-std::vector<std::string> ExportRowTexts(const HistoryRow& row)
+const std::array<const char*, kGammaHistoryColumns> kGammaHistoryColumnDefinitions = {
+    "序号 Number", "测深 Number", "垂深 Number", "伽马 Number", "上伽马 Number", "下伽马 Number", "状态 Text", "时间 Text",
+};
+
+std::vector<std::string> ExportCells(std::span<const std::string> cells, std::span<const char* const> columns)
 {
-    std::vector<std::string> out(row.begin(), row.end());
-    for (int c = 0; c < kHistoryStateColumn; ++c)
-        if (out[c].empty())
+    static constexpr std::string_view kNumber = " Number";
+    std::vector<std::string> out(cells.begin(), cells.end());
+    for (std::size_t c = 0; c < out.size() && c < columns.size(); ++c)
+        if (out[c].empty() && std::string_view(columns[c]).ends_with(kNumber))
             out[c] = "0";
     return out;
+}
+
+std::vector<std::string> ExportRowTexts(const HistoryRow& row)
+{
+    return ExportCells(row, kGammaHistoryColumnDefinitions);
 }
 
 }  // namespace depth

@@ -53,8 +53,11 @@ platform::OleDateTime DateStoredRecord(uint8_t bcdDay, uint8_t bcdHour, uint8_t 
 GammaDepthRecord ConvertStoredRecord(std::span<const uint8_t, kStoredGammaRecordSize> bytes,
                                      const GammaCoefficients& coefficients, const platform::DateTimeFields& readOut);
 
-// The read-out's progress after record index of count (64-bit, so no count overflows it).
+// The read-out's progress after record index of count (64-bit, so no count overflows it), at
+// most 100; 0 for a count of 0.
 int ReadOutProgress(uint32_t index, uint32_t count);
+// "记录条数：<index + 1>/<count>".
+std::string ReadOutCountText(uint32_t index, uint32_t count);
 
 // "%0.1f" of a value; a value that is not finite leaves the cell empty.
 std::string GammaCellText(float value);
@@ -90,7 +93,12 @@ float InterpolateLinear(float x, float x1, float y1, float x2, float y2);
 // and with fewer than two stations.
 std::optional<float> TvdAtDepth(float md, std::span<const SurveyStation> stations);
 
-// The texts an exported row writes: empty cells of the six number columns as "0".
+// The sheet's columns ("<name> Number" / "<name> Text"), one per table column.
+extern const std::array<const char*, kGammaHistoryColumns> kGammaHistoryColumnDefinitions;
+
+// The texts a row exports under columns: an empty cell of a "<name> Number" column as "0".
+std::vector<std::string> ExportCells(std::span<const std::string> cells, std::span<const char* const> columns);
+// The same for a row of the gamma history.
 std::vector<std::string> ExportRowTexts(const HistoryRow& row);
 
 }  // namespace depth

@@ -7,6 +7,7 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/dialog_buttons.h"
+#include "depth/reply_box.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using depth::BoxAfterDispatch;
+using depth::InformationBox;
+
 struct Column {
     const char* heading;
     int width;
@@ -31,22 +35,6 @@ constexpr Column kColumns[depth::kGammaHistoryColumns] = {
     {"序号", 50}, {"测深", 70}, {"垂深", 70}, {"伽马(CPS)", 100}, {"上伽马(CPS)", 100}, {"下伽马(CPS)", 100},
     {"状态", 70}, {"时间", 150},
 };
-
-// A box of a reply handler, shown once the dispatch has returned.
-void BoxAfterDispatch(QObject* context, platform::MessageBoxRequest request)
-{
-    QMetaObject::invokeMethod(
-        context, [request = std::move(request)] { platform::MessageBox(request); }, Qt::QueuedConnection);
-}
-
-platform::MessageBoxRequest InformationBox(const char* text, const char* caption)
-{
-    platform::MessageBoxRequest request;
-    request.text = text;
-    request.caption = caption;
-    request.icon = platform::BoxIcon::Information;
-    return request;
-}
 
 }  // namespace
 
@@ -153,7 +141,7 @@ void CGmHisDlg::OnProbeRecord(uint32_t index, std::span<const uint8_t, depth::kS
     m_probeRecords.push_back(converted);
     AppendRow(depth::ProbeRecordRow(index, converted));
     m_progress->setValue(depth::ReadOutProgress(index, m_recordCount));
-    m_countText->setText(QString::fromUtf8("记录条数：%1/%2").arg(static_cast<qulonglong>(index) + 1).arg(m_recordCount));
+    m_countText->setText(platform::QtText(depth::ReadOutCountText(index, m_recordCount)));
     if (static_cast<uint64_t>(index) + 1 == m_recordCount)
         BoxAfterDispatch(this, InformationBox(kReadOutDoneText, kReadOutDoneCaption));
 }

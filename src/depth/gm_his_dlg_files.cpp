@@ -18,15 +18,6 @@
 
 namespace {
 
-constexpr const char* kColumnDefinitions[depth::kGammaHistoryColumns] = {
-    "序号 Number", "测深 Number", "垂深 Number", "伽马 Number", "上伽马 Number", "下伽马 Number", "状态 Text", "时间 Text",
-};
-
-platform::FileDialogRequest WorkbookDialog(bool save)
-{
-    return platform::FileDialogFor(save, std::string(kExcelFileFilter), std::string(kExcelDefaultExtension));
-}
-
 void ApplicationBox(const char* text)
 {
     platform::MessageBox(text, CMainFrame::kTitle);
@@ -36,31 +27,21 @@ void ApplicationBox(const char* text)
 
 void CGmHisDlg::OnExport()
 {
-    const std::optional<std::string> path = platform::FileDialog(WorkbookDialog(true));
+    const std::optional<std::string> path = AskWorkbookPath(true);
     if (!path)
         return;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < m_table->GetItemCount(); ++r)
+        rows.push_back(depth::ExportRowTexts(RowTexts(r)));
+    const std::vector<std::string> columns(depth::kGammaHistoryColumnDefinitions.begin(),
+                                           depth::kGammaHistoryColumnDefinitions.end());
     // The chosen file is replaced only when the new workbook has been written whole.
-    CExcel excel;
-    excel.OpenEmpty(*path);
-    const std::string sheet = depth::kGammaHistorySheet;
-    bool written = excel.CreateTable(sheet, std::vector<std::string>(std::begin(kColumnDefinitions), std::end(kColumnDefinitions)));
-    for (int r = 0; written && r < m_table->GetItemCount(); ++r)
-        written = excel.InsertRow(sheet, depth::ExportRowTexts(RowTexts(r)));
-    if (!written) {
-        ApplicationBox(kWriteFailedText);
-        excel.Discard();
-        return;
-    }
-    if (!excel.Close()) {
-        ApplicationBox(kWriteFailedText);
-        return;
-    }
-    ApplicationBox(kSavedText);
+    ApplicationBox(WriteSheetWorkbook(*path, depth::kGammaHistorySheet, columns, rows) ? kSavedText : kWriteFailedText);
 }
 
 void CGmHisDlg::OnImport()
 {
-    const std::optional<std::string> path = platform::FileDialog(WorkbookDialog(false));
+    const std::optional<std::string> path = AskWorkbookPath(false);
     if (!path)
         return;
     CExcel excel;

@@ -472,3 +472,25 @@ bool CExcel::Write()
         },
         &m_lastError);
 }
+
+std::optional<std::string> AskWorkbookPath(bool save)
+{
+    return platform::FileDialog(
+        platform::FileDialogFor(save, std::string(kExcelFileFilter), std::string(kExcelDefaultExtension)));
+}
+
+bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
+                        const std::vector<std::vector<std::string>>& rows)
+{
+    CExcel excel;
+    if (!excel.OpenEmpty(path))
+        return false;
+    bool written = excel.CreateTable(sheet, columns);
+    for (std::size_t r = 0; written && r < rows.size(); ++r)
+        written = excel.InsertRow(sheet, rows[r]);
+    if (!written) {
+        excel.Discard();
+        return false;
+    }
+    return excel.Close();
+}

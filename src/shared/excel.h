@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ inline constexpr std::string_view kExcelDefaultExtension = "xlsx";
 
 inline constexpr std::string_view kExcelNoDriverText = "没有安装Excel驱动!";
 inline constexpr std::string_view kExcelCreateTableFailedText = "表格创建失败，请确认是否已创建";
+
+// The save or open dialog of a workbook: the chosen path, or nothing when cancelled.
+std::optional<std::string> AskWorkbookPath(bool save);
+
+// A new workbook at path with one sheet holding the rows (OpenEmpty, CreateTable, one InsertRow
+// each, Close). The file there is replaced only when every row went in and the workbook was
+// written whole; otherwise it stays as it was and the result is false (a sheet the workbook
+// cannot make shows the workbook's own box first).
+bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
+                        const std::vector<std::vector<std::string>>& rows);
 
 class CExcel {
 public:

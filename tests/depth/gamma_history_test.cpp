@@ -112,6 +112,9 @@ TEST(GammaHistory, ProgressIsComputedWithoutOverflow)
     EXPECT_EQ(depth::ReadOutProgress(2, 3), 100);
     EXPECT_EQ(depth::ReadOutProgress(0xFFFFFFFEu, 0xFFFFFFFFu), 100);
     EXPECT_EQ(depth::ReadOutProgress(0, 0), 0);
+    // A record beyond the count keeps the bar at its maximum.
+    EXPECT_EQ(depth::ReadOutProgress(0x80000005u, 2), 100);
+    EXPECT_EQ(depth::ReadOutCountText(0xFFFFFFFFu, 3), "记录条数：4294967296/3");
 }
 
 TEST(GammaHistory, MergePairsEachDepthWithTheNearestProbeRecordWithinTwentySeconds)

@@ -421,7 +421,8 @@ RigSim::RigSim(RigOptions options) : m_options(std::move(options)), m_probeTable
     m_storageSettings[29] = 0x07;
     m_storageSettings[30] = 0x00;
     m_storageSettings[31] = 0x81;
-    m_storedProbeRecords = std::max(0, m_options.storedProbeRecords);
+    m_storedProbeRecords = m_options.probeSamples.empty() ? std::max(0, m_options.storedProbeRecords)
+                                                          : static_cast<int>(m_options.probeSamples.size());
     m_storedGammaRecords = m_options.gammaSamples.empty() ? std::max(0, m_options.storedGammaRecords)
                                                           : static_cast<int>(m_options.gammaSamples.size());
     m_gammaUsageZero = -3725.0;
@@ -730,12 +731,20 @@ std::vector<uint8_t> RigSim::RealtimePayload()
 std::vector<uint8_t> RigSim::StoredProbeRecord(uint32_t index)
 {
     SplitMix64 rng(Mix(m_options.seed, 0x303, index));
-    const int temperature = 200 + static_cast<int>(rng.Below(800));  // tenths
+    int temperature = 200 + static_cast<int>(rng.Below(800));  // tenths
     int raw[6];
     for (int& r : raw) r = static_cast<int>(rng.Below(60001)) - 30000;
-    const platform::DateTimeFields t =
-        CivilFromSeconds(SecondsOf(m_options.clockStart) - 86400 + 600LL * index);
-    const bool pump = rng.Below(2) == 1;
+    platform::DateTimeFields t = CivilFromSeconds(SecondsOf(m_options.clockStart) - 86400 + 600LL * index);
+    bool pump = rng.Below(2) == 1;
+    int voltageTenths = 200 + static_cast<int>(rng.Below(100));
+    if (index < m_options.probeSamples.size()) {
+        const RigOptions::ProbeStoredSample& given = m_options.probeSamples[index];
+        temperature = given.temperatureTenths;
+        for (std::size_t i = 0; i < 6; ++i) raw[i] = given.raw[i];
+        t = given.time;
+        pump = given.pump;
+        voltageTenths = given.voltageTenths;
+    }
     if (m_options.probeDataFormat != 0) {
         std::vector<uint8_t> p(29, 0);
         PutU32(p, 0, index);
@@ -748,7 +757,7 @@ std::vector<uint8_t> RigSim::StoredProbeRecord(uint32_t index)
         p[22] = 0;
         p[23] = ToBcd(t.month);
         p[24] = ToBcd(t.year - 2000);
-        PutU16(p, 26, static_cast<uint16_t>(200 + rng.Below(100)));  // tenths of a volt
+        PutU16(p, 26, static_cast<uint16_t>(voltageTenths));
         p[28] = pump ? 1 : 0;
         return p;
     }
@@ -762,7 +771,7 @@ std::vector<uint8_t> RigSim::StoredProbeRecord(uint32_t index)
     p[24] = ToBcd(t.minute);
     p[25] = ToBcd(t.second);
     p[26] = pump ? 1 : 0;
-    p[27] = static_cast<uint8_t>(100 + rng.Below(50));  // fifths of a volt
+    p[27] = static_cast<uint8_t>(voltageTenths / 2);  // fifths of a volt
     PutI16(p, 28, temperature);
     return p;
 }
@@ -789,8 +798,8 @@ void RigSim::HandleProbe(const ReceivedFrame& f)
         std::vector<uint8_t> count(4, 0);
         PutU32(count, 0, static_cast<uint32_t>(m_storedProbeRecords));
         Reply(Device::Probe, 0x03, count, at);
-        for (int i = 1; i <= m_storedProbeRecords; ++i)
-            Reply(Device::Probe, 0x03, StoredProbeRecord(static_cast<uint32_t>(i)), at + m_options.chunkInterval * i);
+        for (int i = 0; i < m_storedProbeRecords; ++i)
+            Reply(Device::Probe, 0x03, StoredProbeRecord(static_cast<uint32_t>(i)), at + m_options.chunkInterval * (i + 1));
         break;
     }
     case 0x04: {

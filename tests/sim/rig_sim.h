@@ -111,7 +111,17 @@ struct RigOptions {
     // The 8 bytes the probe's reply 24 relays from a rotary-steerable tool; random when unset.
     std::optional<std::array<uint8_t, 8>> steeringFrame;
 
-    int storedProbeRecords = 3;      // records in the probe's memory
+    int storedProbeRecords = 3;      // records in the probe's memory, numbered from 0
+    // The probe's stored surveys as a test gives them; when set they replace storedProbeRecords
+    // random ones and go out in the layout of probeDataFormat.
+    struct ProbeStoredSample {
+        std::array<int16_t, 6> raw{};      // Gx, Gy, Gz, Mx, My, Mz counts
+        int16_t temperatureTenths = 250;   // deg C x 10
+        platform::DateTimeFields time{2024, 6, 29, 12, 0, 0};
+        uint16_t voltageTenths = 250;      // volts x 10 (format 0 sends fifths)
+        bool pump = false;
+    };
+    std::vector<ProbeStoredSample> probeSamples;
     int storedGammaRecords = 3;
     // The gamma probe's stored records as a test gives them (counts and BCD time bytes); when
     // set they replace storedGammaRecords random ones.
