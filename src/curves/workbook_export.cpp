@@ -4,12 +4,6 @@
 
 namespace tessaly {
 
-std::optional<std::string> AskWorkbookPath(bool save)
-{
-    return platform::FileDialog(
-        platform::FileDialogFor(save, std::string(kExcelFileFilter), std::string(kExcelDefaultExtension)));
-}
-
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt)
 {
     CExcel excel;
@@ -22,7 +16,7 @@ bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int row
             continue;
         if (!excel.InsertRow(book.sheet, *values)) {
             platform::MessageBox(kWorkbookWriteFailed, book.failureCaption, platform::BoxButtons::Ok, book.failureIcon);
-            excel.Close();
+            excel.Discard();
             return false;
         }
     }

@@ -2,6 +2,7 @@
 // Writing a table's rows into a new workbook, for the exports of the curve editor's tables.
 
 #include "platform/prompts.h"
+#include "shared/excel.h"
 
 #include <functional>
 #include <optional>
@@ -23,12 +24,11 @@ struct WorkbookExport {
 // The row texts for sheet row i, or nothing to skip the source row i.
 using WorkbookRowSource = std::function<std::optional<std::vector<std::string>>(int row)>;
 
-// The save dialog for a workbook; the chosen path, or nothing when cancelled.
-std::optional<std::string> AskWorkbookPath(bool save);
+using ::AskWorkbookPath;
 
 // Writes `rows` source rows into a new workbook at the path. The file there is replaced only
-// when the workbook has been written whole. A refused row ends the export (the rows before it
-// are written) and a failed write leaves the old file; each shows "数据写入失败" and gives false.
+// when the workbook has been written whole: a refused row ends the export and a failed write
+// leaves the old file as it was; each shows "数据写入失败" and gives false.
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
 
 }  // namespace tessaly

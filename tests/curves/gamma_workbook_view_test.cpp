@@ -298,6 +298,18 @@ TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
         }
         EXPECT_EQ(testenv::ReadFileBytes(path), old) << id;
     }
+
+    // A row the workbook refuses (a cell beyond a sheet cell's length) ends the export with the
+    // same box and leaves the file too, the rows before it not written.
+    auto tooLong = kSecond;
+    tooLong[9] = std::string(40000, 'x');
+    SetRows({kFirst, tooLong});
+    m_prompts->ExpectFile(path.string());
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdExportExcel);
+    EXPECT_EQ(LastBox().text, "数据写入失败");
+    EXPECT_EQ(testenv::ReadFileBytes(path), old);
+    SetRows({kFirst, kSecond});
     // No temporary workbook is left beside it.
     for (const auto& entry : fs::directory_iterator(".")) {
         if (entry.path().filename().string().find("xlsx") != std::string::npos) {
