@@ -324,6 +324,9 @@ TEST_F(ResDepthLog, LoadsBesideAnAppendingMainProgramSeeWholeRecords)
         }
         if (done)
             break;
+        // A user's loads come seconds apart; back to back they could keep the appender's
+        // polling lock from the log on a loaded machine.
+        ::usleep(200);
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an append failed";
     EXPECT_EQ(wrong, 0);
