@@ -6,6 +6,7 @@
 #include "shared/list_cell.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaly {
 
@@ -178,6 +179,34 @@ void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
         after.push_back(old.isValid() ? index(newRowOf[static_cast<std::size_t>(old.row())], old.column()) : old);
     changePersistentIndexList(before, after);
     emit layoutChanged();
+}
+
+void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, const RowText& text)
+{
+    if (first < 0 || last < first || last >= RowCount())
+        return;
+    std::vector<Row> rows(count);
+    std::vector<QString> cells(static_cast<std::size_t>(columnCount()));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t filled = 0;
+        for (int column = 1; column < columnCount(); ++column) {
+            cells[static_cast<std::size_t>(column)] = text(i, column);
+            filled += cells[static_cast<std::size_t>(column)].isEmpty() ? 0 : 1;
+        }
+        rows[i].edited.reserve(filled);
+        for (int column = 1; column < columnCount(); ++column)
+            if (!cells[static_cast<std::size_t>(column)].isEmpty())
+                rows[i].edited.emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
+    }
+    beginRemoveRows(QModelIndex(), first, last);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    endRemoveRows();
+    if (count > 0) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+        m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+    Renumber(first);
 }
 
 void CCellTableModel::InsertEmptyRows(int at, int count)

@@ -34,6 +34,8 @@ public:
         float number = 0.0f;
     };
     using SourceNumbers = std::function<std::optional<SourceNumber>(std::size_t source, int column)>;
+    // The text of column `column` (from 1 on) of new row `row`.
+    using RowText = std::function<QString(std::size_t row, int column)>;
     static constexpr uint32_t kNoSource = UINT32_MAX;
 
     explicit CCellTableModel(std::vector<CellColumn> columns, QObject* parent = nullptr);
@@ -61,6 +63,9 @@ public:
     void RemoveRows(const std::vector<int>& rows);
     // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows.
     void Reorder(const std::vector<std::size_t>& order);
+    // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
+    // texts are not kept); rows from `first` on are numbered by their index.
+    void ReplaceRows(int first, int last, std::size_t count, const RowText& text);
     // Inserts empty rows (no record) at `at`; numbers from 0 from there on.
     void InsertEmptyRows(int at, int count);
     // Column 0 shows every row's index again.

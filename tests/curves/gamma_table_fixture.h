@@ -70,6 +70,34 @@ bool PlayModal(const std::function<void()>& open, const std::function<void(T&)>&
     return acted;
 }
 
+// The context menu of a table (either of the editor's two) opened over a cell (row -1: below the
+// rows), then one of its commands.
+template <class Table>
+void RunTableMenu(Table& table, int row, int column, int id)
+{
+    QTableView* list = table.List();
+    QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 2);
+    if (row >= 0) {
+        const QModelIndex index = list->model()->index(row, column);
+        list->scrollTo(index);
+        at = list->visualRect(index).center();
+    }
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QAction* action = table.Command(id);
+    ASSERT_NE(action, nullptr) << id;
+    table.ContextMenu()->hide();
+    action->trigger();
+}
+
+// Exactly these whole rows selected.
+inline void SelectTableRows(QTableView& list, std::initializer_list<int> rows)
+{
+    list.clearSelection();
+    for (int row : rows)
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 class GammaTableTest : public ::testing::Test {
 protected:
     explicit GammaTableTest(const std::string& folder = "gamma-table") : m_cwd(FreshDir(folder))
@@ -91,31 +119,8 @@ protected:
     }
 
     // The context menu opened over a cell (row -1: below the rows), then one of its commands.
-    void Menu(int row, int column, int id)
-    {
-        QTableView* list = Table().List();
-        QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 2);
-        if (row >= 0) {
-            const QModelIndex index = list->model()->index(row, column);
-            list->scrollTo(index);
-            at = list->visualRect(index).center();
-        }
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &event);
-        QAction* action = Table().Command(id);
-        ASSERT_NE(action, nullptr) << id;
-        Table().ContextMenu()->hide();
-        action->trigger();
-    }
-
-    void Select(std::initializer_list<int> rows)
-    {
-        QTableView* list = Table().List();
-        list->clearSelection();
-        for (int row : rows)
-            list->selectionModel()->select(list->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void Menu(int row, int column, int id) { RunTableMenu(Table(), row, column, id); }
+    void Select(std::initializer_list<int> rows) { SelectTableRows(*Table().List(), rows); }
 
     std::string Cell(int row, int column) const { return Table().CellText(row, column).toStdString(); }
     std::vector<std::string> Column(int column) const

@@ -1,0 +1,43 @@
+#include "curves/table_commands.h"
+
+#include "platform/qt_text.h"
+
+#include <optional>
+
+namespace tessaly {
+
+void SortRowsByDepth(CCellTableModel& model, int depthColumn)
+{
+    const int rows = model.RowCount();
+    std::vector<float> depths(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        depths[static_cast<std::size_t>(row)] = model.Number(row, depthColumn);
+    model.Reorder(curves::DepthOrder(depths));
+}
+
+bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const curves::Correction& correction,
+                 bool scales)
+{
+    struct Change {
+        int row;
+        curves::CorrectedRow cells;
+    };
+    std::vector<Change> changes;
+    changes.reserve(rows.size());
+    for (int row : rows) {
+        const float value = scales ? model.Number(row, correction.menuColumn) : 0.0f;
+        std::optional<curves::CorrectedRow> cells =
+            curves::CorrectRow(model.Number(row, curves::kColMd), value, correction, scales);
+        if (!cells)
+            return false;
+        changes.push_back({row, std::move(*cells)});
+    }
+    for (const Change& change : changes) {
+        model.SetText(change.row, curves::kColMd, platform::QtText(change.cells.depth));
+        if (change.cells.value)
+            model.SetText(change.row, correction.menuColumn, platform::QtText(*change.cells.value));
+    }
+    return true;
+}
+
+}  // namespace tessaly
