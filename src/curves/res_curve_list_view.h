@@ -5,32 +5,24 @@
 // re-sampled, saved as the interpolated log, exchanged with workbooks (sheet "LWD") and turned
 // into the plot vector of the tracks and the title strip. Context menu 339.
 
-#include "curves/cell_table_model.h"
-#include "curves/curve_views.h"
+#include "curves/cell_table_pane.h"
 #include "curves/interpolation_log.h"
 #include "curves/res_table_logic.h"
 #include "shared/res_depth_record.h"
 
-#include <QPoint>
-
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 class CCurveOptionDlg;
 class CGmSmoothDlg;
-class CListCell;
 class CResSelDataDlg;
-class QMenu;
-class QTableView;
-struct CellEditDone;
 
 namespace tessaly {
 
 class CDepthModifyDlg;
 
-class CResCurveListView : public CCurvePane {
+class CResCurveListView : public CCellTablePane {
     Q_OBJECT
 public:
     // Menu 339.
@@ -77,23 +69,11 @@ public:
     static constexpr char kSaveDone[] = "插值数据保存完毕！";
     static constexpr char kSaveCaption[] = "插值保存";
 
-    // A cell by row and column; -1 when not set.
-    struct Cell {
-        int row = -1;
-        int column = -1;
-    };
-
     // The set-up: columns, cell editor, disabled header, the selection loaded and applied.
     explicit CResCurveListView(QWidget* parent = nullptr);
     ~CResCurveListView() override;
 
-    // ---- Rows and columns
-    CCellTableModel& Model() { return *m_model; }
-    const CCellTableModel& Model() const { return *m_model; }
-    QTableView* List() const { return m_list; }
-    int RowCount() const;
-    QString CellText(int row, int column) const;
-    std::vector<int> SelectedRows() const;
+    // ---- Columns
     // A channel column is shown when its width is not 0.
     bool ColumnShown(int column) const;
     // The widths of the channel columns from the selection: 62 shown, 0 hidden.
@@ -127,19 +107,6 @@ public:
     // The shown columns into sheet "LWD" of a new workbook.
     void OnExportExcel();
 
-    // ---- List notifications, as the window system drives them
-    void OnClick(int row, int column);
-    void OnItemActivate(int row, int column);
-    void OnRClick(int row, int column, const QPoint& globalPos);
-    intptr_t OnCellEditDone(const CellEditDone& done);
-    intptr_t OnCellPaste();
-
-    Cell CurrentCell() const { return m_current; }
-    Cell MenuCell() const { return m_menuCell; }
-    CListCell* Editor() const { return m_editor; }
-    QMenu* ContextMenu() const { return m_menu; }
-    // The action of a menu 339 command (nullptr for another id).
-    QAction* Command(int id) const;
     CResSelDataDlg& SelectionDialog() { return *m_selDlg; }
     CCurveOptionDlg& CurveOptionDialog() { return *m_curveOptionDlg; }
     CDepthModifyDlg& CorrectionDialog() { return *m_modifyDlg; }
@@ -154,11 +121,11 @@ public:
     bool m_interpJitter = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // An edit is drawn at once.
+    void CellEdited() override;
 
 private:
     void CreateMenu();
-    void CommitOpenEdit();
     // Loads one of the two logs into the rows.
     void LoadLog(const char* path);
     void ShowFileError(const std::string& text);
@@ -167,17 +134,10 @@ private:
     // The shown flags of the channels, in channel order.
     curves::ResChannelFlags ShownChannels() const;
 
-    CCellTableModel* m_model = nullptr;
-    QTableView* m_list = nullptr;
-    CListCell* m_editor = nullptr;
-    QMenu* m_menu = nullptr;
     CResSelDataDlg* m_selDlg = nullptr;
     CCurveOptionDlg* m_curveOptionDlg = nullptr;
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CGmSmoothDlg* m_smoothDlg = nullptr;
-    Cell m_current;
-    Cell m_menuCell;
-    bool m_editorOpen = false;
     // "Save/resDepth_cz.log" as of the last load or save: what the main program appended since is
     // kept by the next save.
     curves::InterpolationLogState m_logState;

@@ -1,13 +1,10 @@
 // The resistivity table's commands on its rows: sort, delete, correction and the plot vector.
-#include "curves/depth_modify_dlg.h"
 #include "curves/main_frame.h"
 #include "curves/res_curve_list_view.h"
 #include "curves/table_commands.h"
 #include "platform/prompts.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
-
-#include <QDialog>
 
 namespace tessaly {
 
@@ -31,17 +28,8 @@ void CResCurveListView::OnDeleteRows()
 void CResCurveListView::OnCorrectData()
 {
     CommitOpenEdit();
-    m_modifyDlg->m_depthOffset = 0.0f;
-    m_modifyDlg->m_valueFactor = 1.0f;
-    if (m_modifyDlg->DoModal() != QDialog::Accepted)
-        return;
-    curves::Correction correction;
-    correction.depthOffset = m_modifyDlg->m_depthOffset;
-    correction.valueFactor = m_modifyDlg->m_valueFactor;
-    correction.menuColumn = m_menuCell.column;
-    // MD and the channels scale; the state and the time never do.
-    if (!CorrectRows(*m_model, SelectedRows(), correction, curves::ResCorrectionScales(correction.menuColumn)))
-        platform::MessageBox(kCorrectionRefused, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    // MD and the channels scale; the row number, the state and the time never do.
+    CorrectSelectedRows(*m_modifyDlg, *m_model, SelectedRows(), m_menuCell.column, curves::ResCorrectionScales);
 }
 
 void CResCurveListView::OnDrawCurves()

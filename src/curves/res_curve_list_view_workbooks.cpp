@@ -4,10 +4,6 @@
 #include "curves/res_curve_list_view.h"
 #include "curves/workbook_export.h"
 #include "platform/prompts.h"
-#include "shared/excel.h"
-#include "shared/list_cell.h"
-
-#include <memory>
 
 namespace tessaly {
 
@@ -21,41 +17,15 @@ using platform::BoxIcon;
 void CResCurveListView::OnImportExcel()
 {
     CommitOpenEdit();
-    const std::optional<std::string> path = AskWorkbookPath(false);
-    if (!path)
+    const WorkbookImport book{kSheet, kColumnCount, kImportOpenFailed, kImportNoSheet, kImportTooFewColumns,
+                              kImportCaption};
+    std::optional<std::vector<std::vector<std::string>>> rows =
+        ImportWorkbookRows(book, [](std::span<const std::string> fields, int row) {
+            return curves::SheetImportRow(fields, row, kColumnCount, kColLastChannel);
+        });
+    if (!rows)
         return;
-    CExcel excel;
-    if (!excel.Open(*path)) {
-        platform::MessageBox(kImportOpenFailed);
-        return;
-    }
-    const std::string sheet = kSheet;
-    const char* refusal = excel.GetRowCount(sheet) < 0                        ? kImportNoSheet
-                          : excel.GetColumnCount(sheet) < kColumnCount ? kImportTooFewColumns
-                                                                          : nullptr;
-    if (refusal) {
-        excel.Close();
-        platform::MessageBox(refusal, kImportCaption, BoxButtons::Ok, BoxIcon::Warning);
-        return;
-    }
-    // The whole sheet first; the table changes only once it has been read.
-    auto rows = std::make_shared<std::vector<std::vector<std::string>>>();
-    std::vector<std::string> fields;
-    const int count = excel.GetRowCount(sheet) - 1;
-    rows->reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int f = 0; f < count; ++f) {
-        fields.clear();
-        if (!excel.ReadRow(sheet, fields, f + 1) || fields.size() < static_cast<std::size_t>(kColumnCount))
-            break;
-        rows->push_back(curves::SheetImportRow(fields, f, kColumnCount, kColLastChannel));
-    }
-    excel.Close();
-
-    if (m_editor->isVisible())
-        m_editor->Discard();
-    m_model->Load(rows->size(), [rows](std::size_t source, int column) {
-        return (*rows)[source][static_cast<std::size_t>(column)];
-    });
+    LoadTexts(std::move(*rows));
     platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
 }
 

@@ -1,6 +1,10 @@
 #include "curves/table_commands.h"
 
+#include "curves/depth_modify_dlg.h"
+#include "platform/prompts.h"
 #include "platform/qt_text.h"
+
+#include <QDialog>
 
 #include <optional>
 
@@ -38,6 +42,21 @@ bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const cur
             model.SetText(change.row, correction.menuColumn, platform::QtText(*change.cells.value));
     }
     return true;
+}
+
+void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
+                         bool (*scales)(int column))
+{
+    dialog.m_depthOffset = 0.0f;
+    dialog.m_valueFactor = 1.0f;
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    curves::Correction correction;
+    correction.depthOffset = dialog.m_depthOffset;
+    correction.valueFactor = dialog.m_valueFactor;
+    correction.menuColumn = menuColumn;
+    if (!CorrectRows(model, rows, correction, scales(menuColumn)))
+        platform::MessageBox("修正结果超出范围", {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 
 }  // namespace tessaly

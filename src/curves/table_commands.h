@@ -8,6 +8,8 @@
 
 namespace tessaly {
 
+class CDepthModifyDlg;
+
 // Reorders the rows ascending by the number of `depthColumn`; rows of equal depth keep their order.
 void SortRowsByDepth(CCellTableModel& model, int depthColumn);
 
@@ -16,5 +18,11 @@ void SortRowsByDepth(CCellTableModel& model, int depthColumn);
 // result is false.
 bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const curves::Correction& correction,
                  bool scales);
+
+// "数据修正": the dialog from offset 0 and factor 1; on OK the selected rows are corrected, the
+// factor applying when scales(menuColumn). A result out of range refuses the whole correction
+// with "修正结果超出范围".
+void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
+                         bool (*scales)(int column));
 
 }  // namespace tessaly

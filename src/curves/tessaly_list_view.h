@@ -4,28 +4,20 @@
 // trajectory, and turned into the plot records of the tracks and the print records. Its context
 // menu (310) also reaches the interpolation and the exports.
 
-#include "curves/cell_table_model.h"
-#include "curves/curve_views.h"
+#include "curves/cell_table_pane.h"
 #include "curves/gamma_table_logic.h"
 #include "curves/program_variables.h"
-
-#include <QPoint>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CListCell;
-class QMenu;
-class QTableView;
-struct CellEditDone;
 
 namespace tessaly {
 
 class CDepthModifyDlg;
 class CTraceDlg;
 
-class CTessalyListView : public CCurvePane {
+class CTessalyListView : public CCellTablePane {
     Q_OBJECT
 public:
     // Menu 310.
@@ -63,23 +55,8 @@ public:
     static constexpr char kExportTvdCaption[] = "导出TVD插值";
     static constexpr char kExportTimeDepthCaption[] = "DONE";
 
-    // A cell by row and column; -1 when not set.
-    struct Cell {
-        int row = -1;
-        int column = -1;
-    };
-
     explicit CTessalyListView(QWidget* parent = nullptr);
     ~CTessalyListView() override;
-
-    // ---- Rows
-    CCellTableModel& Model() { return *m_model; }
-    const CCellTableModel& Model() const { return *m_model; }
-    QTableView* List() const { return m_list; }
-    int RowCount() const;
-    // The text a cell shows; every command reads cells through here or the model.
-    QString CellText(int row, int column) const;
-    std::vector<int> SelectedRows() const;
 
     // ---- Commands of menu 310
     // Replaces the rows by the records of "Save/gmdepth.log"; a log that cannot be read leaves
@@ -109,19 +86,6 @@ public:
     // MD and time of every row into "Save/timedepth.log", then into a workbook.
     void OnExportTimeDepth();
 
-    // ---- List notifications, as the window system drives them
-    void OnClick(int row, int column);
-    void OnItemActivate(int row, int column);
-    void OnRClick(int row, int column, const QPoint& globalPos);
-    intptr_t OnCellEditDone(const CellEditDone& done);
-    intptr_t OnCellPaste();
-
-    Cell CurrentCell() const { return m_current; }
-    Cell MenuCell() const { return m_menuCell; }
-    CListCell* Editor() const { return m_editor; }
-    QMenu* ContextMenu() const { return m_menu; }
-    // The action of a menu 310 command (nullptr for another id).
-    QAction* Command(int id) const;
     CDepthModifyDlg& CorrectionDialog() { return *m_modifyDlg; }
     CTraceDlg& TraceDialog() { return *m_traceDlg; }
 
@@ -135,28 +99,16 @@ public:
     float m_interpTo = 1.0f;
     uint8_t m_interpJitter = 0;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateMenu();
-    // An edit still open is committed before rows move.
-    void CommitOpenEdit();
     // One record per row whose depth cell is not empty, into `out`.
     void BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const;
     void ShowLoadError(const std::string& text);
     // The texts of a row, columns 0 to 9 (UTF-8).
     std::vector<std::string> RowTexts(int row) const;
 
-    CCellTableModel* m_model = nullptr;
-    QTableView* m_list = nullptr;
-    CListCell* m_editor = nullptr;
-    QMenu* m_menu = nullptr;
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CTraceDlg* m_traceDlg = nullptr;
-    Cell m_current;
-    Cell m_menuCell;
-    bool m_editorOpen = false;
 };
 
 }  // namespace tessaly

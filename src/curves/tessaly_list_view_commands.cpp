@@ -37,16 +37,8 @@ void CTessalyListView::OnDeleteRows()
 void CTessalyListView::OnCorrectData()
 {
     CommitOpenEdit();
-    m_modifyDlg->m_depthOffset = 0.0f;
-    m_modifyDlg->m_valueFactor = 1.0f;
-    if (m_modifyDlg->DoModal() != QDialog::Accepted)
-        return;
-    curves::Correction correction;
-    correction.depthOffset = m_modifyDlg->m_depthOffset;
-    correction.valueFactor = m_modifyDlg->m_valueFactor;
-    correction.menuColumn = m_menuCell.column;
-    if (!CorrectRows(*m_model, SelectedRows(), correction, curves::CorrectionScales(correction.menuColumn)))
-        platform::MessageBox(kCorrectionRefused, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    // The selection as the dialog opens.
+    CorrectSelectedRows(*m_modifyDlg, *m_model, SelectedRows(), m_menuCell.column, curves::CorrectionScales);
 }
 
 void CTessalyListView::OnComputeTvd()

@@ -7,8 +7,10 @@
 #include "curves/tessaly_list_view.h"
 #include "platform/ole_datetime.h"
 #include "platform/record_log.h"
+#include "qt_wait.h"
 #include "scripted_prompts.h"
 #include "shared/gamma_depth_record.h"
+#include "shared/list_cell.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -19,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -96,6 +101,35 @@ inline void SelectTableRows(QTableView& list, std::initializer_list<int> rows)
     list.clearSelection();
     for (int row : rows)
         list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// A sparse file of `size` bytes in place of `path`.
+inline ::testing::AssertionResult MakeSparseFile(const std::filesystem::path& path, long long size)
+{
+    std::filesystem::remove(path);
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "cannot create " << path;
+    const bool sized = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return sized ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot size " << path;
+}
+
+// A double-click on a cell as the window system delivers it (a click, then the second press);
+// true once the editor it opens has the focus.
+inline bool DoubleClickCell(QTableView& list, const CListCell& editor, int row, int column)
+{
+    const QRect cell = list.visualRect(list.model()->index(row, column));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    return WaitFor([&] { return editor.isVisible() && editor.hasFocus(); });
+}
+
+// A click on a cell, which commits an open edit; true once the editor is gone.
+inline bool ClickCell(QTableView& list, const CListCell& editor, int row, int column)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, column)).center());
+    return WaitFor([&] { return !editor.isVisible(); });
 }
 
 class GammaTableTest : public ::testing::Test {

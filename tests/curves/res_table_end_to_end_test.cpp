@@ -3,6 +3,7 @@
 // choice without writing its file, and loads repeated while another process appends see whole
 // records only, while every append succeeds.
 
+#include "appender_process.h"
 #include "displays/res_log.h"
 #include "displays/res_selection_file.h"
 #include "platform/text.h"
@@ -21,23 +22,8 @@ protected:
     ResEndToEnd() : ResTableTest("res-end-to-end") {}
 
     // Runs the appender for records [first, first + count) and returns its process id.
-    static pid_t StartAppender(int first, int count)
-    {
-        const std::string from = std::to_string(first);
-        const std::string n = std::to_string(count);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl(RES_LOG_APPENDER_PATH, RES_LOG_APPENDER_PATH, from.c_str(), n.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return child;
-    }
-    static int Wait(pid_t child)
-    {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static pid_t StartAppender(int first, int count) { return testenv::StartAppender(RES_LOG_APPENDER_PATH, first, count); }
+    static int Wait(pid_t child) { return testenv::WaitAppender(child); }
 
     // Every row shown is record i as it was appended.
     bool RowsAreWholeRecords() const

@@ -19,9 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 using platform::BoxResult;
 using tessaly::CDepthModifyDlg;
@@ -136,10 +133,7 @@ TEST_F(ResTable, TornMissingUnreadableAndHugeLogs)
     fs::remove("Save/resDepth.log");
 
     // A sparse file of 100 GB is refused by its size before anything is read.
-    const int fd = ::open("Save/resDepth.log", O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 100LL * 1000 * 1000 * 1000), 0);
-    ::close(fd);
+    ASSERT_TRUE(testenv::MakeSparseFile("Save/resDepth.log", 100LL * 1000 * 1000 * 1000));
     m_prompts->ExpectBox(BoxResult::Ok);
     Menu(-1, -1, CResCurveListView::kIdLoadRawData);
     ASSERT_EQ(m_prompts->Boxes().size(), 2u);
@@ -165,15 +159,11 @@ TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
     QTableView* list = Table().List();
     CListCell* editor = Table().Editor();
     const auto edit = [&](const QString& text) {
-        const QRect cell = list->visualRect(list->model()->index(1, Ch(10)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        ASSERT_TRUE(testenv::WaitFor([&] { return editor->isVisible() && editor->hasFocus(); }));
+        ASSERT_TRUE(testenv::DoubleClickCell(*list, *editor, 1, Ch(10)));
         editor->selectAll();
         QTest::keyClicks(editor, text);
         // Clicking another cell commits the edit.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
-        ASSERT_TRUE(testenv::WaitFor([&] { return !editor->isVisible(); }));
+        ASSERT_TRUE(testenv::ClickCell(*list, *editor, 0, 1));
     };
     edit(QStringLiteral("25"));
     EXPECT_EQ(Cell(1, Ch(10)), "25");

@@ -4,14 +4,13 @@
 
 #include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
+#include "office_csv.h"
 #include "res_table_fixture.h"
 #include "shared/excel.h"
 #include "shared/res_sel_data_dlg.h"
 
 #include <QCheckBox>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include <fstream>
 
@@ -154,23 +153,11 @@ TEST_F(ResWorkbooks, ImportsThatCannotBeReadLeaveTheTable)
 // LibreOffice, where it is installed, shows the texts the export wrote.
 TEST_F(ResWorkbooks, LibreOfficeReadsTheSameTexts)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!testenv::HaveLibreOffice())
         GTEST_SKIP() << "soffice is not installed";
     const fs::path path = fs::absolute("office.xlsx");
     Run(CResCurveListView::kIdExportExcel, path);
-    const fs::path out = fs::absolute("csv");
-    QProcess office;
-    office.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                           QStringLiteral("-env:UserInstallation=file://%1").arg(QString::fromStdString(fs::absolute("profile").string())),
-                           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                           QStringLiteral("--outdir"), QString::fromStdString(out.string()),
-                           QString::fromStdString(path.string())});
-    ASSERT_TRUE(office.waitForFinished(600000));
-    ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
-    const std::vector<uint8_t> bytes = testenv::ReadFileBytes(out / "office.csv");
-    std::string csv(bytes.begin(), bytes.end());
-    std::erase(csv, '\r');
+    const std::string csv = testenv::OfficeCsv(path);
     EXPECT_EQ(csv,
               "序号,测深,垂深,RD,RDU,RDD,RDL,RDR,状态,时间\n"
               "0,812.00,0,10.0,0,7.5,0,0,钻进,2023-05-06 07:08:09\n"
