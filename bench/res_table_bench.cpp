@@ -1,14 +1,15 @@
-// The curve editor's resistivity table: "绘图" of 200,000 rows (every channel shown), and the
-// export and import of sheet "LWD" with 20,000 rows and all 55 channels shown (the import at
-// 1,000 and 20,000 rows, to show it linear in rows). PELORIN_BENCH_SMOKE=1 shrinks the tables to
-// 1,000 rows.
+// The curve editor's resistivity table loaded from "Save/resDepth.log" with every channel shown:
+// "绘图" of 200,000 rows, and the export and import of sheet "LWD" with 20,000 rows (the import
+// at 1,000 and 20,000 rows, to show it linear in rows). PELORIN_BENCH_SMOKE=1 shrinks the tables
+// to 1,000 rows.
 
 #include "answer_path.h"
 #include "bench_support.h"
 #include "curves/main_frame.h"
 #include "curves/res_curve_list_view.h"
 #include "curves/res_selection_store.h"
-#include "platform/text.h"
+#include "platform/ole_datetime.h"
+#include "shared/res_depth_record.h"
 
 #include <QApplication>
 
@@ -26,45 +27,41 @@ const fs::path& Folder()
     return folder.dir();
 }
 
-// A frame in a working folder whose selection shows every channel.
+// One record every 0.1 m, every channel above 0 but one in thirteen, drilling, one second apart.
+ResDepthRecord SampleRecord(std::size_t i)
+{
+    ResDepthRecord r;
+    for (std::size_t c = 0; c < ResDepthRecord::kChannelCount; ++c)
+        r.channels[c] = (i + c) % 13 == 0 ? -1.0f : 1.0f + static_cast<float>((i * 7 + c) % 500) * 0.1f;
+    r.depth = 1000.0f + 0.1f * static_cast<float>(i);
+    r.drillState = DrillStateDrilling;
+    r.time = platform::MakeDateTime({2024, 1, 1 + static_cast<int>(i / 86400) % 28, static_cast<int>(i / 3600) % 24,
+                                     static_cast<int>(i / 60) % 60, static_cast<int>(i % 60)});
+    return r;
+}
+
+// A frame in a working folder whose selection shows every channel, its table loaded from a
+// "Save/resDepth.log" of `rows` records.
 struct ResFrame {
-    ResFrame()
+    explicit ResFrame(std::size_t rows)
     {
         fs::current_path(Folder());
         fs::create_directories("Save");
         ResDisplaySelection all;
         all.flags.fill(1);
         all.Write(curves::kResSelectionPath);
+        benchsupport::WriteFile("Save/resDepth.log", benchsupport::LogBytes<ResDepthRecord>(rows, 8, SampleRecord));
         frame = std::make_unique<tessaly::CMainFrame>();
         frame->OnResLayout();
+        Table().OnLoadRawData();
     }
     tessaly::CResCurveListView& Table() { return *frame->ResTable(); }
     std::unique_ptr<tessaly::CMainFrame> frame;
 };
 
-// The table filled with `rows` rows as a load shows them: MD, every channel, state and time.
-void FillResTable(tessaly::CResCurveListView& table, std::size_t rows)
-{
-    table.Model().Load(rows, [](std::size_t i, int column) -> std::string {
-        const double md = 1000.0 + 0.1 * static_cast<double>(i);
-        if (column == tessaly::CResCurveListView::kColMd)
-            return platform::FormatC("%0.2f", md);
-        if (column == tessaly::CResCurveListView::kColTvd)
-            return {};
-        if (column == tessaly::CResCurveListView::kColState)
-            return "钻进";
-        if (column == tessaly::CResCurveListView::kColTime)
-            return "2024-01-01 07:08:09";
-        return (i + static_cast<std::size_t>(column)) % 13 == 0
-                   ? std::string()
-                   : platform::FormatC("%0.1f", 1.0 + static_cast<double>((i * 7 + static_cast<std::size_t>(column)) % 500) * 0.1);
-    });
-}
-
 void BM_DrawResTable(benchmark::State& state)
 {
-    ResFrame res;
-    FillResTable(res.Table(), benchsupport::SmokeOr<std::size_t>(1000, 200000));
+    ResFrame res(benchsupport::SmokeOr<std::size_t>(1000, 200000));
     for (auto _ : state) {
         res.Table().OnDrawCurves();
         benchmark::DoNotOptimize(res.Table().m_plotRecords.data());
@@ -81,8 +78,7 @@ std::string WorkbookPath(std::size_t rows)
 void BM_ExportResWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
-    ResFrame res;
-    FillResTable(res.Table(), rows);
+    ResFrame res(rows);
     auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
     for (auto _ : state)
         res.Table().OnExportExcel();
@@ -96,12 +92,10 @@ BENCHMARK(BM_ExportResWorkbook)->Arg(benchsupport::SmokeOr<int64_t>(1000, 20000)
 void BM_ImportResWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
-    ResFrame res;
+    ResFrame res(rows);
     auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
-    if (!fs::exists(WorkbookPath(rows))) {
-        FillResTable(res.Table(), rows);
+    if (!fs::exists(WorkbookPath(rows)))
         res.Table().OnExportExcel();
-    }
     for (auto _ : state)
         res.Table().OnImportExcel();
     platform::InstallPromptHandler(std::move(previous));

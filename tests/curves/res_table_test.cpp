@@ -3,6 +3,7 @@
 // leaving the table as it was), editing through the cell editor, sorting, deleting, the data
 // correction, and the plot vector with what the tracks draw of it.
 
+#include "curves/curve_option_dlg.h"
 #include "curves/curve_options.h"
 #include "curves/depth_modify_dlg.h"
 #include "curves/res_selection_store.h"
@@ -325,4 +326,9 @@ TEST_F(ResTable, MenuThreeThirtyNineHasItsItemsInOrder)
     for (int id : {32806, 32808, 32811})
         EXPECT_FALSE(Table().Command(id)->icon().isNull()) << id;
     EXPECT_TRUE(Table().Command(32819)->icon().isNull());
+
+    // "绘图选项" shows the plot options dialog.
+    Menu(-1, -1, CResCurveListView::kIdCurveOptions);
+    EXPECT_TRUE(Table().CurveOptionDialog().isVisible());
+    Table().CurveOptionDialog().reject();
 }

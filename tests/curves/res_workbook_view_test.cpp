@@ -4,6 +4,7 @@
 
 #include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
+#include "file_size_limit.h"
 #include "office_csv.h"
 #include "res_table_fixture.h"
 #include "shared/excel.h"
@@ -148,6 +149,20 @@ TEST_F(ResWorkbooks, ImportsThatCannotBeReadLeaveTheTable)
         EXPECT_EQ(LastBox().caption, caption) << path;
         EXPECT_EQ(Rows(), table) << path;
     }
+}
+
+TEST_F(ResWorkbooks, AFailedExportLeavesTheOldFileAndShowsNoSuccess)
+{
+    const fs::path path = fs::absolute("old.xlsx");
+    Run(CResCurveListView::kIdExportExcel, path);
+    const std::vector<uint8_t> old = testenv::ReadFileBytes(path);
+    SetRows({Row(0, {{1, "900.00"}, {Ch(10), "99.0"}})});
+    {
+        testenv::ScopedFileSizeLimit limit(200);
+        Run(CResCurveListView::kIdExportExcel, path);
+    }
+    EXPECT_EQ(LastBox().text, "数据写入失败");
+    EXPECT_EQ(testenv::ReadFileBytes(path), old);
 }
 
 // LibreOffice, where it is installed, shows the texts the export wrote.
