@@ -1,21 +1,17 @@
-// The curve editor's resistivity table loaded from "Save/resDepth.log" with every channel shown:
-// "绘图" of 200,000 rows, and the export and import of sheet "LWD" with 20,000 rows (the import
-// at 1,000 and 20,000 rows, to show it linear in rows). PELORIN_BENCH_SMOKE=1 shrinks the tables
-// to 1,000 rows.
+// The resistivity table's logic: loading a 200,000-record "Save/resDepth.log" (the listed records
+// the table keeps, and every row's texts made once; time and resident set), "RES插值" of a
+// 100,000-row stretch with 20 shown channels into 100,000 rows (with the new rows' texts), "补数"
+// over 200,000 rows with gaps, and "插值保存" of 200,000 rows. PELORIN_BENCH_SMOKE=1 shrinks everything to 1,000 rows.
 
-#include "answer_path.h"
 #include "bench_support.h"
-#include "curves/main_frame.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/res_selection_store.h"
-#include "platform/ole_datetime.h"
-#include "shared/res_depth_record.h"
-
-#include <QApplication>
+#include "curves/cell_number.h"
+#include "curves/res_depth_log.h"
+#include "curves/res_interpolation.h"
+#include "curves/res_table_logic.h"
 
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include <algorithm>
 
 namespace {
 
@@ -27,94 +23,111 @@ const fs::path& Folder()
     return folder.dir();
 }
 
-// One record every 0.1 m, every channel above 0 but one in thirteen, drilling, one second apart.
-ResDepthRecord SampleRecord(std::size_t i)
+// Shallow, medium and deep resistivity with their four sides, and RGA to RGR: the 20 channels the
+// main program logs most.
+constexpr std::size_t kLoggedChannels = 20;
+
+ResDepthRecord LoggedRecord(std::size_t i)
 {
-    ResDepthRecord r;
-    for (std::size_t c = 0; c < ResDepthRecord::kChannelCount; ++c)
-        r.channels[c] = (i + c) % 13 == 0 ? -1.0f : 1.0f + static_cast<float>((i * 7 + c) % 500) * 0.1f;
-    r.depth = 1000.0f + 0.1f * static_cast<float>(i);
-    r.drillState = DrillStateDrilling;
-    r.time = platform::MakeDateTime({2024, 1, 1 + static_cast<int>(i / 86400) % 28, static_cast<int>(i / 3600) % 24,
-                                     static_cast<int>(i / 60) % 60, static_cast<int>(i % 60)});
-    return r;
+    ResDepthRecord record;
+    record.channels.fill(-1.0f);
+    for (std::size_t c = 0; c < kLoggedChannels; ++c)
+        record.channels[c] = 1.0f + static_cast<float>((i * 7 + c * 13) % 900) / 10.0f;
+    record.depth = 500.0f + 0.1f * static_cast<float>(i);
+    record.drillState = DrillStateDrilling;
+    record.time = platform::MakeDateTime({2024, 3, 4, 5, 6, 7});
+    return record;
 }
 
-// A frame in a working folder whose selection shows every channel, its table loaded from a
-// "Save/resDepth.log" of `rows` records.
-struct ResFrame {
-    explicit ResFrame(std::size_t rows)
-    {
-        fs::current_path(Folder());
-        fs::create_directories("Save");
-        ResDisplaySelection all;
-        all.flags.fill(1);
-        all.Write(curves::kResSelectionPath);
-        benchsupport::WriteFile("Save/resDepth.log", benchsupport::LogBytes<ResDepthRecord>(rows, 8, SampleRecord));
-        frame = std::make_unique<tessaly::CMainFrame>();
-        frame->OnResLayout();
-        Table().OnLoadRawData();
-    }
-    tessaly::CResCurveListView& Table() { return *frame->ResTable(); }
-    std::unique_ptr<tessaly::CMainFrame> frame;
-};
-
-void BM_DrawResTable(benchmark::State& state)
+curves::ResChannelFlags LoggedShown()
 {
-    ResFrame res(benchsupport::SmokeOr<std::size_t>(1000, 200000));
+    curves::ResChannelFlags shown{};
+    std::fill(shown.begin(), shown.begin() + kLoggedChannels, true);
+    return shown;
+}
+
+void BM_LoadResLog(benchmark::State& state)
+{
+    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, 200000);
+    const fs::path path = Folder() / "resDepth.log";
+    benchsupport::WriteFile(path, benchsupport::LogBytes<ResDepthRecord>(count, 8, LoggedRecord));
+    const long rssBefore = benchsupport::ResidentKb();
+    long growth = 0;
+    std::size_t rows = 0;
     for (auto _ : state) {
-        res.Table().OnDrawCurves();
-        benchmark::DoNotOptimize(res.Table().m_plotRecords.data());
+        // The listed records, which the table keeps and shows its cells from.
+        const curves::ResLogLoad load = curves::LoadResLog(path, Folder() / "resDepth_cz.log");
+        rows = load.listed;
+        growth = std::max(growth, benchsupport::ResidentKb() - rssBefore);
+        // Every row's texts made once, as the table shows them.
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < load.listed; ++i)
+            for (const std::string& text : curves::ResRowFromRecord(ResDepthRecord::Read(load.records.data() + i * 252), i))
+                characters += text.size();
+        benchmark::DoNotOptimize(characters);
     }
-    state.counters["records"] = static_cast<double>(res.Table().m_plotRecords.size());
-}
-BENCHMARK(BM_DrawResTable)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-std::string WorkbookPath(std::size_t rows)
-{
-    return (Folder() / ("res-" + std::to_string(rows) + ".xlsx")).string();
-}
-
-void BM_ExportResWorkbook(benchmark::State& state)
-{
-    const auto rows = static_cast<std::size_t>(state.range(0));
-    ResFrame res(rows);
-    auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
-    for (auto _ : state)
-        res.Table().OnExportExcel();
-    platform::InstallPromptHandler(std::move(previous));
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["file_MB"] = static_cast<double>(fs::file_size(WorkbookPath(rows))) / 1048576.0;
+    state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1e3;
 }
-BENCHMARK(BM_ExportResWorkbook)->Arg(benchsupport::SmokeOr<int64_t>(1000, 20000))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadResLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Linear in rows: the time per row stays the same from 1k to 20k.
-void BM_ImportResWorkbook(benchmark::State& state)
+std::vector<curves::ResTableRow> Table(std::size_t count)
 {
-    const auto rows = static_cast<std::size_t>(state.range(0));
-    ResFrame res(rows);
-    auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
-    if (!fs::exists(WorkbookPath(rows)))
-        res.Table().OnExportExcel();
-    for (auto _ : state)
-        res.Table().OnImportExcel();
-    platform::InstallPromptHandler(std::move(previous));
-    if (static_cast<std::size_t>(res.Table().RowCount()) != rows)
-        state.SkipWithError("the import did not give every row back");
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["s_per_row"] = benchmark::Counter(static_cast<double>(rows),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    std::vector<curves::ResTableRow> rows(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i] = curves::ResRowFromRecord(LoggedRecord(i), i);
+    return rows;
 }
-BENCHMARK(BM_ImportResWorkbook)
-    ->Arg(1000)
-    ->Arg(benchsupport::SmokeOr<int64_t>(1000, 20000))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+void BM_InterpolateRes(benchmark::State& state)
+{
+    const std::vector<curves::ResTableRow> table = Table(benchsupport::SmokeOr<std::size_t>(1000, 100000));
+    std::vector<curves::ResRangeRow> range;
+    range.reserve(table.size());
+    for (const curves::ResTableRow& r : table)
+        range.push_back(curves::ResRangeRowOf(r));
+    const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
+                                                      curves::CellNumber(table.back()[1]), 0.1f, true};
+    std::size_t made = 0;
+    for (auto _ : state) {
+        const curves::ResInterpolation result = curves::InterpolateRes(range, settings, LoggedShown());
+        std::vector<curves::ResTableRow> rows(result.size());
+        for (std::size_t j = 0; j < result.size(); ++j)
+            rows[j] = curves::ResInterpolatedRowTexts(result, j, j);
+        made = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(made);
+}
+BENCHMARK(BM_InterpolateRes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FillResGaps(benchmark::State& state)
+{
+    std::vector<curves::ResTableRow> table = Table(benchsupport::SmokeOr<std::size_t>(1000, 200000));
+    // Every third cell empty.
+    for (std::size_t i = 0; i < table.size(); i += 3)
+        for (std::size_t c = 0; c < kLoggedChannels; ++c)
+            table[i][3 + c].clear();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<curves::ResTableRow> rows = table;
+        state.ResumeTiming();
+        curves::FillResGaps(rows, LoggedShown());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FillResGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveResInterpolationLog(benchmark::State& state)
+{
+    const std::vector<curves::ResTableRow> table = Table(benchsupport::SmokeOr<std::size_t>(1000, 200000));
+    for (auto _ : state) {
+        if (!curves::SaveResInterpolationLog(table, {}, Folder() / "resDepth_cz.log").ok)
+            state.SkipWithError("cannot write the log");
+    }
+}
+BENCHMARK(BM_SaveResInterpolationLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
-}
+BENCHMARK_MAIN();

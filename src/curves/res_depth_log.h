@@ -26,7 +26,8 @@ struct ResLogLoad {
     std::vector<uint8_t> records;
     std::size_t listed = 0;
     // The interpolated log as the table now knows it: after loading it, the log as read; after
-    // loading the raw log, the interpolated log as it was just before.
+    // loading the raw log, the interpolated log as it was just before. A load that failed leaves
+    // the table, and so what it knows, as they were: keep the previous state then.
     InterpolationLogState state;
     std::string error;  // Failed, TooLarge: the text of the box, naming the file and the reason
 };

@@ -17,11 +17,13 @@
 
 namespace curves {
 
-// The numbers of one row of the stretch that the re-sampling reads.
+// The numbers of one row of the stretch that the re-sampling reads. A table that keeps its cells
+// elsewhere fills it as ResRangeRowOf does: the MD text through CellDoubleNumber, each channel's
+// bit when its cell has text and its CellNumber.
 struct ResRangeRow {
-    double depth = 0.0;                      // the MD cell's number, unnarrowed (CellDoubleNumber)
+    double depth = 0.0;                           // the MD cell's number, unnarrowed
     std::array<float, kResChannelCount> value{};  // each channel cell's number
-    uint64_t filled = 0;                     // bit i: channel cell i has text
+    uint64_t filled = 0;                          // bit i: channel cell i has text
 };
 ResRangeRow ResRangeRowOf(const ResTableRow& row);
 

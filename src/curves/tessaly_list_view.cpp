@@ -6,9 +6,9 @@
 
 #include "curves/depth_modify_dlg.h"
 #include "curves/trace_dlg.h"
+#include "curves/interpolation_log.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
-#include "platform/record_log.h"
 #include "platform/text.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
@@ -23,7 +23,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <memory>
 
 namespace tessaly {
@@ -98,33 +97,19 @@ void CTessalyListView::ShowLoadError(const std::string& text)
 void CTessalyListView::OnLoadRawData()
 {
     CommitOpenEdit();
-    platform::RecordLog log(curves::kGammaLogPath, curves::kGammaLogHeaderSize, GammaDepthRecord::kSize);
-    if (!log.Exists()) {
+    // The whole records are copied under the log's lock in one read, so the main program's
+    // appends wait only for that copy; the rows are built after. A failing read changes nothing.
+    curves::RecordLogRead read =
+        curves::ReadWholeRecordLog(curves::kGammaLogPath, GammaDepthRecord::kSize, curves::kMaxGammaLogRecords);
+    if (read.status == curves::RecordLogReadStatus::Missing) {
         m_model->Clear();
         return;
     }
-    // The whole records are copied under the log's lock in one read, so the main program's
-    // appends wait only for that copy; the rows are built after. A failing read changes nothing.
-    std::string error;
-    const std::optional<std::size_t> count = log.CountRecords(&error);
-    if (!count) {
-        ShowLoadError(std::string("读取") + curves::kGammaLogPath + "失败：" + error);
+    if (read.status != curves::RecordLogReadStatus::Loaded) {
+        ShowLoadError(read.error);
         return;
     }
-    if (*count > curves::kMaxGammaLogRecords) {
-        std::error_code ec;
-        const unsigned long long bytes = std::filesystem::file_size(curves::kGammaLogPath, ec);
-        ShowLoadError(platform::FormatC("%s过大（%llu字节，%llu条记录），最多可加载%llu条记录。", curves::kGammaLogPath,
-                                        bytes, static_cast<unsigned long long>(*count),
-                                        static_cast<unsigned long long>(curves::kMaxGammaLogRecords)));
-        return;
-    }
-    auto records = std::make_shared<std::vector<uint8_t>>();
-    // A log shorter than a record (or than its header) is empty.
-    if (*count > 0 && !log.ReadAll(nullptr, records.get(), &error)) {
-        ShowLoadError(std::string("读取") + curves::kGammaLogPath + "失败：" + error);
-        return;
-    }
+    auto records = std::make_shared<std::vector<uint8_t>>(std::move(read.records));
     if (m_editor->isVisible())
         m_editor->Discard();
     const std::size_t loaded = records->size() / GammaDepthRecord::kSize;

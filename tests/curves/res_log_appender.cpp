@@ -1,8 +1,9 @@
 // A second process standing in for the main program: appends resistivity records to
 // "Save/resDepth.log" (and its copy) in the current folder through the main program's own
-// resistivity logs. Record i has depth 100 + 0.1 i and deep resistivity (RD) i + 1. Exits 0 when
-// every record was written, 1 otherwise.
+// resistivity logs. Record i has depth 100 + 0.1 i and deep resistivity (RD) i + 1, drilling.
+// Exits 0 when every record was written, 1 otherwise.
 
+#include "core/survey/parameter_codes.h"
 #include "displays/res_log.h"
 #include "platform/ole_datetime.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         record.depth = 100.0f + 0.1f * static_cast<float>(i);
         record.drillState = DrillStateDrilling;
         record.time = platform::MakeDateTime({2023, 5, 6, 7, 8, 9});
-        const displays::ResLogs::OfferResult result = logs.Offer(record, 223, flags);
+        const displays::ResLogs::OfferResult result = logs.Offer(record, param_code::kLwdResDeep, flags);
         if (!result.written) {
             std::fprintf(stderr, "record %d not written: %s\n", i, result.error.c_str());
             return 1;
