@@ -118,7 +118,7 @@ curves::ResTableRow CResCurveListView::TableRow(int row) const
 {
     curves::ResTableRow texts;
     for (int column = 0; column < kColumnCount; ++column)
-        texts[static_cast<std::size_t>(column)] = m_model->Text(row, column).toStdString();
+        texts[static_cast<std::size_t>(column)] = m_model->Utf8Text(row, column);
     return texts;
 }
 

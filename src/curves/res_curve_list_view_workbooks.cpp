@@ -54,7 +54,7 @@ void CResCurveListView::OnExportExcel()
     const bool written = ExportWorkbook(*path, book, RowCount(), [&](int row) {
         texts.clear();
         for (int column : columns)
-            texts.push_back(m_model->Text(row, column).toStdString());
+            texts.push_back(m_model->Utf8Text(row, column));
         return std::optional(curves::SheetExportRow(texts, numberColumns));
     });
     if (written)
