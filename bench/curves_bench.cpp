@@ -17,6 +17,7 @@
 // PELORIN_BENCH_SMOKE=1 shrinks the huge file to 1 MB, the logs, the print vector and the
 // workbooks to 1,000 records or rows and the other tables to 1,000 and 10,000 rows.
 
+#include "answer_path.h"
 #include "bench_support.h"
 #include "curves/cell_number.h"
 #include "curves/curve_options.h"
@@ -26,6 +27,7 @@
 #include "curves/gamma_log_print.h"
 #include "curves/las_export.h"
 #include "curves/main_frame.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/tessaly_list_view.h"
 #include "curves/time_depth_export.h"
 #include "platform/prompts.h"
@@ -501,15 +503,7 @@ void BM_DepthTimeExport(benchmark::State& state)
 BENCHMARK(BM_DepthTimeExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every file dialog answers the one path, every box OK.
-class AnswerPath : public platform::PromptHandler {
-public:
-    explicit AnswerPath(std::string path) : m_path(std::move(path)) {}
-    platform::BoxResult ShowMessageBox(const platform::MessageBoxRequest&) override { return platform::BoxResult::Ok; }
-    std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest&) override { return m_path; }
-
-private:
-    std::string m_path;
-};
+using benchsupport::AnswerPath;
 
 // The table filled with `rows` rows as a load shows them: MD, TVD, five gammas, state, time.
 void FillGammaTable(tessaly::CTessalyListView& table, std::size_t rows)

@@ -104,6 +104,16 @@ QString CCellTableModel::Text(int row, int column) const
     return platform::QtText(SourceCell(r, column));
 }
 
+std::string CCellTableModel::Utf8Text(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return edited->toStdString();
+    return SourceCell(r, column);
+}
+
 float CCellTableModel::Number(int row, int column) const
 {
     if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())

@@ -57,6 +57,8 @@ public:
     void Clear();
 
     QString Text(int row, int column) const;
+    // The same text in UTF-8, without a round trip through QString for a loaded cell.
+    std::string Utf8Text(int row, int column) const;
     // The cell's number by the lax reading (an empty cell or one without a number reads 0).
     float Number(int row, int column) const;
     bool IsEmpty(int row, int column) const;

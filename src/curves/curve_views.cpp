@@ -48,22 +48,4 @@ void CPlotPane::Received(const platform::Message& m)
     ++m_plotCount;
 }
 
-CResCurveListView::CResCurveListView(QWidget* parent) : CCurvePane("CResCurveListView", parent)
-{
-    m_selDlg = new CResSelDataDlg(curves::CurveEditorResSelection(), this);
-    // The choice saved applies to this table's columns, through the frame as every pane does.
-    m_selDlg->SetSavedHandler([this] {
-        if (CMainFrame* frame = ParentFrame(this); frame && frame->ResTable())
-            frame->ResTable()->ApplyColumnVisibility();
-    });
-    m_curveOptionDlg = new CCurveOptionDlg(this);
-}
-
-CResCurveListView::~CResCurveListView() = default;
-
-void CResCurveListView::ApplyColumnVisibility()
-{
-    ++m_applied;
-}
-
 }  // namespace tessaly

@@ -18,8 +18,6 @@
 #include <vector>
 #include <memory>
 
-class CCurveOptionDlg;
-class CResSelDataDlg;
 class QMenu;
 
 namespace tessaly {
@@ -195,29 +193,6 @@ class TessalyView3 : public CDepthTrack {
     Q_OBJECT
 public:
     explicit TessalyView3(QWidget* parent = nullptr);
-};
-
-// The resistivity data table; it owns the channel selection and plot options dialogs.
-class CResCurveListView : public CCurvePane {
-    Q_OBJECT
-public:
-    explicit CResCurveListView(QWidget* parent = nullptr);
-    ~CResCurveListView() override;
-
-    // Sets the channel columns' widths from the selection; there are no columns yet.
-    void ApplyColumnVisibility();
-    int ColumnVisibilityApplied() const { return m_applied; }
-
-    CResSelDataDlg& SelectionDialog() { return *m_selDlg; }
-
-    // The plot vector of the last draw: the tracks read it by address when they paint.
-    std::vector<ResDepthRecord> m_plotRecords;
-    CCurveOptionDlg& CurveOptionDialog() { return *m_curveOptionDlg; }
-
-private:
-    CResSelDataDlg* m_selDlg = nullptr;
-    CCurveOptionDlg* m_curveOptionDlg = nullptr;
-    int m_applied = 0;
 };
 
 // The top-right view, which prints the gamma log; the File menu's print commands always reach it.

@@ -3,6 +3,7 @@
 #include "curves/curve_views.h"
 
 #include "curves/main_frame.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/tessaly_list_view.h"
 
 #include <QPaintEvent>

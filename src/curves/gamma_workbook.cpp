@@ -38,13 +38,18 @@ const std::vector<std::string>& TimeDepthSheetColumns()
     return columns;
 }
 
-std::vector<std::string> GammaExportRow(std::span<const std::string> row)
+std::vector<std::string> SheetExportRow(std::span<const std::string> texts, std::size_t numberColumns)
 {
     std::vector<std::string> out;
-    out.reserve(kGammaColumnCount);
-    for (int column = 0; column < kGammaColumnCount; ++column)
-        out.push_back(ExportText(row, column));
+    out.reserve(texts.size());
+    for (std::size_t column = 0; column < texts.size(); ++column)
+        out.push_back(column < numberColumns && texts[column].empty() ? std::string("0") : texts[column]);
     return out;
+}
+
+std::vector<std::string> GammaExportRow(std::span<const std::string> row)
+{
+    return SheetExportRow(row.first(kGammaColumnCount), kLastNumberColumn + 1);
 }
 
 double RoundTvd(float tvd)
@@ -68,17 +73,23 @@ std::optional<std::vector<std::string>> TvdExportRows::Next(std::span<const std:
     return out;
 }
 
-GammaRowTexts GammaImportRow(std::span<const std::string> fields, int32_t row)
+std::vector<std::string> SheetImportRow(std::span<const std::string> fields, int32_t row, int columns,
+                                        int lastNumberColumn)
 {
-    GammaRowTexts out;
-    out.reserve(kGammaColumnCount);
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(columns));
     out.push_back(RowNumberText(row));
-    for (int column = kColMd; column < kGammaColumnCount; ++column) {
+    for (int column = 1; column < columns; ++column) {
         const std::string& text = fields[static_cast<std::size_t>(column)];
-        const bool zero = column <= kLastNumberColumn && (text == "0" || text == "0.0");
+        const bool zero = column <= lastNumberColumn && (text == "0" || text == "0.0");
         out.push_back(zero ? std::string() : text);
     }
     return out;
+}
+
+GammaRowTexts GammaImportRow(std::span<const std::string> fields, int32_t row)
+{
+    return SheetImportRow(fields, row, kGammaColumnCount, kLastNumberColumn);
 }
 
 void TimeDepthRecord::Write(uint8_t* out16) const

@@ -31,6 +31,15 @@ using GammaRowTexts = std::vector<std::string>;
 // the state and the time go as they are.
 std::vector<std::string> GammaExportRow(std::span<const std::string> row);
 
+// What both tables' workbooks do with a row's texts. An export: an empty text of the first
+// `numberColumns` fields (those defined "Number") becomes "0", the others go as they are.
+std::vector<std::string> SheetExportRow(std::span<const std::string> texts, std::size_t numberColumns);
+// An import of a sheet row's fields (at least `columns`) as the table's row-th row: column 0 is
+// the row whatever the sheet numbered; a Number column (1 to lastNumberColumn) reading "0" or
+// "0.0" stays empty, the others take the field as it stands.
+std::vector<std::string> SheetImportRow(std::span<const std::string> fields, int32_t row, int columns,
+                                        int lastNumberColumn);
+
 // The TVD export: the first row, then one row for each change of the TVD rounded to 0.1 m
 // (halves away from zero; an empty cell counts 0), compared with the last row written. Rows are
 // numbered from 0 in the order written; the TVD shows "%0.1f" of the rounded value, the other

@@ -1,4 +1,5 @@
 #include "curves/main_frame.h"
+#include "curves/res_curve_list_view.h"
 
 #include "curves/curve_views.h"
 #include "curves/tessaly_list_view.h"

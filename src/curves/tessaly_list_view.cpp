@@ -43,68 +43,23 @@ std::vector<CellColumn> GammaColumns()
 
 }  // namespace
 
-CTessalyListView::CTessalyListView(QWidget* parent) : CCurvePane("CTessalyListView", parent)
+CTessalyListView::CTessalyListView(QWidget* parent)
+    : CCellTablePane("CTessalyListView", "gammaTable", GammaColumns(), curves::kColMd, curves::kColTime, parent)
 {
-    m_model = new CCellTableModel(GammaColumns(), this);
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("gammaTable"));
-    m_list->setModel(m_model);
-    record_table::SetUp(*m_list);
-    m_list->horizontalHeader()->setSectionsClickable(false);
-    m_list->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < curves::kGammaColumnCount; ++column)
-        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->installEventFilter(this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-
-    connect(m_list, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { OnClick(index.row(), index.column()); });
-    connect(m_list, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { OnItemActivate(index.row(), index.column()); });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = m_list->indexAt(pos);
-        OnRClick(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1,
-                 m_list->viewport()->mapToGlobal(pos));
-    });
-
-    m_editor = new CListCell(m_list->viewport(), &m_target);
-    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
-                                      [this](const CellEditDone& done, const platform::Message&) {
-                                          return OnCellEditDone(done);
-                                      });
-    m_target.MapMessage(messages::WM_CELL_PASTE, [this](const platform::Message&) { return OnCellPaste(); });
-
     m_modifyDlg = new CDepthModifyDlg(this);
     m_traceDlg = new CTraceDlg(this);
     m_smoothDlg = new CGmSmoothDlg(this);
     CreateMenu();
 }
 
-CTessalyListView::~CTessalyListView()
-{
-    // The editor goes first and commits nothing into a table being destroyed.
-    if (m_editor) {
-        m_editor->SetOwner(nullptr);
-        delete m_editor;
-        m_editor = nullptr;
-    }
-}
+CTessalyListView::~CTessalyListView() = default;
 
 void CTessalyListView::CreateMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("menu%1").arg(kMenuId));
     const auto add = [this](QMenu* menu, const char* caption, int id, int bitmap) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QStringLiteral("command%1").arg(id));
-        action->setData(id);
-        if (bitmap)
-            action->setIcon(MenuBitmap(bitmap));
-        return action;
+        return AddCommand(menu, caption, id, bitmap);
     };
     connect(add(m_menu, "加载原始数据", kIdLoadRawData, 314), &QAction::triggered, this,
             &CTessalyListView::OnLoadRawData);
@@ -137,83 +92,6 @@ void CTessalyListView::CreateMenu()
     connect(add(m_menu, "导出表中时深", kIdExportTimeDepth, 0), &QAction::triggered, this,
             &CTessalyListView::OnExportTimeDepth);
     m_menu->addSeparator();
-}
-
-QAction* CTessalyListView::Command(int id) const
-{
-    return m_menu->findChild<QAction*>(QStringLiteral("command%1").arg(id));
-}
-
-int CTessalyListView::RowCount() const
-{
-    return m_model->RowCount();
-}
-
-QString CTessalyListView::CellText(int row, int column) const
-{
-    return m_model->Text(row, column);
-}
-
-std::vector<int> CTessalyListView::SelectedRows() const
-{
-    return record_table::SelectedRows(*m_list);
-}
-
-void CTessalyListView::OnClick(int row, int column)
-{
-    m_current = {row, column};
-}
-
-void CTessalyListView::OnItemActivate(int row, int column)
-{
-    if (row < 0 || row >= RowCount() || column < curves::kColMd || column > curves::kColTime) {
-        m_editor->hide();
-        return;
-    }
-    m_current = {row, column};
-    m_editorOpen = true;
-    m_editor->OpenOver(*m_list, row, column, CellText(row, column));
-}
-
-void CTessalyListView::OnRClick(int row, int column, const QPoint& globalPos)
-{
-    m_menuCell = {row, column};
-    m_menu->popup(globalPos);
-}
-
-intptr_t CTessalyListView::OnCellEditDone(const CellEditDone& done)
-{
-    // One commit per opening: a hidden editor reports again when the focus finally leaves it.
-    if (!m_editorOpen)
-        return 1;
-    m_editorOpen = false;
-    // The cell the editor was opened over, whichever cell was clicked since.
-    if (done.item < 0 || done.item >= RowCount() || done.subItem < curves::kColMd || done.subItem > curves::kColTime)
-        return 1;
-    m_model->SetText(done.item, done.subItem, QString::fromStdString(done.text));
-    return 1;
-}
-
-intptr_t CTessalyListView::OnCellPaste()
-{
-    return 0;
-}
-
-void CTessalyListView::CommitOpenEdit()
-{
-    if (m_editor && m_editor->isVisible())
-        m_editor->OnKillFocus();
-}
-
-bool CTessalyListView::eventFilter(QObject* watched, QEvent* event)
-{
-    // The list losing the focus to anything but the editor takes the editor away.
-    if (watched == m_list && event->type() == QEvent::FocusOut) {
-        QWidget* now = QApplication::focusWidget();
-        if (m_editor->isVisible() && now != m_editor)
-            m_editor->hide();
-    }
-    return CCurvePane::eventFilter(watched, event);
 }
 
 void CTessalyListView::ShowLoadError(const std::string& text)

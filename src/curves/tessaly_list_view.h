@@ -4,31 +4,24 @@
 // trajectory, and turned into the plot records of the tracks and the print records. Its context
 // menu (310) also reaches the interpolation and the exports.
 
-#include "curves/cell_table_model.h"
-#include "curves/curve_views.h"
+#include "curves/cell_table_pane.h"
 #include "curves/gamma_interpolation.h"
 #include "curves/gamma_interpolation_log.h"
 #include "curves/gamma_table_logic.h"
 #include "curves/program_variables.h"
-
-#include <QPoint>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CGmSmoothDlg;
-class CListCell;
-class QMenu;
-class QTableView;
-struct CellEditDone;
 
 namespace tessaly {
 
 class CDepthModifyDlg;
 class CTraceDlg;
 
-class CTessalyListView : public CCurvePane {
+class CTessalyListView : public CCellTablePane {
     Q_OBJECT
 public:
     // Menu 310.
@@ -75,23 +68,8 @@ public:
     static constexpr char kInterpolationMissingText[] = "未找到gmdepth_cz.log";
     static constexpr char kInterpolationLoadedText[] = "插值数据读取完毕！";
 
-    // A cell by row and column; -1 when not set.
-    struct Cell {
-        int row = -1;
-        int column = -1;
-    };
-
     explicit CTessalyListView(QWidget* parent = nullptr);
     ~CTessalyListView() override;
-
-    // ---- Rows
-    CCellTableModel& Model() { return *m_model; }
-    const CCellTableModel& Model() const { return *m_model; }
-    QTableView* List() const { return m_list; }
-    int RowCount() const;
-    // The text a cell shows; every command reads cells through here or the model.
-    QString CellText(int row, int column) const;
-    std::vector<int> SelectedRows() const;
 
     // ---- Commands of menu 310
     // Replaces the rows by the records of "Save/gmdepth.log"; a log that cannot be read leaves
@@ -130,19 +108,6 @@ public:
     // table as it was.
     void OnLoadInterpolation();
 
-    // ---- List notifications, as the window system drives them
-    void OnClick(int row, int column);
-    void OnItemActivate(int row, int column);
-    void OnRClick(int row, int column, const QPoint& globalPos);
-    intptr_t OnCellEditDone(const CellEditDone& done);
-    intptr_t OnCellPaste();
-
-    Cell CurrentCell() const { return m_current; }
-    Cell MenuCell() const { return m_menuCell; }
-    CListCell* Editor() const { return m_editor; }
-    QMenu* ContextMenu() const { return m_menu; }
-    // The action of a menu 310 command (nullptr for another id).
-    QAction* Command(int id) const;
     CDepthModifyDlg& CorrectionDialog() { return *m_modifyDlg; }
     CTraceDlg& TraceDialog() { return *m_traceDlg; }
     CGmSmoothDlg& SmoothDialog() { return *m_smoothDlg; }
@@ -159,13 +124,8 @@ public:
     // "Save/gmdepth_cz.log" as of the table's last loading of a gamma log or saving of that log.
     curves::GammaLogState m_czState;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateMenu();
-    // An edit still open is committed before rows move.
-    void CommitOpenEdit();
     // One record per row whose depth cell is not empty, into `out`.
     void BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const;
     void ShowLoadError(const std::string& text);
@@ -173,16 +133,9 @@ private:
     std::vector<std::string> RowTexts(int row) const;
     curves::GammaTableRow TableRow(int row) const;
 
-    CCellTableModel* m_model = nullptr;
-    QTableView* m_list = nullptr;
-    CListCell* m_editor = nullptr;
-    QMenu* m_menu = nullptr;
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CTraceDlg* m_traceDlg = nullptr;
     CGmSmoothDlg* m_smoothDlg = nullptr;
-    Cell m_current;
-    Cell m_menuCell;
-    bool m_editorOpen = false;
 };
 
 }  // namespace tessaly

@@ -3,6 +3,7 @@
 #include "curves/depth_modify_dlg.h"
 #include "curves/main_frame.h"
 #include "curves/print_set_dlg.h"
+#include "curves/table_commands.h"
 #include "curves/tessaly_list_view.h"
 #include "curves/trace_dlg.h"
 #include "platform/prompts.h"
@@ -21,11 +22,7 @@ namespace tessaly {
 void CTessalyListView::OnSort()
 {
     CommitOpenEdit();
-    const int rows = RowCount();
-    std::vector<float> depths(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row)
-        depths[static_cast<std::size_t>(row)] = m_model->Number(row, curves::kColMd);
-    m_model->Reorder(curves::DepthOrder(depths));
+    SortRowsByDepth(*m_model, curves::kColMd);
 }
 
 void CTessalyListView::OnDeleteRows()
@@ -40,37 +37,8 @@ void CTessalyListView::OnDeleteRows()
 void CTessalyListView::OnCorrectData()
 {
     CommitOpenEdit();
-    m_modifyDlg->m_depthOffset = 0.0f;
-    m_modifyDlg->m_valueFactor = 1.0f;
-    if (m_modifyDlg->DoModal() != QDialog::Accepted)
-        return;
-    curves::Correction correction;
-    correction.depthOffset = m_modifyDlg->m_depthOffset;
-    correction.valueFactor = m_modifyDlg->m_valueFactor;
-    correction.menuColumn = m_menuCell.column;
-    const bool scales = curves::CorrectionScales(correction.menuColumn);
-
-    // Every row is worked out before any cell changes: one result out of range refuses all.
-    struct Change {
-        int row;
-        curves::CorrectedRow cells;
-    };
-    std::vector<Change> changes;
-    for (int row : SelectedRows()) {
-        const float value = scales ? m_model->Number(row, correction.menuColumn) : 0.0f;
-        std::optional<curves::CorrectedRow> cells =
-            curves::CorrectRow(m_model->Number(row, curves::kColMd), value, correction);
-        if (!cells) {
-            platform::MessageBox(kCorrectionRefused, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
-            return;
-        }
-        changes.push_back({row, std::move(*cells)});
-    }
-    for (const Change& change : changes) {
-        m_model->SetText(change.row, curves::kColMd, platform::QtText(change.cells.depth));
-        if (change.cells.value)
-            m_model->SetText(change.row, correction.menuColumn, platform::QtText(*change.cells.value));
-    }
+    // The selection as the dialog opens.
+    CorrectSelectedRows(*m_modifyDlg, *m_model, SelectedRows(), m_menuCell.column, curves::CorrectionScales);
 }
 
 void CTessalyListView::OnComputeTvd()

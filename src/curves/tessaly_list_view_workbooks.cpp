@@ -36,39 +36,13 @@ std::vector<std::string> CTessalyListView::RowTexts(int row) const
 void CTessalyListView::OnImportExcel()
 {
     CommitOpenEdit();
-    const std::optional<std::string> path = AskWorkbookPath(false);
-    if (!path)
+    const WorkbookImport book{curves::kGammaSheet,  curves::kGammaColumnCount, kImportOpenFailed,
+                              kImportNoSheet,       kImportTooFewColumns,      kImportCaption};
+    std::optional<std::vector<std::vector<std::string>>> rows = ImportWorkbookRows(
+        book, [](std::span<const std::string> fields, int row) { return curves::GammaImportRow(fields, row); });
+    if (!rows)
         return;
-    CExcel excel;
-    if (!excel.Open(*path)) {
-        platform::MessageBox(kImportOpenFailed);
-        return;
-    }
-    const std::string sheet = curves::kGammaSheet;
-    const char* refusal = excel.GetRowCount(sheet) < 0                                 ? kImportNoSheet
-                          : excel.GetColumnCount(sheet) < curves::kGammaColumnCount ? kImportTooFewColumns
-                                                                                       : nullptr;
-    if (refusal) {
-        excel.Close();
-        platform::MessageBox(refusal, kImportCaption, BoxButtons::Ok, BoxIcon::Warning);
-        return;
-    }
-    // The whole sheet first; the table changes only once it has been read.
-    auto rows = std::make_shared<std::vector<curves::GammaRowTexts>>();
-    std::vector<std::string> fields;
-    for (int f = 0; f < excel.GetRowCount(sheet) - 1; ++f) {
-        fields.clear();
-        if (!excel.ReadRow(sheet, fields, f + 1))
-            break;
-        rows->push_back(curves::GammaImportRow(fields, f));
-    }
-    excel.Close();
-
-    if (m_editor->isVisible())
-        m_editor->Discard();
-    m_model->Load(rows->size(), [rows](std::size_t source, int column) {
-        return (*rows)[source][static_cast<std::size_t>(column)];
-    });
+    LoadTexts(std::move(*rows));
     platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
 }
 

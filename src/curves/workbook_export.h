@@ -1,11 +1,13 @@
 #pragma once
-// Writing a table's rows into a new workbook, for the exports of the curve editor's tables.
+// Writing a table's rows into a new workbook, for the exports of the curve editor's tables, and
+// reading a sheet whole for their imports.
 
 #include "platform/prompts.h"
 #include "shared/excel.h"
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,23 @@ using ::AskWorkbookPath;
 // when the workbook has been written whole: a refused row ends the export and a failed write
 // leaves the old file as it was; each shows "数据写入失败" and gives false.
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
+
+struct WorkbookImport {
+    std::string sheet;
+    int columns = 0;            // a sheet of fewer columns is refused
+    std::string openFailed;     // the box of a file that cannot be opened (no caption, no icon)
+    std::string noSheet;        // the refusals' boxes (caption, warning icon)
+    std::string tooFewColumns;
+    std::string caption;
+};
+
+// The table row of the sheet's data row `row` (counting from 0) from its fields.
+using WorkbookRowMaker = std::function<std::vector<std::string>(std::span<const std::string> fields, int row)>;
+
+// The open dialog, then every data row of the sheet, read whole before anything else changes.
+// Nothing when cancelled, or, after its box, when the workbook cannot be opened, lacks the sheet
+// or the sheet has too few columns.
+std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const WorkbookImport& book,
+                                                                        const WorkbookRowMaker& makeRow);
 
 }  // namespace tessaly

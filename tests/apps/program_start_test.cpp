@@ -83,7 +83,8 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
                          ::testing::Values(ProgramCase{"Pelorin", PELORIN_BIN, {"Save/ResDataSel.ini@136"}},
                                            ProgramCase{"Wits", WITS_BIN},
-                                           ProgramCase{"Tessaly", TESSALY_BIN, {"Save/displayType.ini@4"}}),
+                                           ProgramCase{"Tessaly", TESSALY_BIN,
+                                                       {"Save/displayType.ini@4", "Save/ResDataSel2.ini@136"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stop at any moment of Pelorin's start-up (before its window exists, while it asks whether

@@ -4,6 +4,7 @@
 #include "curves/colour_picker_cb.h"
 #include "curves/curve_option_dlg.h"
 #include "curves/curve_views.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/main_frame.h"
 #include "curves/res_selection_store.h"
 #include "platform/byte_io.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -188,6 +190,9 @@ TEST(ColourPicker, ListsTheTenColoursAndDrawsTheSwatchOfTheSelectedOne)
 
 TEST_F(ResTableDialogs, WithNeitherSelectionFileTheDeepDefaultIsCreated)
 {
+    // The table's set-up made it already.
+    EXPECT_EQ(testenv::ReadFileBytes(curves::kResSelectionPath), FlagFile({13, 14, 15, 16, 17}));
+    fs::remove(curves::kResSelectionPath);
     CResSelDataDlg& dlg = OpenSelection();
     EXPECT_EQ(testenv::ReadFileBytes(curves::kResSelectionPath), FlagFile({13, 14, 15, 16, 17}));
     EXPECT_TRUE(dlg.Box(1225)->isChecked());
@@ -198,6 +203,8 @@ TEST_F(ResTableDialogs, WithNeitherSelectionFileTheDeepDefaultIsCreated)
 TEST_F(ResTableDialogs, PelorinsSelectionIsShownAndOnlySavingWritesOurFile)
 {
     const auto pelorins = FlagFile({1, 7, 13, 19});
+    // As if the table had started with only the main program's file there.
+    fs::remove(curves::kResSelectionPath);
     testenv::WriteFileBytes(curves::kPelorinResSelectionPath, pelorins);
     CResSelDataDlg& dlg = OpenSelection();
     for (int id : {1215, 1220, 1225, 1230})
@@ -213,12 +220,16 @@ TEST_F(ResTableDialogs, PelorinsSelectionIsShownAndOnlySavingWritesOurFile)
         EXPECT_FALSE(dlg.Box(id)->isChecked()) << id;
     dlg.Box(1241)->setChecked(true);
 
-    const int applied = m_frame->ResTable()->ColumnVisibilityApplied();
     QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(testenv::ReadFileBytes(curves::kResSelectionPath), FlagFile({1, 7, 19, 26}));
     EXPECT_EQ(testenv::ReadFileBytes(curves::kPelorinResSelectionPath), pelorins);
-    EXPECT_EQ(m_frame->ResTable()->ColumnVisibilityApplied(), applied + 1);
+    // The saved choice sets the table's channel widths: S, M, RGA and the image channels.
+    QTableView* list = m_frame->ResTable()->List();
+    for (int channel : {0, 5, 15, 34, 41})
+        EXPECT_EQ(list->columnWidth(3 + channel), 62) << channel;
+    for (int channel : {1, 10, 20, 42, 50})
+        EXPECT_EQ(list->columnWidth(3 + channel), 0) << channel;
 
     // Changes closed with "关闭" are gone at the next showing.
     dlg.Box(1215)->setChecked(false);
@@ -234,7 +245,8 @@ TEST_F(ResTableDialogs, AShortOwnSelectionFileFillsTheFirstTenFlags)
     testenv::WriteFileBytes(curves::kResSelectionPath, FlagFile({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10));
     CResSelDataDlg& dlg = OpenSelection();
     const auto& ids = CResSelDataDlg::BoxIds();
+    // The others keep what the table's set-up loaded: the deep channels.
     for (std::size_t i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(dlg.Box(ids[i])->isChecked(), i < 10) << i;
+        EXPECT_EQ(dlg.Box(ids[i])->isChecked(), i < 10 || (i >= 13 && i <= 17)) << i;
     dlg.reject();
 }

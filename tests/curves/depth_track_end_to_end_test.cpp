@@ -3,6 +3,7 @@
 // top and the bottom of the log.
 
 #include "curves/curve_options.h"
+#include "curves/res_curve_list_view.h"
 #include "displays/gamma_log.h"
 #include "gamma_table_fixture.h"
 #include "screenshot.h"

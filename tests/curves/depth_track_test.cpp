@@ -2,6 +2,7 @@
 // layouts, painting in parts against a full-content render, scrolling and menu 327.
 
 #include "curves/curve_options.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/print_set_dlg.h"
 #include "gamma_table_fixture.h"
 #include "screenshot.h"

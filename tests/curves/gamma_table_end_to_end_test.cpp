@@ -10,6 +10,7 @@
 #include "curves/print_set_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
+#include "appender_process.h"
 #include "gamma_table_fixture.h"
 #include "las_file_check.h"
 #include "pdf_probe.h"
@@ -41,24 +42,8 @@ protected:
     GammaEndToEnd() : GammaTableTest("gamma-end-to-end") {}
 
     // Runs the appender for records [first, first + count) and returns its process id.
-    static pid_t StartAppender(int first, int count)
-    {
-        const std::string from = std::to_string(first);
-        const std::string n = std::to_string(count);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl(GAMMA_LOG_APPENDER_PATH, GAMMA_LOG_APPENDER_PATH, from.c_str(), n.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return child;
-    }
-    static int Wait(pid_t child)
-    {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static pid_t StartAppender(int first, int count) { return testenv::StartAppender(GAMMA_LOG_APPENDER_PATH, first, count); }
+    static int Wait(pid_t child) { return testenv::WaitAppender(child); }
     static std::string Md(int i) { return platform::FormatC("%0.2f", static_cast<double>(100.0f + 0.1f * static_cast<float>(i))); }
     static std::string Total(int i) { return platform::FormatC("%0.1f", static_cast<double>(i + 1)); }
 

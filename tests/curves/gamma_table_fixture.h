@@ -7,8 +7,10 @@
 #include "curves/tessaly_list_view.h"
 #include "platform/ole_datetime.h"
 #include "platform/record_log.h"
+#include "qt_wait.h"
 #include "scripted_prompts.h"
 #include "shared/gamma_depth_record.h"
+#include "shared/list_cell.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -19,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -70,6 +75,63 @@ bool PlayModal(const std::function<void()>& open, const std::function<void(T&)>&
     return acted;
 }
 
+// The context menu of a table (either of the editor's two) opened over a cell (row -1: below the
+// rows), then one of its commands.
+template <class Table>
+void RunTableMenu(Table& table, int row, int column, int id)
+{
+    QTableView* list = table.List();
+    QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 2);
+    if (row >= 0) {
+        const QModelIndex index = list->model()->index(row, column);
+        list->scrollTo(index);
+        at = list->visualRect(index).center();
+    }
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QAction* action = table.Command(id);
+    ASSERT_NE(action, nullptr) << id;
+    table.ContextMenu()->hide();
+    action->trigger();
+}
+
+// Exactly these whole rows selected.
+inline void SelectTableRows(QTableView& list, std::initializer_list<int> rows)
+{
+    list.clearSelection();
+    for (int row : rows)
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// A sparse file of `size` bytes in place of `path`.
+inline ::testing::AssertionResult MakeSparseFile(const std::filesystem::path& path, long long size)
+{
+    std::filesystem::remove(path);
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "cannot create " << path;
+    const bool sized = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return sized ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot size " << path;
+}
+
+// A double-click on a cell as the window system delivers it (a click, then the second press);
+// true once the editor it opens has the focus.
+inline bool DoubleClickCell(QTableView& list, const CListCell& editor, int row, int column)
+{
+    const QRect cell = list.visualRect(list.model()->index(row, column));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    return WaitFor([&] { return editor.isVisible() && editor.hasFocus(); });
+}
+
+// A click on a cell, which commits an open edit; true once the editor is gone.
+inline bool ClickCell(QTableView& list, const CListCell& editor, int row, int column)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, column)).center());
+    return WaitFor([&] { return !editor.isVisible(); });
+}
+
 class GammaTableTest : public ::testing::Test {
 protected:
     explicit GammaTableTest(const std::string& folder = "gamma-table") : m_cwd(FreshDir(folder))
@@ -91,31 +153,8 @@ protected:
     }
 
     // The context menu opened over a cell (row -1: below the rows), then one of its commands.
-    void Menu(int row, int column, int id)
-    {
-        QTableView* list = Table().List();
-        QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 2);
-        if (row >= 0) {
-            const QModelIndex index = list->model()->index(row, column);
-            list->scrollTo(index);
-            at = list->visualRect(index).center();
-        }
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &event);
-        QAction* action = Table().Command(id);
-        ASSERT_NE(action, nullptr) << id;
-        Table().ContextMenu()->hide();
-        action->trigger();
-    }
-
-    void Select(std::initializer_list<int> rows)
-    {
-        QTableView* list = Table().List();
-        list->clearSelection();
-        for (int row : rows)
-            list->selectionModel()->select(list->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void Menu(int row, int column, int id) { RunTableMenu(Table(), row, column, id); }
+    void Select(std::initializer_list<int> rows) { SelectTableRows(*Table().List(), rows); }
 
     std::string Cell(int row, int column) const { return Table().CellText(row, column).toStdString(); }
     std::vector<std::string> Column(int column) const

@@ -131,11 +131,7 @@ TEST_F(GammaTable, AHugeLogIsRefusedBeforeAnythingIsRead)
 {
     LoadRecords({GammaRecord(10.0f, 5.0f)});
     // A sparse file of 100 GB: two thousand million records by its size.
-    fs::remove("Save/gmdepth.log");
-    const int fd = ::open("Save/gmdepth.log", O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 100LL * 1000 * 1000 * 1000), 0);
-    ::close(fd);
+    ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth.log", 100LL * 1000 * 1000 * 1000));
     m_prompts->ExpectBox(BoxResult::Ok);
     Menu(-1, -1, CTessalyListView::kIdLoadRawData);
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
@@ -150,19 +146,13 @@ TEST_F(GammaTable, TheEditorWritesIntoTheCellItWasOpenedOver)
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     QTableView* list = Table().List();
-    const QRect cell = list->visualRect(list->model()->index(0, 3));
-    // A double-click as the window system delivers it: a click, then the second press.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     CListCell* editor = Table().Editor();
-    ASSERT_TRUE(testenv::WaitFor([&] { return editor->isVisible() && editor->hasFocus(); }));
+    ASSERT_TRUE(testenv::DoubleClickCell(*list, *editor, 0, 3));
     EXPECT_EQ(editor->text(), QStringLiteral("5.0"));
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("abc"));
     // Clicking another cell commits into the edited one, as typed.
-    const QRect other = list->visualRect(list->model()->index(1, 4));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, other.center());
-    ASSERT_TRUE(testenv::WaitFor([&] { return !editor->isVisible(); }));
+    ASSERT_TRUE(testenv::ClickCell(*list, *editor, 1, 4));
     EXPECT_EQ(Cell(0, 3), "abc");
     EXPECT_EQ(Cell(1, 4), "");
     EXPECT_EQ(Table().CurrentCell().row, 1);

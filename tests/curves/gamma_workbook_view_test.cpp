@@ -6,6 +6,7 @@
 #include "curves/workbook_export.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
+#include "office_csv.h"
 #include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
 #include "shared/excel.h"
@@ -326,24 +327,12 @@ TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
 // LibreOffice, where it is installed, shows the texts the export wrote.
 TEST_F(GammaWorkbooks, LibreOfficeReadsTheSameTexts)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!testenv::HaveLibreOffice())
         GTEST_SKIP() << "soffice is not installed";
     SetRows({kFirst, kSecond});
     const fs::path path = fs::absolute("office.xlsx");
     Run(CTessalyListView::kIdExportExcel, path);
-    const fs::path out = fs::absolute("csv");
-    QProcess office;
-    office.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                           QStringLiteral("-env:UserInstallation=file://%1").arg(QString::fromStdString(fs::absolute("profile").string())),
-                           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                           QStringLiteral("--outdir"), QString::fromStdString(out.string()),
-                           QString::fromStdString(path.string())});
-    ASSERT_TRUE(office.waitForFinished(600000));
-    ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
-    const std::vector<uint8_t> bytes = testenv::ReadFileBytes(out / "office.csv");
-    std::string csv(bytes.begin(), bytes.end());
-    std::erase(csv, '\r');
+    const std::string csv = testenv::OfficeCsv(path);
     EXPECT_EQ(csv,
               "序号,测深,垂深,伽马,上伽马,下伽马,左伽马,右伽马,状态,时间\n"
               "0,100.00,0,56.8,0,40.1,5.5,70.2,钻进,2023-05-06 07:08:09\n"

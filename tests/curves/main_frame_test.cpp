@@ -4,6 +4,7 @@
 #include "curves/curve_views.h"
 #include "curves/main_frame.h"
 #include "curves/program_variables.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/tessaly_list_view.h"
 #include "curves/tessaly_about_dlg.h"
 #include "platform/prompts.h"

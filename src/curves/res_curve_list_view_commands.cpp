@@ -1,0 +1,55 @@
+// The resistivity table's commands on its rows: sort, delete, correction and the plot vector.
+#include "curves/main_frame.h"
+#include "curves/res_curve_list_view.h"
+#include "curves/table_commands.h"
+#include "platform/prompts.h"
+#include "shared/list_cell.h"
+#include "shared/message_ids.h"
+
+namespace tessaly {
+
+void CResCurveListView::OnSort()
+{
+    CommitOpenEdit();
+    SortRowsByDepth(*m_model, kColMd);
+    OnDrawCurves();
+}
+
+void CResCurveListView::OnDeleteRows()
+{
+    CommitOpenEdit();
+    if (record_table::ConfirmRecordDeletion(kDeleteQuestion)) {
+        m_editor->Discard();
+        m_model->RemoveRows(SelectedRows());
+    }
+    OnDrawCurves();
+}
+
+void CResCurveListView::OnCorrectData()
+{
+    CommitOpenEdit();
+    // MD and the channels scale; the row number, the state and the time never do.
+    CorrectSelectedRows(*m_modifyDlg, *m_model, SelectedRows(), m_menuCell.column, curves::ResCorrectionScales);
+}
+
+void CResCurveListView::OnDrawCurves()
+{
+    const int rows = RowCount();
+    const curves::ResChannelFlags shown = ShownChannels();
+    m_plotRecords.clear();
+    m_plotRecords.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        if (m_model->IsEmpty(row, kColMd))
+            continue;
+        ResDepthRecord& record = m_plotRecords.emplace_back();
+        record.depth = m_model->Number(row, kColMd);
+        record.tvd = m_model->Number(row, kColTvd);
+        for (std::size_t i = 0; i < ResDepthRecord::kChannelCount; ++i)
+            if (shown[i])
+                record.channels[i] = m_model->Number(row, kColFirstChannel + static_cast<int>(i));
+    }
+    if (CMainFrame* frame = ParentFrame(this))
+        frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
+}
+
+}  // namespace tessaly
