@@ -34,20 +34,10 @@ void CResCurveListView::OnCorrectData()
 
 void CResCurveListView::OnDrawCurves()
 {
-    const int rows = RowCount();
-    const curves::ResChannelFlags shown = ShownChannels();
-    m_plotRecords.clear();
-    m_plotRecords.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        if (m_model->IsEmpty(row, kColMd))
-            continue;
-        ResDepthRecord& record = m_plotRecords.emplace_back();
-        record.depth = m_model->Number(row, kColMd);
-        record.tvd = m_model->Number(row, kColTvd);
-        for (std::size_t i = 0; i < ResDepthRecord::kChannelCount; ++i)
-            if (shown[i])
-                record.channels[i] = m_model->Number(row, kColFirstChannel + static_cast<int>(i));
-    }
+    m_plotRecords = curves::ResPlotRecordsOf(
+        static_cast<std::size_t>(RowCount()), ShownChannels(),
+        [this](std::size_t row, int column) { return m_model->IsEmpty(static_cast<int>(row), column); },
+        [this](std::size_t row, int column) { return m_model->Number(static_cast<int>(row), column); });
     if (CMainFrame* frame = ParentFrame(this))
         frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
 }

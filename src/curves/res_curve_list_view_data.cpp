@@ -1,6 +1,5 @@
 // The resistivity table's data as a whole: loading the raw and the interpolated log, "补数",
 // "RES插值" and "插值保存".
-#include "curves/fixed_text_number.h"
 #include "curves/gm_smooth_dlg.h"
 #include "curves/res_curve_list_view.h"
 #include "curves/res_depth_log.h"
@@ -34,22 +33,6 @@ public:
 private:
     QTableView& m_list;
 };
-
-// What a cell of a loaded record reads as, straight from the record: the number of its text
-// ("%0.2f" of the MD, "%0.1f" of a channel above 0; the TVD is empty) without making the text.
-std::optional<CCellTableModel::SourceNumber> LoadedNumber(const uint8_t* record, int column)
-{
-    if (column == CResCurveListView::kColMd)
-        return CCellTableModel::SourceNumber{false, curves::FixedTextNumber(platform::LoadF32(record + ResDepthRecord::kDepthOffset), 2)};
-    if (column == CResCurveListView::kColTvd)
-        return CCellTableModel::SourceNumber{};
-    if (column < CResCurveListView::kColFirstChannel || column > CResCurveListView::kColLastChannel)
-        return std::nullopt;
-    const float value = platform::LoadF32(record + 4 * static_cast<std::size_t>(column - CResCurveListView::kColFirstChannel));
-    if (!(value > 0.0f))
-        return CCellTableModel::SourceNumber{};
-    return CCellTableModel::SourceNumber{false, curves::FixedTextNumber(value, 1)};
-}
 
 }  // namespace
 
@@ -87,7 +70,11 @@ void CResCurveListView::LoadLog(const char* path)
             return curves::ResRecordText(records + source * ResDepthRecord::kSize, column);
         },
         [load, records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
-            return LoadedNumber(records + source * ResDepthRecord::kSize, column);
+            const std::optional<curves::CellValue> number =
+                curves::ResRecordNumber(records + source * ResDepthRecord::kSize, column);
+            if (!number)
+                return std::nullopt;
+            return CCellTableModel::SourceNumber{number->empty, number->number};
         });
     OnDrawCurves();
 }

@@ -1,5 +1,7 @@
 #include "curves/res_table_logic.h"
 
+#include "curves/fixed_text_number.h"
+
 #include "curves/cell_number.h"
 #include "curves/gamma_interpolation.h"
 #include "platform/byte_io.h"
@@ -81,15 +83,17 @@ std::string ResRecordText(const uint8_t* record, int column)
 
 std::optional<CellValue> ResRecordNumber(const uint8_t* record, int column)
 {
+    // The number of the cell's text ("%0.2f" of the MD, "%0.1f" of a channel above 0; the TVD is
+    // empty), read without making the text.
     if (column == kResColMd)
-        return CellValue{false, CellNumber(ResRecordText(record, column))};
+        return CellValue{false, FixedTextNumber(platform::LoadF32(record + ResDepthRecord::kDepthOffset), 2)};
     if (column == kResColTvd)
         return CellValue{};
     if (column >= kResColFirstChannel && column <= kResColLastChannel) {
         const float value = ChannelAt(record, static_cast<std::size_t>(column - kResColFirstChannel));
         if (!(value > 0.0f))
             return CellValue{};
-        return CellValue{false, CellNumber(FixedText(static_cast<double>(value), 1))};
+        return CellValue{false, FixedTextNumber(value, 1)};
     }
     return std::nullopt;
 }
@@ -110,19 +114,9 @@ ResDepthRecord ResRecordFromRow(const ResTableRow& row, uint8_t previousState)
 
 std::vector<ResDepthRecord> ResPlotRecords(std::span<const ResTableRow> rows, const ResChannelFlags& shown)
 {
-    std::vector<ResDepthRecord> out;
-    out.reserve(rows.size());
-    for (const ResTableRow& row : rows) {
-        if (row[kResColMd].empty())
-            continue;
-        ResDepthRecord& record = out.emplace_back();
-        record.depth = CellNumber(row[kResColMd]);
-        record.tvd = CellNumber(row[kResColTvd]);
-        for (std::size_t i = 0; i < kResChannelCount; ++i)
-            if (shown[i])
-                record.channels[i] = CellNumber(row[kResColFirstChannel + i]);
-    }
-    return out;
+    return ResPlotRecordsOf(
+        rows.size(), shown, [&](std::size_t row, int column) { return rows[row][static_cast<std::size_t>(column)].empty(); },
+        [&](std::size_t row, int column) { return CellNumber(rows[row][static_cast<std::size_t>(column)]); });
 }
 
 bool ResCorrectionScales(int menuColumn)

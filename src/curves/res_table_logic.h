@@ -62,7 +62,27 @@ ResDepthRecord ResRecordFromRow(const ResTableRow& row, uint8_t previousState);
 // ---- Plot vector ("绘图")
 
 // One record per row with an MD text, in table order: MD, TVD and the shown channels' numbers
-// (hidden and empty cells 0); state and date-time zero.
+// (hidden and empty cells 0); state and date-time zero. The table is read through
+// isEmpty(row, column) and numberOf(row, column) (the cell's number by the lax reading).
+template <typename IsEmpty, typename NumberOf>
+std::vector<ResDepthRecord> ResPlotRecordsOf(std::size_t rows, const ResChannelFlags& shown, IsEmpty&& isEmpty,
+                                             NumberOf&& numberOf)
+{
+    std::vector<ResDepthRecord> out;
+    out.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (isEmpty(row, kResColMd))
+            continue;
+        ResDepthRecord& record = out.emplace_back();
+        record.depth = numberOf(row, kResColMd);
+        record.tvd = numberOf(row, kResColTvd);
+        for (std::size_t i = 0; i < kResChannelCount; ++i)
+            if (shown[i])
+                record.channels[i] = numberOf(row, kResColFirstChannel + static_cast<int>(i));
+    }
+    return out;
+}
+// The same over rows of texts.
 std::vector<ResDepthRecord> ResPlotRecords(std::span<const ResTableRow> rows, const ResChannelFlags& shown);
 
 // ---- Correction ("数据修正")
