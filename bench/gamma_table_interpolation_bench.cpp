@@ -4,6 +4,7 @@
 // "Save/gmdepth_cz.log" and back. PELORIN_BENCH_SMOKE=1 shrinks the table to 1,000 rows.
 
 #include "bench_support.h"
+#include "curves/fixed_text_number.h"
 #include "curves/gm_smooth_dlg.h"
 #include "curves/main_frame.h"
 #include "curves/tessaly_list_view.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QTimer>
+
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -30,20 +33,47 @@ struct FilledTable {
         QApplication::processEvents();
     }
     tessaly::CTessalyListView& Table() { return *frame.GmTable(); }
+    // The cells of row i as a loaded record gives them: float values, formatted on demand, and
+    // their numbers known without the texts.
+    static float Depth(std::size_t i) { return static_cast<float>(1000.0 + 0.1 * static_cast<double>(i)); }
+    static std::optional<float> Gamma(std::size_t i, int column)
+    {
+        if (i % 20 == 0)
+            return std::nullopt;
+        return static_cast<float>(40.0 + static_cast<double>((i + static_cast<std::size_t>(column)) % 997) * 0.1);
+    }
     void Fill()
     {
-        Table().Model().Load(TableRows(), [](std::size_t i, int column) -> std::string {
-            switch (column) {
-            case 1: return platform::FormatC("%0.2f", 1000.0 + 0.1 * static_cast<double>(i));
-            case 3:
-            case 4:
-                return i % 20 == 0 ? std::string()
-                                   : platform::FormatC("%0.1f", 40.0 + static_cast<double>((i + column) % 997) * 0.1);
-            case 8: return "钻进";
-            case 9: return "2024-01-01 07:08:09";
-            default: return {};
-            }
-        });
+        Table().Model().Load(
+            TableRows(),
+            [](std::size_t i, int column) -> std::string {
+                switch (column) {
+                case 1: return curves::FixedText(static_cast<double>(Depth(i)), 2);
+                case 3:
+                case 4: {
+                    const std::optional<float> g = Gamma(i, column);
+                    return g ? curves::FixedText(static_cast<double>(*g), 1) : std::string();
+                }
+                case 8: return "钻进";
+                case 9: return "2024-01-01 07:08:09";
+                default: return {};
+                }
+            },
+            [](std::size_t i, int column) -> std::optional<tessaly::CCellTableModel::SourceNumber> {
+                switch (column) {
+                case 1: return tessaly::CCellTableModel::SourceNumber{false, curves::FixedTextNumber(Depth(i), 2)};
+                case 3:
+                case 4: {
+                    const std::optional<float> g = Gamma(i, column);
+                    if (!g)
+                        return tessaly::CCellTableModel::SourceNumber{};
+                    return tessaly::CCellTableModel::SourceNumber{false, curves::FixedTextNumber(*g, 1)};
+                }
+                case 8:
+                case 9: return std::nullopt;
+                default: return tessaly::CCellTableModel::SourceNumber{};
+                }
+            });
     }
     // "GM插值" over every row at 0.1 m with the jitter on; "确定" is pressed once the dialog shows.
     void Interpolate()
@@ -85,11 +115,18 @@ void BM_SaveAndReadTheInterpolatedLogInTheTable(benchmark::State& state)
 {
     FilledTable filled;
     filled.Fill();
+    double saving = 0.0, reading = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         filled.Table().OnSaveInterpolation();
+        const auto saved = std::chrono::steady_clock::now();
         filled.Table().OnLoadInterpolation();
+        saving += std::chrono::duration<double>(saved - start).count();
+        reading += std::chrono::duration<double>(std::chrono::steady_clock::now() - saved).count();
     }
     state.counters["rows"] = static_cast<double>(filled.Table().RowCount());
+    state.counters["save_s"] = saving / static_cast<double>(state.iterations());
+    state.counters["read_s"] = reading / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SaveAndReadTheInterpolatedLogInTheTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -60,8 +60,9 @@ QVariant CCellTableModel::headerData(int section, Qt::Orientation orientation, i
 void CCellTableModel::Load(std::size_t count, SourceText text, SourceNumbers numbers, const SourceRowNumber& rowNumber)
 {
     beginResetModel();
-    m_sourceText = std::move(text);
-    m_sourceNumbers = std::move(numbers);
+    m_sources.clear();
+    m_sources.push_back({0, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
+    m_nextSource = static_cast<uint32_t>(count);
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_rows.resize(count);
@@ -85,13 +86,37 @@ const QString* CCellTableModel::Edited(const Row& row, int column) const
     return nullptr;
 }
 
+const CCellTableModel::Source* CCellTableModel::SourceOf(const Row& row, std::size_t& index) const
+{
+    if (row.source == kNoSource)
+        return nullptr;
+    auto it = std::upper_bound(m_sources.begin(), m_sources.end(), row.source,
+                               [](uint32_t source, const Source& s) { return source < s.base; });
+    if (it == m_sources.begin())
+        return nullptr;
+    --it;
+    if (row.source - it->base >= it->count || !it->text)
+        return nullptr;
+    index = row.source - it->base;
+    return &*it;
+}
+
 std::string CCellTableModel::SourceCell(const Row& row, int column) const
 {
     if (column == 0)
         return curves::RowNumberText(row.number);
-    if (row.source == kNoSource || !m_sourceText)
-        return {};
-    return m_sourceText(row.source, column);
+    std::size_t index = 0;
+    const Source* source = SourceOf(row, index);
+    return source ? source->text(index, column) : std::string();
+}
+
+std::optional<CCellTableModel::SourceNumber> CCellTableModel::KnownNumber(const Row& row, int column) const
+{
+    std::size_t index = 0;
+    const Source* source = column != 0 ? SourceOf(row, index) : nullptr;
+    if (!source || !source->numbers)
+        return std::nullopt;
+    return source->numbers(index, column);
 }
 
 QString CCellTableModel::Text(int row, int column) const
@@ -121,9 +146,8 @@ float CCellTableModel::Number(int row, int column) const
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
         return curves::CellNumber(View(*edited));
-    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
-        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
-            return known->number;
+    if (const std::optional<SourceNumber> known = KnownNumber(r, column))
+        return known->number;
     return curves::CellNumber(SourceCell(r, column));
 }
 
@@ -134,9 +158,8 @@ bool CCellTableModel::IsEmpty(int row, int column) const
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
         return edited->isEmpty();
-    if (column != 0 && r.source != kNoSource && m_sourceNumbers)
-        if (const std::optional<SourceNumber> known = m_sourceNumbers(r.source, column))
-            return known->empty;
+    if (const std::optional<SourceNumber> known = KnownNumber(r, column))
+        return known->empty;
     return SourceCell(r, column).empty();
 }
 
@@ -208,15 +231,56 @@ void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, const 
             if (!cells[static_cast<std::size_t>(column)].isEmpty())
                 rows[i].edited.emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
     }
+    PutRows(first, last, std::move(rows));
+}
+
+void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, SourceText text, SourceNumbers numbers)
+{
+    if (first < 0 || last < first || last >= RowCount())
+        return;
+    // Source numbers are 32-bit: once they would run out, the new rows keep their texts instead.
+    if (count >= kNoSource - m_nextSource) {
+        ReplaceRows(first, last, count, [&text](std::size_t row, int column) {
+            return platform::QtText(text(row, column));
+        });
+        return;
+    }
+    const uint32_t base = m_nextSource;
+    m_sources.push_back({base, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
+    m_nextSource += static_cast<uint32_t>(count);
+    std::vector<Row> rows(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i].source = base + static_cast<uint32_t>(i);
+    PutRows(first, last, std::move(rows));
+    DropUnusedSources();
+}
+
+void CCellTableModel::PutRows(int first, int last, std::vector<Row> rows)
+{
     beginRemoveRows(QModelIndex(), first, last);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     endRemoveRows();
-    if (count > 0) {
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    if (!rows.empty()) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
         m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         endInsertRows();
     }
     Renumber(first);
+}
+
+void CCellTableModel::DropUnusedSources()
+{
+    std::vector<bool> used(m_sources.size(), false);
+    for (const Row& row : m_rows) {
+        std::size_t index = 0;
+        if (const Source* source = SourceOf(row, index))
+            used[static_cast<std::size_t>(source - m_sources.data())] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_sources.size(); ++i)
+        if (used[i])
+            m_sources[kept++] = std::move(m_sources[i]);
+    m_sources.resize(kept);
 }
 
 void CCellTableModel::InsertEmptyRows(int at, int count)

@@ -71,6 +71,9 @@ public:
     // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
     // texts are not kept); rows from `first` on are numbered by their index.
     void ReplaceRows(int first, int last, std::size_t count, const RowText& text);
+    // The same for new rows that `text` (with `numbers`) formats on demand from then on, as a
+    // load's records are: it owns the new rows' data, and the rows take no room of their own.
+    void ReplaceRows(int first, int last, std::size_t count, SourceText text, SourceNumbers numbers);
     // Inserts empty rows (no record) at `at`; numbers from 0 from there on.
     void InsertEmptyRows(int at, int count);
     // Column 0 shows every row's index again.
@@ -82,13 +85,26 @@ private:
         int32_t number = 0;
         std::vector<std::pair<int, QString>> edited;  // column, text
     };
+    // The records of a load, or the rows of one replacement, numbered from `base` on.
+    struct Source {
+        uint32_t base = 0;
+        uint32_t count = 0;
+        SourceText text;
+        SourceNumbers numbers;
+    };
     const QString* Edited(const Row& row, int column) const;
+    // The source a row's record belongs to (nullptr for none), and the record's index in it.
+    const Source* SourceOf(const Row& row, std::size_t& index) const;
     std::string SourceCell(const Row& row, int column) const;
+    std::optional<SourceNumber> KnownNumber(const Row& row, int column) const;
+    void PutRows(int first, int last, std::vector<Row> rows);
+    // Drops the sources no row refers to any more.
+    void DropUnusedSources();
 
     std::vector<CellColumn> m_columns;
     std::vector<Row> m_rows;
-    SourceText m_sourceText;
-    SourceNumbers m_sourceNumbers;
+    std::vector<Source> m_sources;  // ascending bases
+    uint32_t m_nextSource = 0;
 };
 
 }  // namespace tessaly

@@ -75,39 +75,6 @@ InterpolationRange FindInterpolationRange(std::span<const std::string_view> dept
     return range;
 }
 
-std::string FixedText(double value, int decimals)
-{
-    // A float times 10^3 or less needs at most 34 bits: the scaled value is exact, and rounding it
-    // to the nearest whole number, ties to even, rounds as printf does.
-    if (decimals >= 0 && decimals <= 3 && std::fabs(value) < 1e9 &&
-        static_cast<double>(static_cast<float>(value)) == value) {
-        constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
-        const double rounded = std::nearbyint(value * kScale[decimals]);
-        auto digits = static_cast<uint64_t>(std::fabs(rounded));
-        char buffer[32];
-        char* const end = buffer + sizeof buffer;
-        char* p = end;
-        for (int i = 0; i < decimals; ++i, digits /= 10)
-            *--p = static_cast<char>('0' + digits % 10);
-        if (decimals > 0)
-            *--p = '.';
-        do {
-            *--p = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        } while (digits != 0);
-        if (std::signbit(rounded))
-            *--p = '-';
-        return std::string(p, end);
-    }
-    if (!std::isfinite(value))
-        return platform::FormatC("%0.*f", decimals, value);
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (written.ec != std::errc())
-        return platform::FormatC("%0.*f", decimals, value);
-    return std::string(buffer, written.ptr);
-}
-
 namespace {
 
 // The straight line through (xL, vL) and (xU, vU) at x, in the table's form.
@@ -362,15 +329,32 @@ GammaInterpolation InterpolateGamma(std::span<const GammaRangeRow> range, const 
     return result;
 }
 
+std::string InterpolatedCellText(const GammaInterpolation& result, std::size_t j, std::size_t column)
+{
+    if (column == 1)
+        return FixedText(static_cast<double>(result.depths[j]), 2);
+    if (column >= 3 && column < 3 + kGammaCurveCount)
+        return result.active[column - 3] ? FixedText(static_cast<double>(result.values[column - 3][j]), 1) : std::string();
+    if (column == 8)
+        return "钻进";
+    return {};
+}
+
+std::optional<float> InterpolatedCellNumber(const GammaInterpolation& result, std::size_t j, std::size_t column)
+{
+    if (column == 1)
+        return FixedTextNumber(result.depths[j], 2);
+    if (column >= 3 && column < 3 + kGammaCurveCount && result.active[column - 3])
+        return FixedTextNumber(result.values[column - 3][j], 1);
+    return std::nullopt;
+}
+
 GammaTableRow InterpolatedRowTexts(const GammaInterpolation& result, std::size_t j, std::size_t rowIndex)
 {
     GammaTableRow row;
     row[0] = std::to_string(rowIndex);
-    row[1] = FixedText(static_cast<double>(result.depths[j]), 2);
-    for (std::size_t c = 0; c < kGammaCurveCount; ++c)
-        if (result.active[c])
-            row[3 + c] = FixedText(static_cast<double>(result.values[c][j]), 1);
-    row[8] = "钻进";
+    for (std::size_t column = 1; column < kGammaTableColumns; ++column)
+        row[column] = InterpolatedCellText(result, j, column);
     return row;
 }
 

@@ -6,6 +6,8 @@
 // rows; the table replaces the stretch by them. The generator, the snapping of the bounds and the
 // sample count also serve the resistivity table's interpolation.
 
+#include "curves/fixed_text_number.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -115,8 +117,11 @@ using GammaTableRow = std::array<std::string, kGammaTableColumns>;
 // of its depth, columns 3 to 7 "%0.1f" of the active columns' values, column 8 "钻进"; the TVD,
 // the time and the inactive columns stay empty.
 GammaTableRow InterpolatedRowTexts(const GammaInterpolation& result, std::size_t j, std::size_t rowIndex);
+// Column `column` (1 to 9) of new row j alone, as InterpolatedRowTexts makes it.
+std::string InterpolatedCellText(const GammaInterpolation& result, std::size_t j, std::size_t column);
+// The number that cell reads as, for the depth and the active gamma columns (nothing for the
+// others, whose texts tell).
+std::optional<float> InterpolatedCellNumber(const GammaInterpolation& result, std::size_t j, std::size_t column);
 
-// "%0.1f" / "%0.2f" of a number, as the table writes its cells.
-std::string FixedText(double value, int decimals);
 
 }  // namespace curves

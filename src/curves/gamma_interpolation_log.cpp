@@ -22,20 +22,30 @@ constexpr std::size_t kRecordSize = GammaDepthRecord::kSize;
 
 }  // namespace
 
-GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState)
+GammaDepthRecord GammaRecordFromCells(const GammaRowCells& cells, uint8_t previousState)
 {
     GammaDepthRecord record;
-    record.gamma = CellNumber(row[3]);
-    record.upGamma = CellNumber(row[4]);
-    record.downGamma = CellNumber(row[5]);
-    record.leftGamma = CellNumber(row[6]);
-    record.rightGamma = CellNumber(row[7]);
-    record.depth = CellNumber(row[1]);
-    record.tvd = CellNumber(row[2]);
-    record.drillState = static_cast<DrillState>(FindDrillState(row[8]).value_or(previousState));
-    record.time = CellDateTime(row[9]);
+    record.depth = cells.numbers[0];
+    record.tvd = cells.numbers[1];
+    record.gamma = cells.numbers[2];
+    record.upGamma = cells.numbers[3];
+    record.downGamma = cells.numbers[4];
+    record.leftGamma = cells.numbers[5];
+    record.rightGamma = cells.numbers[6];
+    record.drillState = static_cast<DrillState>(FindDrillState(cells.state).value_or(previousState));
+    record.time = CellDateTime(cells.time);
     platform::StoreF32(record.spare.data(), 1.0f);
     return record;
+}
+
+GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState)
+{
+    GammaRowCells cells;
+    for (std::size_t c = 0; c < cells.numbers.size(); ++c)
+        cells.numbers[c] = CellNumber(row[1 + c]);
+    cells.state = row[8];
+    cells.time = row[9];
+    return GammaRecordFromCells(cells, previousState);
 }
 
 GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index)
@@ -64,10 +74,20 @@ GammaLogState CaptureGammaLogState(const std::filesystem::path& path)
 GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, const GammaLogState& known,
                                        const std::filesystem::path& path)
 {
-    std::vector<uint8_t> table(rows.size() * kRecordSize);
+    return SaveGammaInterpolationRows(
+        rows.size(),
+        [rows](std::size_t i, uint8_t previousState) { return GammaRecordFromRow(rows[i], previousState); }, known,
+        path);
+}
+
+GammaLogSave SaveGammaInterpolationRows(std::size_t count,
+                                        const std::function<GammaDepthRecord(std::size_t, uint8_t)>& recordOf,
+                                        const GammaLogState& known, const std::filesystem::path& path)
+{
+    std::vector<uint8_t> table(count * kRecordSize);
     uint8_t state = DrillStateNone;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const GammaDepthRecord record = GammaRecordFromRow(rows[i], state);
+    for (std::size_t i = 0; i < count; ++i) {
+        const GammaDepthRecord record = recordOf(i, state);
         state = record.drillState;
         record.Write(table.data() + i * kRecordSize);
     }

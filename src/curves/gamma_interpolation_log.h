@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ inline constexpr char kGammaInterpolationLogName[] = "gmdepth_cz.log";
 // a text that names none), the time text's date-time (a text that is no date-time gives 0.0, one
 // with a field out of range -1.0, both with status Invalid), 1.0 in the four spare bytes.
 GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState);
+
+// What a row's record is made of: the numbers of columns 1 to 7 (an empty cell is 0) and the
+// texts of the status and time cells.
+struct GammaRowCells {
+    std::array<float, 7> numbers{};
+    std::string state;
+    std::string time;
+};
+GammaDepthRecord GammaRecordFromCells(const GammaRowCells& cells, uint8_t previousState);
 
 // A record as a table row numbered index: depth "%0.2f", TVD and gamma values "%0.1f" only when
 // above 0, the state's text (empty above 3), the time "%Y-%m-%d %H:%M:%S" only when valid.
@@ -47,6 +57,11 @@ using GammaLogSave = InterpolationLogSave;
 // missing one is created. On failure the old log stays as it was.
 GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, const GammaLogState& known,
                                        const std::filesystem::path& path = kGammaInterpolationLogPath);
+// The same for `count` rows whose records recordOf(i, previous row's state) gives.
+GammaLogSave SaveGammaInterpolationRows(std::size_t count,
+                                        const std::function<GammaDepthRecord(std::size_t, uint8_t)>& recordOf,
+                                        const GammaLogState& known,
+                                        const std::filesystem::path& path = kGammaInterpolationLogPath);
 
 enum class GammaLogLoadStatus { Loaded, Missing, Failed };
 

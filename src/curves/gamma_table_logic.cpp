@@ -1,13 +1,13 @@
 #include "curves/gamma_table_logic.h"
 
 #include "curves/cell_number.h"
+#include "curves/fixed_text_number.h"
 #include "platform/byte_io.h"
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
 #include "shared/drill_state.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -23,21 +23,21 @@ bool FitsFloat(double value)
 
 std::string GammaText(float value)
 {
-    return value > 0.0f ? platform::FormatC("%0.1f", static_cast<double>(value)) : std::string();
+    return value > 0.0f ? FixedText(static_cast<double>(value), 1) : std::string();
 }
 
 }  // namespace
 
 std::string RowNumberText(int32_t number)
 {
-    return platform::FormatC("%d", number);
+    return std::to_string(number);
 }
 
 std::string GammaRecordText(const GammaDepthRecord& record, int column)
 {
     switch (column) {
     case kColMd:
-        return platform::FormatC("%0.2f", static_cast<double>(record.depth));
+        return FixedText(static_cast<double>(record.depth), 2);
     case kColTotal:
         return GammaText(record.gamma);
     case kColUp:
@@ -64,15 +64,8 @@ std::string GammaRecordText(const uint8_t* record, int column)
 
 std::optional<CellValue> GammaRecordNumber(const uint8_t* record, int column)
 {
-    // The number of the text "%0.<decimals>f" would give, formatted the same way on the stack.
-    const auto shown = [](float value, int decimals) {
-        char buffer[64];
-        const auto done = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                        std::chars_format::fixed, decimals);
-        if (done.ec != std::errc())
-            return CellNumber(platform::FormatC(decimals == 1 ? "%0.1f" : "%0.2f", static_cast<double>(value)));
-        return CellNumber(std::string_view(buffer, static_cast<std::size_t>(done.ptr - buffer)));
-    };
+    // The number the text "%0.<decimals>f" would give, without making the text.
+    const auto shown = [](float value, int decimals) { return FixedTextNumber(value, decimals); };
     switch (column) {
     case kColMd:
         return CellValue{false, shown(platform::LoadF32(record + GammaDepthRecord::kDepthOffset), 2)};
@@ -112,7 +105,7 @@ std::optional<double> TvdAt(double md, std::span<const SurveyStation> stations)
 
 std::string DepthText(double depth)
 {
-    return platform::FormatC("%0.2f", depth);
+    return FixedText(depth, 2);
 }
 
 bool CorrectionScales(int menuColumn)

@@ -116,7 +116,7 @@ void CResCurveListView::OnResInterpolate()
     std::vector<std::string> depthTexts(static_cast<std::size_t>(rows));
     std::vector<std::string_view> depthViews(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        depthTexts[static_cast<std::size_t>(row)] = m_model->Text(row, kColMd).toStdString();
+        depthTexts[static_cast<std::size_t>(row)] = m_model->Utf8Text(row, kColMd);
         depthViews[static_cast<std::size_t>(row)] = depthTexts[static_cast<std::size_t>(row)];
     }
     std::unique_ptr<bool[]> selected(new bool[static_cast<std::size_t>(rows)]());

@@ -131,7 +131,6 @@ private:
     void ShowLoadError(const std::string& text);
     // The texts of a row, columns 0 to 9 (UTF-8).
     std::vector<std::string> RowTexts(int row) const;
-    curves::GammaTableRow TableRow(int row) const;
 
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CTraceDlg* m_traceDlg = nullptr;

@@ -41,14 +41,6 @@ private:
 
 }  // namespace
 
-curves::GammaTableRow CTessalyListView::TableRow(int row) const
-{
-    curves::GammaTableRow texts;
-    for (int column = 0; column < curves::kGammaColumnCount; ++column)
-        texts[static_cast<std::size_t>(column)] = m_model->Text(row, column).toStdString();
-    return texts;
-}
-
 void CTessalyListView::OnGmInterpolate()
 {
     CommitOpenEdit();
@@ -64,7 +56,7 @@ void CTessalyListView::OnGmInterpolate()
     std::vector<std::string_view> depthViews(depths.size());
     const auto selected = std::make_unique<bool[]>(depths.size());
     for (int row = 0; row < rows; ++row) {
-        depths[static_cast<std::size_t>(row)] = m_model->Text(row, curves::kColMd).toStdString();
+        depths[static_cast<std::size_t>(row)] = m_model->Utf8Text(row, curves::kColMd);
         depthViews[static_cast<std::size_t>(row)] = depths[static_cast<std::size_t>(row)];
     }
     for (int row : SelectedRows())
@@ -93,13 +85,13 @@ void CTessalyListView::OnGmInterpolate()
         cells[i][0] = depths[range.first + i];
         stretch[i].depth = cells[i][0];
         for (std::size_t c = 0; c < curves::kGammaCurveCount; ++c) {
-            cells[i][1 + c] = m_model->Text(row, curves::kColTotal + static_cast<int>(c)).toStdString();
+            cells[i][1 + c] = m_model->Utf8Text(row, curves::kColTotal + static_cast<int>(c));
             stretch[i].gamma[c] = cells[i][1 + c];
         }
     }
     const curves::GammaInterpolationSettings settings{m_smoothDlg->m_from, m_smoothDlg->m_to, m_interpInterval,
                                                       m_interpJitter != 0};
-    const curves::GammaInterpolation result = curves::InterpolateGamma(stretch, settings);
+    curves::GammaInterpolation result = curves::InterpolateGamma(stretch, settings);
     switch (result.status) {
     case curves::InterpolationStatus::Done: break;
     case curves::InterpolationStatus::IntervalNotPositive: Refuse(CGmSmoothDlg::kIntervalNotPositiveText); return;
@@ -114,15 +106,20 @@ void CTessalyListView::OnGmInterpolate()
         const HeldUpdates held(*m_list);
         if (m_editor->isVisible())
             m_editor->Discard();
-        m_model->ReplaceRows(static_cast<int>(range.first), static_cast<int>(range.last), result.size(),
-                             [&result, &range, texts = curves::GammaTableRow{},
-                              textsOf = SIZE_MAX](std::size_t j, int column) mutable {
-                                 if (j != textsOf) {
-                                     texts = curves::InterpolatedRowTexts(result, j, range.first + j);
-                                     textsOf = j;
-                                 }
-                                 return platform::QtText(texts[static_cast<std::size_t>(column)]);
-                             });
+        // The new rows' cells are made from the result when they are asked for.
+        const auto made = std::make_shared<const curves::GammaInterpolation>(std::move(result));
+        m_model->ReplaceRows(
+            static_cast<int>(range.first), static_cast<int>(range.last), made->size(),
+            [made](std::size_t j, int column) {
+                return curves::InterpolatedCellText(*made, j, static_cast<std::size_t>(column));
+            },
+            [made](std::size_t j, int column) -> std::optional<CCellTableModel::SourceNumber> {
+                const std::optional<float> number =
+                    curves::InterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+                if (!number)
+                    return std::nullopt;
+                return CCellTableModel::SourceNumber{false, *number};
+            });
         FillTvdFromStations();
         m_model->Renumber(0);
     }
@@ -132,10 +129,19 @@ void CTessalyListView::OnGmInterpolate()
 void CTessalyListView::OnSaveInterpolation()
 {
     CommitOpenEdit();
-    std::vector<curves::GammaTableRow> rows(static_cast<std::size_t>(RowCount()));
-    for (int row = 0; row < RowCount(); ++row)
-        rows[static_cast<std::size_t>(row)] = TableRow(row);
-    const curves::GammaLogSave save = curves::SaveGammaInterpolationLog(rows, m_czState);
+    // Each row's record straight from its cells' numbers, its status and its time.
+    const curves::GammaLogSave save = curves::SaveGammaInterpolationRows(
+        static_cast<std::size_t>(RowCount()),
+        [this](std::size_t i, uint8_t previousState) {
+            const int row = static_cast<int>(i);
+            curves::GammaRowCells cells;
+            for (std::size_t c = 0; c < cells.numbers.size(); ++c)
+                cells.numbers[c] = m_model->Number(row, curves::kColMd + static_cast<int>(c));
+            cells.state = m_model->Utf8Text(row, curves::kColState);
+            cells.time = m_model->Utf8Text(row, curves::kColTime);
+            return curves::GammaRecordFromCells(cells, previousState);
+        },
+        m_czState);
     if (!save.ok) {
         platform::MessageBox(save.error, {}, BoxButtons::Ok, BoxIcon::Error);
         return;

@@ -29,7 +29,7 @@ std::vector<std::string> CTessalyListView::RowTexts(int row) const
     std::vector<std::string> texts;
     texts.reserve(curves::kGammaColumnCount);
     for (int column = 0; column < curves::kGammaColumnCount; ++column)
-        texts.push_back(m_model->Text(row, column).toStdString());
+        texts.push_back(m_model->Utf8Text(row, column));
     return texts;
 }
 
@@ -78,8 +78,8 @@ void CTessalyListView::OnExportTimeDepth()
     std::vector<curves::TimeDepthRecord> records;
     records.reserve(static_cast<std::size_t>(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
-        records.push_back(curves::TimeDepthRecordOf(m_model->Text(row, curves::kColMd).toStdString(),
-                                                    m_model->Text(row, curves::kColTime).toStdString()));
+        records.push_back(curves::TimeDepthRecordOf(m_model->Utf8Text(row, curves::kColMd),
+                                                    m_model->Utf8Text(row, curves::kColTime)));
     // The log is rewritten whole before the dialog and stays when it is cancelled.
     const std::vector<uint8_t> log = curves::TimeDepthLogBytes(records);
     std::string error;
