@@ -140,7 +140,7 @@ void CResCurveListView::OnResInterpolate()
     rangeRows.reserve(range.last - range.first + 1);
     for (std::size_t row = range.first; row <= range.last; ++row)
         rangeRows.push_back(curves::ResRangeRowOf(TableRow(static_cast<int>(row))));
-    const curves::ResInterpolation result = curves::InterpolateRes(rangeRows, settings, ShownChannels());
+    curves::ResInterpolation result = curves::InterpolateRes(rangeRows, settings, ShownChannels());
     switch (result.status) {
     case curves::InterpolationStatus::Done:
         break;
@@ -157,17 +157,19 @@ void CResCurveListView::OnResInterpolate()
 
     // The stretch, selected or not, gives way to the new rows.
     m_editor->Discard();
-    // The cells of a new row are asked for one after the other: its texts are made once.
-    std::size_t madeRow = result.size();
-    curves::ResTableRow texts;
-    m_model->ReplaceRows(static_cast<int>(range.first), static_cast<int>(range.last), result.size(),
-                         [&](std::size_t j, int column) {
-                             if (j != madeRow) {
-                                 texts = curves::ResInterpolatedRowTexts(result, j, range.first + j);
-                                 madeRow = j;
-                             }
-                             return platform::QtText(texts[static_cast<std::size_t>(column)]);
-                         });
+    // The new rows' cells are made from the result when they are asked for.
+    const auto made = std::make_shared<const curves::ResInterpolation>(std::move(result));
+    m_model->ReplaceRows(
+        static_cast<int>(range.first), static_cast<int>(range.last), made->size(),
+        [made](std::size_t j, int column) {
+            return curves::ResInterpolatedCellText(*made, j, static_cast<std::size_t>(column));
+        },
+        [made](std::size_t j, int column) -> std::optional<CCellTableModel::SourceNumber> {
+            const std::optional<float> number = curves::ResInterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+            if (!number)
+                return std::nullopt;
+            return CCellTableModel::SourceNumber{false, *number};
+        });
     // Every row numbered by its place, those before the stretch too (the sort kept their numbers).
     m_model->Renumber(0);
     m_list->setUpdatesEnabled(true);

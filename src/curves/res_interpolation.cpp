@@ -138,15 +138,35 @@ ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaI
     return result;
 }
 
+std::string ResInterpolatedCellText(const ResInterpolation& result, std::size_t j, std::size_t column)
+{
+    if (column == kResColMd)
+        return FixedText(static_cast<double>(result.depths[j]), 2);
+    if (column >= kResColFirstChannel && column < kResColFirstChannel + kResChannelCount) {
+        const std::size_t c = column - kResColFirstChannel;
+        return result.written[c] ? FixedText(static_cast<double>(result.values[c][j]), 1) : std::string();
+    }
+    if (column == kResColState)
+        return "钻进";
+    return {};
+}
+
+std::optional<float> ResInterpolatedCellNumber(const ResInterpolation& result, std::size_t j, std::size_t column)
+{
+    if (column == kResColMd)
+        return FixedTextNumber(result.depths[j], 2);
+    if (column >= kResColFirstChannel && column < kResColFirstChannel + kResChannelCount &&
+        result.written[column - kResColFirstChannel])
+        return FixedTextNumber(result.values[column - kResColFirstChannel][j], 1);
+    return std::nullopt;
+}
+
 ResTableRow ResInterpolatedRowTexts(const ResInterpolation& result, std::size_t j, std::size_t rowIndex)
 {
     ResTableRow row;
     row[kResColNumber] = std::to_string(rowIndex);
-    row[kResColMd] = FixedText(static_cast<double>(result.depths[j]), 2);
-    for (std::size_t c = 0; c < kResChannelCount; ++c)
-        if (result.written[c])
-            row[kResColFirstChannel + c] = FixedText(static_cast<double>(result.values[c][j]), 1);
-    row[kResColState] = "钻进";
+    for (std::size_t column = 1; column < kResTableColumns; ++column)
+        row[column] = ResInterpolatedCellText(result, j, column);
     return row;
 }
 

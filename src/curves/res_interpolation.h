@@ -54,5 +54,10 @@ ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaI
 // "%0.2f" of its depth, the written channels "%0.1f", column 58 "钻进"; TVD, time and the other
 // channels empty.
 ResTableRow ResInterpolatedRowTexts(const ResInterpolation& result, std::size_t j, std::size_t rowIndex);
+// Column `column` (from 1 on) of new row j alone, as ResInterpolatedRowTexts makes it.
+std::string ResInterpolatedCellText(const ResInterpolation& result, std::size_t j, std::size_t column);
+// The number that cell reads as, for the MD and the written channels (nothing for the others,
+// whose texts tell).
+std::optional<float> ResInterpolatedCellNumber(const ResInterpolation& result, std::size_t j, std::size_t column);
 
 }  // namespace curves
