@@ -34,6 +34,17 @@ public:
         float number = 0.0f;
     };
     using SourceNumbers = std::function<std::optional<SourceNumber>(std::size_t source, int column)>;
+    // Source numbers from numberOf(source, column): the number of a filled cell, or nothing where
+    // the text tells.
+    template <typename NumberOf>
+    static SourceNumbers FilledNumbers(NumberOf numberOf)
+    {
+        return [numberOf](std::size_t source, int column) -> std::optional<SourceNumber> {
+            if (const std::optional<float> number = numberOf(source, column))
+                return SourceNumber{false, *number};
+            return std::nullopt;
+        };
+    }
     // The row number (column 0) of loaded record `source`.
     using SourceRowNumber = std::function<int32_t(std::size_t source)>;
     // The text of column `column` (from 1 on) of new row `row`.

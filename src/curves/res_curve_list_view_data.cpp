@@ -164,12 +164,9 @@ void CResCurveListView::OnResInterpolate()
         [made](std::size_t j, int column) {
             return curves::ResInterpolatedCellText(*made, j, static_cast<std::size_t>(column));
         },
-        [made](std::size_t j, int column) -> std::optional<CCellTableModel::SourceNumber> {
-            const std::optional<float> number = curves::ResInterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
-            if (!number)
-                return std::nullopt;
-            return CCellTableModel::SourceNumber{false, *number};
-        });
+        CCellTableModel::FilledNumbers([made](std::size_t j, int column) {
+                return curves::ResInterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+            }));
     // Every row numbered by its place, those before the stretch too (the sort kept their numbers).
     m_model->Renumber(0);
     m_list->setUpdatesEnabled(true);

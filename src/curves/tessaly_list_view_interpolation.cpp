@@ -113,13 +113,9 @@ void CTessalyListView::OnGmInterpolate()
             [made](std::size_t j, int column) {
                 return curves::InterpolatedCellText(*made, j, static_cast<std::size_t>(column));
             },
-            [made](std::size_t j, int column) -> std::optional<CCellTableModel::SourceNumber> {
-                const std::optional<float> number =
-                    curves::InterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
-                if (!number)
-                    return std::nullopt;
-                return CCellTableModel::SourceNumber{false, *number};
-            });
+            CCellTableModel::FilledNumbers([made](std::size_t j, int column) {
+                return curves::InterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+            }));
         FillTvdFromStations();
         m_model->Renumber(0);
     }
