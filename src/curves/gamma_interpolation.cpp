@@ -216,33 +216,49 @@ private:
 
 }  // namespace
 
+InterpolationPlan PlanInterpolation(const GammaInterpolationSettings& settings, bool emptyStretch)
+{
+    InterpolationPlan plan;
+    const float interval = settings.interval;
+    if (!(interval > 0.0f)) {
+        plan.status = InterpolationStatus::IntervalNotPositive;
+        return plan;
+    }
+    plan.from = settings.from;
+    plan.to = settings.to;
+    SnapInterpolationBounds(interval, plan.from, plan.to);
+    if (emptyStretch) {
+        plan.status = InterpolationStatus::NoDepth;
+        return plan;
+    }
+    // A vanishing interval makes the snapped bounds no numbers: no count, too many samples.
+    const std::optional<int64_t> count = InterpolationSampleCount(plan.from, plan.to, interval);
+    if (!count || *count > kMaxInterpolationSamples) {
+        plan.status = InterpolationStatus::TooManySamples;
+        return plan;
+    }
+    if (*count < 1) {
+        plan.status = InterpolationStatus::NoDepth;
+        return plan;
+    }
+    plan.samples = static_cast<std::size_t>(*count);
+    plan.status = InterpolationStatus::Done;
+    return plan;
+}
+
 GammaInterpolation InterpolateGamma(std::span<const GammaRangeRow> range, const GammaInterpolationSettings& settings)
 {
     GammaInterpolation result;
+    const InterpolationPlan plan = PlanInterpolation(settings, range.empty());
+    result.from = plan.from;
+    result.to = plan.to;
+    if (plan.status != InterpolationStatus::Done) {
+        result.status = plan.status;
+        return result;
+    }
     const float interval = settings.interval;
-    if (!(interval > 0.0f)) {
-        result.status = InterpolationStatus::IntervalNotPositive;
-        return result;
-    }
-    float from = settings.from, to = settings.to;
-    SnapInterpolationBounds(interval, from, to);
-    result.from = from;
-    result.to = to;
-    if (range.empty()) {
-        result.status = InterpolationStatus::NoDepth;
-        return result;
-    }
-    // A vanishing interval makes the snapped bounds no numbers: no count, too many samples.
-    const std::optional<int64_t> count = InterpolationSampleCount(from, to, interval);
-    if (!count || *count > kMaxInterpolationSamples) {
-        result.status = InterpolationStatus::TooManySamples;
-        return result;
-    }
-    if (*count < 1) {
-        result.status = InterpolationStatus::NoDepth;
-        return result;
-    }
-    const auto n = static_cast<std::size_t>(*count);
+    const float from = plan.from;
+    const std::size_t n = plan.samples;
     const std::size_t rows = range.size();
 
     Stretch s = ReadStretch(range);

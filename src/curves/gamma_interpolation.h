@@ -109,6 +109,17 @@ struct GammaInterpolation {
 // stretch's own texts are read; the result is the new rows' numbers.
 GammaInterpolation InterpolateGamma(std::span<const GammaRangeRow> range, const GammaInterpolationSettings& settings);
 
+// What both tables' interpolations settle before they read a cell: the snapped bounds and the
+// number of samples, or the status that refuses the run (an interval of 0 or less, an empty
+// stretch or an end below the start, too many samples).
+struct InterpolationPlan {
+    InterpolationStatus status = InterpolationStatus::NoDepth;
+    float from = 0.0f;
+    float to = 0.0f;
+    std::size_t samples = 0;  // Done: at least 1
+};
+InterpolationPlan PlanInterpolation(const GammaInterpolationSettings& settings, bool emptyStretch);
+
 // Number of text columns of the gamma table.
 inline constexpr std::size_t kGammaTableColumns = 10;
 using GammaTableRow = std::array<std::string, kGammaTableColumns>;

@@ -32,29 +32,16 @@ ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaI
                                 const ResChannelFlags& shown)
 {
     ResInterpolation result;
+    const InterpolationPlan plan = PlanInterpolation(settings, range.empty());
+    result.from = plan.from;
+    result.to = plan.to;
+    if (plan.status != InterpolationStatus::Done) {
+        result.status = plan.status;
+        return result;
+    }
     const float interval = settings.interval;
-    if (!(interval > 0.0f)) {
-        result.status = InterpolationStatus::IntervalNotPositive;
-        return result;
-    }
-    float from = settings.from, to = settings.to;
-    SnapInterpolationBounds(interval, from, to);
-    result.from = from;
-    result.to = to;
-    if (range.empty()) {
-        result.status = InterpolationStatus::NoDepth;
-        return result;
-    }
-    const std::optional<int64_t> count = InterpolationSampleCount(from, to, interval);
-    if (!count || *count > kMaxInterpolationSamples) {
-        result.status = InterpolationStatus::TooManySamples;
-        return result;
-    }
-    if (*count < 1) {
-        result.status = InterpolationStatus::NoDepth;
-        return result;
-    }
-    const auto n = static_cast<std::size_t>(*count);
+    const float from = plan.from;
+    const std::size_t n = plan.samples;
     const std::size_t rows = range.size();
     result.depths.resize(n);
     for (std::size_t m = 0; m < n; ++m)
