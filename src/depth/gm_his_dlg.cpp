@@ -52,23 +52,8 @@ CGmHisDlg::CGmHisDlg(CMainFrame& frame, QWidget* parent)
         m_table->InsertColumn(c, QString::fromUtf8(kColumns[c].heading), Qt::AlignCenter, kColumns[c].width);
     layout->addWidget(m_table);
 
-    auto* status = new QHBoxLayout;
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress%1").arg(kProgress));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    status->addWidget(m_progress);
-    m_countText = new QLabel(QString::fromUtf8(kNotTransferredText), this);
-    m_countText->setObjectName(QStringLiteral("static%1").arg(kCountText));
-    status->addWidget(m_countText);
-    layout->addLayout(status);
-
-    auto* buttons = new QHBoxLayout;
-    const struct {
-        int id;
-        const char* text;
-        void (CGmHisDlg::*handler)();
-    } kButtons[] = {
+    AddReadOutStatusRow(this, layout, kProgress, kCountText, kNotTransferredText, m_progress, m_countText);
+    static constexpr DialogButtonSpec<CGmHisDlg> kButtons[] = {
         {kReadProbeButton, "读探管数据", &CGmHisDlg::OnReadProbe},
         {kReadDepthLogButton, "读井深记录", &CGmHisDlg::OnReadDepthLog},
         {kComputeTvdButton, "计算垂深", &CGmHisDlg::OnComputeTvd},
@@ -78,11 +63,7 @@ CGmHisDlg::CGmHisDlg(CMainFrame& frame, QWidget* parent)
         {kImportButton, "数据导入", &CGmHisDlg::OnImport},
         {kPrintButton, "打印", &CGmHisDlg::OnPrint},
     };
-    for (const auto& b : kButtons) {
-        QPushButton* button = AddDialogButton(this, buttons, b.id, b.text);
-        connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { (this->*handler)(); });
-    }
-    layout->addLayout(buttons);
+    AddDialogButtonRow<CGmHisDlg>(this, layout, kButtons);
 }
 
 CGmHisDlg::~CGmHisDlg() = default;

@@ -64,34 +64,15 @@ CHisDataDlg::CHisDataDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), 
     }
     layout->addWidget(m_table);
 
-    auto* status = new QHBoxLayout;
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress%1").arg(kProgress));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    status->addWidget(m_progress);
-    m_countText = new QLabel(QString::fromUtf8(kNotTransferredText), this);
-    m_countText->setObjectName(QStringLiteral("static%1").arg(kCountText));
-    status->addWidget(m_countText);
-    layout->addLayout(status);
-
-    auto* buttons = new QHBoxLayout;
-    const struct {
-        int id;
-        const char* text;
-        void (CHisDataDlg::*handler)();
-    } kButtons[] = {
+    AddReadOutStatusRow(this, layout, kProgress, kCountText, kNotTransferredText, m_progress, m_countText);
+    static constexpr DialogButtonSpec<CHisDataDlg> kButtons[] = {
         {kSettingsButton, "设置", &CHisDataDlg::OnSettings},
         {kReadProbeButton, "读取探管数据", &CHisDataDlg::OnReadProbe},
         {kSaveLogButton, "保存IncProbe.log", &CHisDataDlg::OnSaveLog},
         {kLoadLogButton, "读取IncProbe.log", &CHisDataDlg::OnLoadLog},
         {kExportButton, "导出Excel", &CHisDataDlg::OnExportExcel},
     };
-    for (const auto& b : kButtons) {
-        QPushButton* button = AddDialogButton(this, buttons, b.id, b.text);
-        connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { (this->*handler)(); });
-    }
-    layout->addLayout(buttons);
+    AddDialogButtonRow<CHisDataDlg>(this, layout, kButtons);
 }
 
 CHisDataDlg::~CHisDataDlg() = default;
