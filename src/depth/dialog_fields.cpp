@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 QLineEdit* AddLabelledEdit(QWidget* dialog, QGridLayout* grid, int id, const char* utf8Label, int row,
                            bool readOnly)
@@ -15,6 +16,15 @@ QLineEdit* AddLabelledEdit(QWidget* dialog, QGridLayout* grid, int id, const cha
     edit->setReadOnly(readOnly);
     grid->addWidget(edit, row, 1);
     return edit;
+}
+
+void AddStorageFields(QWidget* dialog, QVBoxLayout* layout, int delayId, int intervalId, QLineEdit*& delay,
+                      QLineEdit*& interval)
+{
+    auto* fields = new QGridLayout;
+    delay = AddLabelledEdit(dialog, fields, delayId, "延时定时(分)", 0, false);
+    interval = AddLabelledEdit(dialog, fields, intervalId, "存储间隔(秒)", 1, false);
+    layout->addLayout(fields);
 }
 
 std::optional<uint16_t> WordFieldValue(const QLineEdit* edit)

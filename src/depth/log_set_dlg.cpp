@@ -28,18 +28,13 @@ CLogSetDlg::CLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* fields = new QGridLayout;
-    m_delay = AddLabelledEdit(this, fields, kDelayEdit, "延时定时(分)", 0, false);
-    m_interval = AddLabelledEdit(this, fields, kIntervalEdit, "存储间隔(秒)", 1, false);
-    layout->addLayout(fields);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* read = AddDialogButton(this, buttons, kReadButton, "读取");
-    QPushButton* write = AddDialogButton(this, buttons, kWriteButton, "写入");
-    QPushButton* clear = AddDialogButton(this, buttons, kClearButton, "清空数据记录");
-    layout->addLayout(buttons);
-    connect(read, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(write, &QPushButton::clicked, this, [this] { OnWrite(); });
-    connect(clear, &QPushButton::clicked, this, [this] { OnClear(); });
+    AddStorageFields(this, layout, kDelayEdit, kIntervalEdit, m_delay, m_interval);
+    static constexpr DialogButtonSpec<CLogSetDlg> kButtons[] = {
+        {kReadButton, "读取", &CLogSetDlg::OnRead},
+        {kWriteButton, "写入", &CLogSetDlg::OnWrite},
+        {kClearButton, "清空数据记录", &CLogSetDlg::OnClear},
+    };
+    AddDialogButtonRow<CLogSetDlg>(this, layout, kButtons);
 }
 
 CLogSetDlg::~CLogSetDlg() = default;
