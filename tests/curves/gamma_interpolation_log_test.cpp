@@ -11,6 +11,8 @@
 #include "platform/record_log.h"
 #include "test_environment.h"
 
+#include "depth_log_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,6 +29,9 @@ using namespace curves;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testenv::ConcatBytes;
+using testenv::RecordBytes;
+using testenv::SliceBytes;
 
 
 // Columns 1 to 9; column 0 gets the row number.
@@ -43,26 +48,6 @@ const char kStuckRecord[] =
     "33 33 63 42 66 66 20 42 00 00 00 00 00 00 B0 40 66 66 8C 42 00 00 C8 42 00 00 C7 42 02 00 00 00 "
     "90 A1 B2 83 89 FF E5 40 00 00 00 00 00 00 80 3F";
 
-Bytes RecordBytes(const GammaDepthRecord& record)
-{
-    Bytes bytes(GammaDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t size)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + size));
-}
-
 class GammaInterpolationLog : public ::testing::Test {
 protected:
     GammaInterpolationLog() : m_dir(testenv::FreshDir("gmdepth-cz")), m_cwd(m_dir) { fs::create_directory("Save"); }
@@ -78,7 +63,7 @@ protected:
 TEST_F(GammaInterpolationLog, RecordBytes)
 {
     ASSERT_TRUE(SaveGammaInterpolationLog(std::vector{kStuckRow}, {}).ok);
-    EXPECT_EQ(File(), Concat({testenv::HexBytes("01 00 00 00 00 00 00 00"), testenv::HexBytes(kStuckRecord)}));
+    EXPECT_EQ(File(), ConcatBytes({testenv::HexBytes("01 00 00 00 00 00 00 00"), testenv::HexBytes(kStuckRecord)}));
 
     // Times that are no date-time, or one with a field out of range; status texts naming no state
     // take the row before's (0 for the first).
@@ -103,7 +88,7 @@ TEST_F(GammaInterpolationLog, RecordBytes)
         row[9] = c.time;
         const Bytes bytes = RecordBytes(GammaRecordFromRow(row, c.previous));
         EXPECT_EQ(bytes[28], c.state);
-        EXPECT_EQ(Slice(bytes, 32, 16), testenv::HexBytes(c.tail));
+        EXPECT_EQ(SliceBytes(bytes, 32, 16), testenv::HexBytes(c.tail));
     }
 
     // "xyz" after a "坐卡" row is saved as 2; as the first row as 0.
@@ -176,7 +161,7 @@ TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)
     GammaLogSave save = SaveGammaInterpolationLog(rows, known);
     ASSERT_TRUE(save.ok) << save.error;
     EXPECT_EQ(save.carried, 1u);
-    EXPECT_EQ(File(), Concat({testenv::HexBytes("01 00 00 00 00 00 00 00"), testenv::HexBytes(kStuckRecord), appendedBytes}));
+    EXPECT_EQ(File(), ConcatBytes({testenv::HexBytes("01 00 00 00 00 00 00 00"), testenv::HexBytes(kStuckRecord), appendedBytes}));
     // The table still lacks that record: saving again keeps it again, once.
     known = save.state;
     EXPECT_EQ(known.records, 1u);
@@ -189,7 +174,7 @@ TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)
     ASSERT_TRUE(log.Append(appendedBytes, Bytes(8, 0)));
     EXPECT_EQ(SaveGammaInterpolationLog(rows, {}).carried, 0u);
     known = LoadGammaInterpolationLog().state;
-    ASSERT_TRUE(log.Rewrite(testenv::HexBytes("05 00 00 00 00 00 00 00"), Concat({appendedBytes, appendedBytes})));
+    ASSERT_TRUE(log.Rewrite(testenv::HexBytes("05 00 00 00 00 00 00 00"), ConcatBytes({appendedBytes, appendedBytes})));
     EXPECT_EQ(SaveGammaInterpolationLog(rows, known).carried, 0u);
 
     // A log cut short before its header was whole holds nothing to keep and is replaced.
@@ -289,18 +274,18 @@ TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
     // Meanwhile the main program keeps three more records.
     ASSERT_TRUE(InChild([] { return Offer({Kept(101.0f, 41.0f), Kept(101.1f, 42.0f), Kept(101.2f, 43.0f)}); }));
     const Bytes before = File();
-    const Bytes three = Slice(before, before.size() - 3 * 48, 3 * 48);
+    const Bytes three = SliceBytes(before, before.size() - 3 * 48, 3 * 48);
 
     const GammaLogSave save = SaveGammaInterpolationLog(table, known);
     ASSERT_TRUE(save.ok) << save.error;
     EXPECT_EQ(save.carried, 3u);
     const Bytes saved = File();
-    EXPECT_EQ(saved, Concat({testenv::HexBytes("07 00 00 00 00 00 00 00"), TableBytes(table), three}));
+    EXPECT_EQ(saved, ConcatBytes({testenv::HexBytes("07 00 00 00 00 00 00 00"), TableBytes(table), three}));
 
     // The main program's next record lands after them.
     const GammaDepthRecord next = Kept(101.3f, 44.0f);
     ASSERT_TRUE(InChild([&] { return Offer({next}); }));
-    EXPECT_EQ(File(), Concat({saved, RecordBytes(displays::MakeGammaCopyRecord(next))}));
+    EXPECT_EQ(File(), ConcatBytes({saved, RecordBytes(displays::MakeGammaCopyRecord(next))}));
 
     // Its edit of the second carried record (row 5 of its list) finds that record in the copy.
     ASSERT_TRUE(InChild([] {
@@ -311,7 +296,7 @@ TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
     EXPECT_EQ(platform::LoadF32(edited.data() + 8 + 8 * 48), 77.7f);
     EXPECT_EQ(platform::LoadF32(edited.data() + 8 + 8 * 48 + 20), 101.1f);
     // Nothing else changed.
-    Bytes expected = Concat({saved, RecordBytes(displays::MakeGammaCopyRecord(next))});
+    Bytes expected = ConcatBytes({saved, RecordBytes(displays::MakeGammaCopyRecord(next))});
     platform::StoreF32(expected.data() + 8 + 8 * 48, 77.7f);
     EXPECT_EQ(edited, expected);
 
@@ -370,12 +355,12 @@ TEST_F(GammaInterpolationLog, AnAppenderRacingTheSavesLosesNothing)
     // The table's rows, then every appended record whole and in order.
     const Bytes file = File();
     ASSERT_EQ(file.size(), 8u + (table.size() + kRecords) * 48);
-    EXPECT_EQ(Slice(file, 8, 3 * 48), TableBytes(table));
+    EXPECT_EQ(SliceBytes(file, 8, 3 * 48), TableBytes(table));
     int wrong = 0;
     for (int i = 0; i < kRecords; ++i) {
         const Bytes expected = RecordBytes(
             displays::MakeGammaCopyRecord(Kept(200.0f + 0.01f * static_cast<float>(i), static_cast<float>(i + 1))));
-        wrong += Slice(file, 8 + (table.size() + static_cast<std::size_t>(i)) * 48, 48) == expected ? 0 : 1;
+        wrong += SliceBytes(file, 8 + (table.size() + static_cast<std::size_t>(i)) * 48, 48) == expected ? 0 : 1;
     }
     EXPECT_EQ(wrong, 0);
 }

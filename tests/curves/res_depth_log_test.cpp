@@ -11,6 +11,8 @@
 #include "platform/record_log.h"
 #include "test_environment.h"
 
+#include "depth_log_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +29,9 @@ using namespace curves;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testenv::ConcatBytes;
+using testenv::RecordBytes;
+using testenv::SliceBytes;
 constexpr int kRs = 3, kRd = 13, kR1 = 23, kGr = 53;
 
 ResDepthRecord Record(float depth, std::initializer_list<std::pair<int, float>> channels, uint8_t state = 1)
@@ -39,26 +44,6 @@ ResDepthRecord Record(float depth, std::initializer_list<std::pair<int, float>> 
     record.drillState = static_cast<DrillState>(state);
     record.time = platform::MakeDateTime({2024, 3, 4, 5, 6, 7});
     return record;
-}
-
-Bytes RecordBytes(const ResDepthRecord& record)
-{
-    Bytes bytes(ResDepthRecord::kSize);
-    record.Write(bytes.data());
-    return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t size)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + size));
 }
 
 void Append(const fs::path& path, const ResDepthRecord& record)
@@ -188,23 +173,23 @@ TEST_F(ResDepthLog, SavingWritesEveryChannelOfEveryRow)
     ASSERT_TRUE(save.ok) << save.error;
     const Bytes file = File();
     ASSERT_EQ(file.size(), 8u + 252u);
-    EXPECT_EQ(Slice(file, 0, 8), testenv::HexBytes("01 00 00 00 00 00 00 00"));
-    const Bytes record = Slice(file, 8, 252);
+    EXPECT_EQ(SliceBytes(file, 0, 8), testenv::HexBytes("01 00 00 00 00 00 00 00"));
+    const Bytes record = SliceBytes(file, 8, 252);
     const Bytes minusOne = testenv::HexBytes("00 00 80 BF");
-    EXPECT_EQ(Slice(record, 0, 4), testenv::HexBytes("00 00 48 41"));
+    EXPECT_EQ(SliceBytes(record, 0, 4), testenv::HexBytes("00 00 48 41"));
     for (std::size_t at = 4; at <= 76; at += 4)
-        EXPECT_EQ(Slice(record, at, 4), minusOne) << at;
-    EXPECT_EQ(Slice(record, 80, 4), testenv::HexBytes("9A 99 59 40"));
+        EXPECT_EQ(SliceBytes(record, at, 4), minusOne) << at;
+    EXPECT_EQ(SliceBytes(record, 80, 4), testenv::HexBytes("9A 99 59 40"));
     for (std::size_t at = 84; at <= 196; at += 4)
-        EXPECT_EQ(Slice(record, at, 4), minusOne) << at;
-    EXPECT_EQ(Slice(record, 200, 4), testenv::HexBytes("00 00 34 42"));
+        EXPECT_EQ(SliceBytes(record, at, 4), minusOne) << at;
+    EXPECT_EQ(SliceBytes(record, 200, 4), testenv::HexBytes("00 00 34 42"));
     for (std::size_t at = 204; at <= 216; at += 4)
-        EXPECT_EQ(Slice(record, at, 4), minusOne) << at;
-    EXPECT_EQ(Slice(record, 220, 4), testenv::HexBytes("00 00 4B 44"));
-    EXPECT_EQ(Slice(record, 224, 12), Bytes(12, 0));
-    EXPECT_EQ(Slice(record, 236, 4), testenv::HexBytes("01 00 00 00"));
-    EXPECT_EQ(Slice(record, 240, 8), Bytes(8, 0));
-    EXPECT_EQ(Slice(record, 248, 4), testenv::HexBytes("01 00 00 00"));
+        EXPECT_EQ(SliceBytes(record, at, 4), minusOne) << at;
+    EXPECT_EQ(SliceBytes(record, 220, 4), testenv::HexBytes("00 00 4B 44"));
+    EXPECT_EQ(SliceBytes(record, 224, 12), Bytes(12, 0));
+    EXPECT_EQ(SliceBytes(record, 236, 4), testenv::HexBytes("01 00 00 00"));
+    EXPECT_EQ(SliceBytes(record, 240, 8), Bytes(8, 0));
+    EXPECT_EQ(SliceBytes(record, 248, 4), testenv::HexBytes("01 00 00 00"));
 
     // Read back: the row again, its time now "Invalid DateTime", hidden R1 and GR kept.
     const ResLogLoad load = LoadResLog(kResInterpolationLogPath);
@@ -247,7 +232,7 @@ TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
         return Offer({Record(813.0f, {{kRd, 41.0f}}), Record(813.1f, {{kRd, 42.0f}}), Record(813.2f, {{kRd, 43.0f}})});
     }));
     const Bytes before = File();
-    const Bytes three = Slice(before, before.size() - 3 * 252, 3 * 252);
+    const Bytes three = SliceBytes(before, before.size() - 3 * 252, 3 * 252);
 
     const InterpolationLogSave save = SaveResInterpolationLog(table, load.state);
     ASSERT_TRUE(save.ok) << save.error;
@@ -261,14 +246,14 @@ TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
         tableBytes.insert(tableBytes.end(), b.begin(), b.end());
     }
     const Bytes saved = File();
-    EXPECT_EQ(saved, Concat({testenv::HexBytes("06 00 00 00 00 00 00 00"), tableBytes, three}));
+    EXPECT_EQ(saved, ConcatBytes({testenv::HexBytes("06 00 00 00 00 00 00 00"), tableBytes, three}));
 
     // The main program's next record lands after them; the raw log was never written here.
     const Bytes raw = File(kResLogPath);
     const ResDepthRecord next = Record(813.3f, {{kRd, 44.0f}});
     ASSERT_TRUE(InChild([&] { return Offer({next}); }));
-    EXPECT_EQ(File(), Concat({saved, RecordBytes(next)}));
-    EXPECT_EQ(File(kResLogPath), Concat({raw, RecordBytes(next)}));
+    EXPECT_EQ(File(), ConcatBytes({saved, RecordBytes(next)}));
+    EXPECT_EQ(File(kResLogPath), ConcatBytes({raw, RecordBytes(next)}));
 
     // Read back, the table shows the interpolated rows and the main program's four records.
     const std::vector<ResTableRow> back = ResRowsOf(LoadResLog(kResInterpolationLogPath));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace testenv {
@@ -18,6 +19,22 @@ LogBytes RecordBytes(const Record& record)
     LogBytes b(Record::kSize);
     record.Write(b.data());
     return b;
+}
+
+// The parts one after another.
+inline LogBytes ConcatBytes(std::initializer_list<LogBytes> parts)
+{
+    LogBytes all;
+    for (const LogBytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// `size` bytes from `from` on.
+inline LogBytes SliceBytes(const LogBytes& bytes, std::size_t from, std::size_t size)
+{
+    return LogBytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(from + size));
 }
 
 inline LogBytes HeaderBytes(int32_t counter, float depth)
