@@ -13,6 +13,8 @@
 
 #include "depth_log_bytes.h"
 
+#include "res_record_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,18 +34,14 @@ using Bytes = std::vector<uint8_t>;
 using testenv::ConcatBytes;
 using testenv::RecordBytes;
 using testenv::SliceBytes;
-constexpr int kRs = 3, kRd = 13, kR1 = 23, kGr = 53;
+using testenv::kGr;
+using testenv::kR1;
+using testenv::kRd;
+using testenv::kRs;
 
 ResDepthRecord Record(float depth, std::initializer_list<std::pair<int, float>> channels, uint8_t state = 1)
 {
-    ResDepthRecord record;
-    record.channels.fill(-1.0f);
-    for (auto [column, value] : channels)
-        record.channels[static_cast<std::size_t>(column - kResColFirstChannel)] = value;
-    record.depth = depth;
-    record.drillState = static_cast<DrillState>(state);
-    record.time = platform::MakeDateTime({2024, 3, 4, 5, 6, 7});
-    return record;
+    return testenv::ResRecordAt(depth, channels, state);
 }
 
 void Append(const fs::path& path, const ResDepthRecord& record)
