@@ -16,7 +16,7 @@ QPushButton* AddDialogButton(QWidget* dialog, QBoxLayout* row, int id, const cha
 
 // A button of a row and the member that its click runs.
 template <class Dialog>
-struct DialogButtonSpec {
+struct DialogButtonEntry {
     int id;
     const char* text;
     void (Dialog::*handler)();
@@ -24,12 +24,12 @@ struct DialogButtonSpec {
 
 // A row of such buttons under the dialog's layout.
 template <class Dialog>
-void AddDialogButtonRow(Dialog* dialog, QVBoxLayout* layout, std::span<const DialogButtonSpec<Dialog>> specs)
+void AddDialogButtonRow(Dialog* dialog, QVBoxLayout* layout, std::span<const DialogButtonEntry<Dialog>> entries)
 {
     auto* row = new QHBoxLayout;
-    for (const DialogButtonSpec<Dialog>& spec : specs) {
-        QPushButton* button = AddDialogButton(dialog, row, spec.id, spec.text);
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, handler = spec.handler] { (dialog->*handler)(); });
+    for (const DialogButtonEntry<Dialog>& entry : entries) {
+        QPushButton* button = AddDialogButton(dialog, row, entry.id, entry.text);
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, handler = entry.handler] { (dialog->*handler)(); });
     }
     layout->addLayout(row);
 }

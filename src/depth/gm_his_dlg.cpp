@@ -53,7 +53,7 @@ CGmHisDlg::CGmHisDlg(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_table);
 
     AddReadOutStatusRow(this, layout, kProgress, kCountText, kNotTransferredText, m_progress, m_countText);
-    static constexpr DialogButtonSpec<CGmHisDlg> kButtons[] = {
+    static constexpr DialogButtonEntry<CGmHisDlg> kButtons[] = {
         {kReadProbeButton, "读探管数据", &CGmHisDlg::OnReadProbe},
         {kReadDepthLogButton, "读井深记录", &CGmHisDlg::OnReadDepthLog},
         {kComputeTvdButton, "计算垂深", &CGmHisDlg::OnComputeTvd},

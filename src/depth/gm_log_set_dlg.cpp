@@ -24,7 +24,7 @@ CGmLogSetDlg::CGmLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     AddStorageFields(this, layout, kDelayEdit, kIntervalEdit, m_delay, m_interval);
-    static constexpr DialogButtonSpec<CGmLogSetDlg> kButtons[] = {
+    static constexpr DialogButtonEntry<CGmLogSetDlg> kButtons[] = {
         {kReadButton, "读取", &CGmLogSetDlg::OnRead},
         {kWriteButton, "写入", &CGmLogSetDlg::OnWrite},
         {kClearButton, "清空探管数据", &CGmLogSetDlg::OnClear},

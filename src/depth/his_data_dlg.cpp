@@ -65,7 +65,7 @@ CHisDataDlg::CHisDataDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), 
     layout->addWidget(m_table);
 
     AddReadOutStatusRow(this, layout, kProgress, kCountText, kNotTransferredText, m_progress, m_countText);
-    static constexpr DialogButtonSpec<CHisDataDlg> kButtons[] = {
+    static constexpr DialogButtonEntry<CHisDataDlg> kButtons[] = {
         {kSettingsButton, "设置", &CHisDataDlg::OnSettings},
         {kReadProbeButton, "读取探管数据", &CHisDataDlg::OnReadProbe},
         {kSaveLogButton, "保存IncProbe.log", &CHisDataDlg::OnSaveLog},

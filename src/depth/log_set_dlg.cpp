@@ -29,7 +29,7 @@ CLogSetDlg::CLogSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_
 
     auto* layout = new QVBoxLayout(this);
     AddStorageFields(this, layout, kDelayEdit, kIntervalEdit, m_delay, m_interval);
-    static constexpr DialogButtonSpec<CLogSetDlg> kButtons[] = {
+    static constexpr DialogButtonEntry<CLogSetDlg> kButtons[] = {
         {kReadButton, "读取", &CLogSetDlg::OnRead},
         {kWriteButton, "写入", &CLogSetDlg::OnWrite},
         {kClearButton, "清空数据记录", &CLogSetDlg::OnClear},
