@@ -250,12 +250,8 @@ GammaInterpolation InterpolateGamma(std::span<const GammaRangeRow> range, const 
 {
     GammaInterpolation result;
     const InterpolationPlan plan = PlanInterpolation(settings, range.empty());
-    result.from = plan.from;
-    result.to = plan.to;
-    if (plan.status != InterpolationStatus::Done) {
-        result.status = plan.status;
+    if (!StartFromPlan(plan, result))
         return result;
-    }
     const float interval = settings.interval;
     const float from = plan.from;
     const std::size_t n = plan.samples;

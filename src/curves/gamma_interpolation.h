@@ -119,6 +119,18 @@ struct InterpolationPlan {
     std::size_t samples = 0;  // Done: at least 1
 };
 InterpolationPlan PlanInterpolation(const GammaInterpolationSettings& settings, bool emptyStretch);
+// Starts a result from the plan: its bounds, and the refusing status when the run does not go on
+// (false).
+template <class Result>
+bool StartFromPlan(const InterpolationPlan& plan, Result& result)
+{
+    result.from = plan.from;
+    result.to = plan.to;
+    if (plan.status == InterpolationStatus::Done)
+        return true;
+    result.status = plan.status;
+    return false;
+}
 
 // Number of text columns of the gamma table.
 inline constexpr std::size_t kGammaTableColumns = 10;

@@ -180,8 +180,13 @@ void CResCurveListView::OnSaveInterpolation()
     std::vector<ResDepthRecord> records;
     records.reserve(static_cast<std::size_t>(RowCount()));
     uint8_t previous = 0;
+    // Each row's record straight from its cells' numbers, its status and its time.
+    curves::ResRowNumbers numbers;
     for (int row = 0; row < RowCount(); ++row) {
-        records.push_back(curves::ResRecordFromRow(TableRow(row), previous));
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            numbers[i] = m_model->Number(row, kColMd + static_cast<int>(i));
+        records.push_back(curves::ResRecordFromCells(numbers, m_model->Utf8Text(row, kColState),
+                                                     m_model->Utf8Text(row, kColTime), previous));
         previous = static_cast<uint8_t>(records.back().drillState);
     }
     const curves::InterpolationLogSave saved = curves::SaveResInterpolationLog(records, m_logState);

@@ -33,12 +33,8 @@ ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaI
 {
     ResInterpolation result;
     const InterpolationPlan plan = PlanInterpolation(settings, range.empty());
-    result.from = plan.from;
-    result.to = plan.to;
-    if (plan.status != InterpolationStatus::Done) {
-        result.status = plan.status;
+    if (!StartFromPlan(plan, result))
         return result;
-    }
     const float interval = settings.interval;
     const float from = plan.from;
     const std::size_t n = plan.samples;

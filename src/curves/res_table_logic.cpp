@@ -98,25 +98,27 @@ std::optional<CellValue> ResRecordNumber(const uint8_t* record, int column)
     return std::nullopt;
 }
 
-ResDepthRecord ResRecordFromRow(const ResTableRow& row, uint8_t previousState)
+ResDepthRecord ResRecordFromCells(const ResRowNumbers& numbers, std::string_view stateText, std::string_view timeText,
+                                  uint8_t previousState)
 {
     ResDepthRecord record;
     for (std::size_t i = 0; i < kResChannelCount; ++i) {
-        const float value = CellNumber(row[kResColFirstChannel + i]);
+        const float value = numbers[kResColFirstChannel - kResColMd + i];
         record.channels[i] = value > 0.0f ? value : -1.0f;
     }
-    record.depth = CellNumber(row[kResColMd]);
-    record.tvd = CellNumber(row[kResColTvd]);
-    record.drillState = static_cast<DrillState>(FindDrillState(row[kResColState]).value_or(previousState));
-    record.time = CellDateTime(row[kResColTime]);
+    record.depth = numbers[0];
+    record.tvd = numbers[kResColTvd - kResColMd];
+    record.drillState = static_cast<DrillState>(FindDrillState(stateText).value_or(previousState));
+    record.time = CellDateTime(timeText);
     return record;
 }
 
-std::vector<ResDepthRecord> ResPlotRecords(std::span<const ResTableRow> rows, const ResChannelFlags& shown)
+ResDepthRecord ResRecordFromRow(const ResTableRow& row, uint8_t previousState)
 {
-    return ResPlotRecordsOf(
-        rows.size(), shown, [&](std::size_t row, int column) { return rows[row][static_cast<std::size_t>(column)].empty(); },
-        [&](std::size_t row, int column) { return CellNumber(rows[row][static_cast<std::size_t>(column)]); });
+    ResRowNumbers numbers;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = CellNumber(row[kResColMd + i]);
+    return ResRecordFromCells(numbers, row[kResColState], row[kResColTime], previousState);
 }
 
 bool ResCorrectionScales(int menuColumn)

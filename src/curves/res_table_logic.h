@@ -58,6 +58,10 @@ std::optional<CellValue> ResRecordNumber(const uint8_t* record, int column);
 // that is no date-time gives 0.0, one with a field out of range -1.0, both marked invalid), zeros
 // elsewhere.
 ResDepthRecord ResRecordFromRow(const ResTableRow& row, uint8_t previousState);
+// The same from the numbers of columns 1 to 57 (an empty cell is 0) and the status and time texts.
+using ResRowNumbers = std::array<float, kResColLastChannel>;
+ResDepthRecord ResRecordFromCells(const ResRowNumbers& numbers, std::string_view stateText, std::string_view timeText,
+                                  uint8_t previousState);
 
 // ---- Plot vector ("绘图")
 
@@ -82,8 +86,7 @@ std::vector<ResDepthRecord> ResPlotRecordsOf(std::size_t rows, const ResChannelF
     }
     return out;
 }
-// The same over rows of texts.
-std::vector<ResDepthRecord> ResPlotRecords(std::span<const ResTableRow> rows, const ResChannelFlags& shown);
+
 
 // ---- Correction ("数据修正")
 

@@ -78,15 +78,15 @@ void CTessalyListView::OnGmInterpolate()
 
     // The cells of the stretch, held while the interpolation reads them.
     const std::size_t count = range.last - range.first + 1;
-    std::vector<std::array<std::string, 1 + curves::kGammaCurveCount>> cells(count);
+    // The depth texts were read above; the gamma texts are read now.
+    std::vector<std::array<std::string, curves::kGammaCurveCount>> gammas(count);
     std::vector<curves::GammaRangeRow> stretch(count);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = static_cast<int>(range.first + i);
-        cells[i][0] = depths[range.first + i];
-        stretch[i].depth = cells[i][0];
+        stretch[i].depth = depthViews[range.first + i];
         for (std::size_t c = 0; c < curves::kGammaCurveCount; ++c) {
-            cells[i][1 + c] = m_model->Utf8Text(row, curves::kColTotal + static_cast<int>(c));
-            stretch[i].gamma[c] = cells[i][1 + c];
+            gammas[i][c] = m_model->Utf8Text(row, curves::kColTotal + static_cast<int>(c));
+            stretch[i].gamma[c] = gammas[i][c];
         }
     }
     const curves::GammaInterpolationSettings settings{m_smoothDlg->m_from, m_smoothDlg->m_to, m_interpInterval,

@@ -26,6 +26,14 @@ ResDepthRecord Record(float depth, std::initializer_list<std::pair<int, float>> 
     return testenv::ResRecordAt(depth, channels, state);
 }
 
+// The plot vector of rows of texts.
+std::vector<ResDepthRecord> PlotOf(std::span<const ResTableRow> rows, const ResChannelFlags& shown)
+{
+    return ResPlotRecordsOf(
+        rows.size(), shown, [&](std::size_t row, int column) { return rows[row][static_cast<std::size_t>(column)].empty(); },
+        [&](std::size_t row, int column) { return CellNumber(rows[row][static_cast<std::size_t>(column)]); });
+}
+
 ResTableRow RowAt(const std::string& md, std::initializer_list<std::pair<int, std::string>> cells = {})
 {
     ResTableRow row;
@@ -153,7 +161,7 @@ TEST(ResTableLogic, PlotVector)
         RowAt("", {{kRd, "30.0"}}),  // no MD: no point
         RowAt("abc", {{kRd, "7.0"}}),
     };
-    const std::vector<ResDepthRecord> plot = ResPlotRecords(rows, Shown({kRs, kRd}));
+    const std::vector<ResDepthRecord> plot = PlotOf(rows, Shown({kRs, kRd}));
     ASSERT_EQ(plot.size(), 2u);
     ResDepthRecord first;
     first.depth = 100.0f;
@@ -162,7 +170,7 @@ TEST(ResTableLogic, PlotVector)
     EXPECT_EQ(plot[0], first);
     EXPECT_EQ(plot[1].depth, 0.0f);
     EXPECT_EQ(plot[1].channels[10], 7.0f);
-    EXPECT_TRUE(ResPlotRecords({}, Shown({kRd})).empty());
+    EXPECT_TRUE(PlotOf({}, Shown({kRd})).empty());
 }
 
 TEST(ResTableLogic, CorrectionColumns)
