@@ -61,11 +61,14 @@ protected:
             });
     }
 
-    // Streams until the given sim time, then stops the box and lets the line drain.
-    void StreamUntil(double simSeconds, int wallTimeoutMs)
+    // Streams until the given sim time and at least minTaken replies, then stops the box and lets
+    // the line drain. The rig's clock runs on regardless of the frame, so on a loaded machine the
+    // sim time alone can pass before a single reply was read.
+    void StreamUntil(double simSeconds, std::size_t minTaken, int wallTimeoutMs)
     {
         m_frame->Line().StartAcquisition();
-        ASSERT_TRUE(WaitFor([&] { return m_rig->SimNow() >= simSeconds; }, wallTimeoutMs));
+        ASSERT_TRUE(WaitFor([&] { return m_rig->SimNow() >= simSeconds && m_taken.size() >= minTaken; },
+                            wallTimeoutMs));
         m_frame->Line().StopAcquisition();
         ASSERT_TRUE(WaitFor([&] { return !m_rig->With([](sim::RigSim& s) { return s.BoxStreaming(); }); }, 10000));
         // Every reply the rig has put out (split parts included) has reached the frame.
@@ -139,7 +142,7 @@ sim::RigOptions ImpairedLine(uint64_t seed)
 TEST_F(RigEndToEndTest, TenMinutesOfImpairedLineLoseAndDuplicateNothing)
 {
     Start(ImpairedLine(7));
-    StreamUntil(600.0, 60000);
+    StreamUntil(600.0, 500, 60000);
     ExpectExactlyTheIntactFrames();
     EXPECT_GE(m_taken.size(), 500u);
 }
@@ -158,7 +161,7 @@ TEST_F(RigEndToEndTest, AHandlerShowingABoxWhileFramesArriveLosesNothing)
         if (n == 5)
             platform::MessageBox("stand-in for a dialog's box");
     };
-    StreamUntil(40.0, 20000);
+    StreamUntil(40.0, 6, 20000);
     EXPECT_TRUE(shown);
     ExpectExactlyTheIntactFrames();
 }

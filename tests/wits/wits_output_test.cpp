@@ -65,13 +65,16 @@ using testenv::GammaBlock;
 using namespace std::chrono_literals;
 using platform::BoxResult;
 
+constexpr int kBurstWaitMs = 90000;
 const wits::LocalDateTime kClock{2024, 3, 5, 7, 8, 9};
 constexpr std::string_view kSurveyRecord = "&&\r\n0705240305\r\n0706070809\r\n070888.00\r\n07132.35\r\n!!\r\n";
 
 // The slave plays COM1, the master the rig's WITS receiver.
 class Pty : public testenv::PtyPair {
 public:
-    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::EventLoopIdle(20000))); }
+    // The bounds are only there so a broken port ends the test: a loaded sanitizer build needs
+    // most of them for a 200 KiB burst.
+    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteAll(bytes, testenv::EventLoopIdle(kBurstWaitMs))); }
 
     // Reads until count bytes came or the bounded wait ran out; the UI thread keeps running.
     std::string Receive(std::size_t count, int waitMs = 10000)
@@ -256,7 +259,7 @@ TEST_F(WitsOutputTest, ReceivedBytesShowAsHexBoundedAndClearable)
         burst[i] = static_cast<uint8_t>(i * 7);
     m_pty.Send(burst);
     const uint64_t expected = 3 + burst.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->SerialPort().GetCounters().bytesReceived >= expected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->SerialPort().GetCounters().bytesReceived >= expected; }, kBurstWaitMs));
     const std::u16string& text = m_dlg->ReceiveText();
     EXPECT_LE(text.size(), CRavonelDlg::kMaxReceiveText);
     EXPECT_GE(text.size(), CRavonelDlg::kMaxReceiveText - 3);
