@@ -81,7 +81,8 @@ if (( screen )); then
     sleep 0.1
   done
   [[ -s "$number_file" ]] || { echo "run.sh: the virtual screen named no display" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$number_file")"
+  DISPLAY=":$(head -n 1 "$number_file")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   openbox >/dev/null 2>&1 &
   wm_pid=$!
