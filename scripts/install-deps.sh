@@ -23,10 +23,17 @@ packages=(
   # trying the programs by hand on a virtual screen: clicks, keys and window queries
   xdotool
 )
-# The fuzz build (cmake -DFUZZ=ON) needs clang; asked for with --fuzz.
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# The fuzz build (cmake -DFUZZ=ON) needs clang; asked for with --fuzz. The demo on a virtual
+# screen (run.sh --screen) needs a window manager, so that windows get title bars and can be
+# moved and closed, and a way to look at the screen (xwd, then netpbm's xwdtopnm and pnmtopng);
+# asked for with --screen.
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --screen) packages+=(openbox x11-apps netpbm) ;;
+    *) echo "install-deps: unknown option '$option' (--fuzz, --screen)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
