@@ -41,10 +41,11 @@ std::string Format(const char* pattern, double value)
     return text;
 }
 
-// Whole seconds of a valid date-time.
+// Whole seconds of a valid date-time. A date outside the years a date-time can hold (a damaged
+// record: 1e300 with status valid) counts as undated, so no difference of two overflows.
 std::optional<int64_t> WholeSeconds(const platform::OleDateTime& time)
 {
-    if (time.status != platform::OleDateTime::Valid || !std::isfinite(time.date))
+    if (time.status != platform::OleDateTime::Valid || !platform::SplitDateTime(time.date))
         return std::nullopt;
     return static_cast<int64_t>(std::llround(time.date * 86400.0));
 }

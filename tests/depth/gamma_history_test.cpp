@@ -146,6 +146,16 @@ TEST(GammaHistory, MergePairsEachDepthWithTheNearestProbeRecordWithinTwentySecon
          {Depth(100, t(0, 10))},
          {Probe(1, t(0, 0)), Probe(9, OleDateTime{0.0, OleDateTime::Invalid})},
          {1}},
+        // A damaged date marked valid but beyond the date-time range is no date at all.
+        {"huge depth dates undated",
+         {Depth(100, OleDateTime{1e300, OleDateTime::Valid}), Depth(101, OleDateTime{-1e300, OleDateTime::Valid}),
+          Depth(102, t(0, 10))},
+         {Probe(1, t(0, 0))},
+         {1}},
+        {"huge probe date undated",
+         {Depth(100, t(0, 10))},
+         {Probe(9, OleDateTime{1e300, OleDateTime::Valid}), Probe(1, t(0, 5))},
+         {1}},
         // Only the first record within the window and the one after it are compared: at 10:00:20
         // the search meets 10:00:00 (20 s) first and takes 10:00:10, not the exact 10:00:20.
         {"first in the window and its next",
