@@ -244,7 +244,7 @@ std::vector<std::string> ExportCells(std::span<const std::string> cells, std::sp
     std::vector<std::string> out(cells.begin(), cells.end());
     for (std::size_t c = 0; c < out.size() && c < columns.size(); ++c)
         if (out[c].empty() && std::string_view(columns[c]).ends_with(kNumber))
-            out[c] = "0";
+            out[c].assign(1, '0');  // not = "0": GCC 12 warns (-Wrestrict) of an overlap that cannot happen
     return out;
 }
 

@@ -26,7 +26,12 @@ void SetError(std::string* error, std::string text)
 // The temporary files of rewrites of target are named ".<name>.tmp-<pid>-<counter>-<random>".
 std::string TempPrefixFor(const std::filesystem::path& target)
 {
-    return "." + target.filename().string() + ".tmp-";
+    // Appended piece by piece: "." + a temporary string makes GCC 12 warn (-Wrestrict) of an
+    // overlap that cannot happen.
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 // A name no other writer uses at the same moment: process id, a counter and a random part.
