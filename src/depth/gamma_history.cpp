@@ -1,6 +1,6 @@
 #include "depth/gamma_history.h"
 
-#include "platform/record_log.h"
+#include "shared/whole_log_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,19 +159,19 @@ HistoryRow MergedRow(int row, const GammaDepthRecord& record)
 DepthLogRead ReadDepthLogRecords(const std::filesystem::path& path)
 {
     DepthLogRead result;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        result.status = DepthLogReadStatus::NoFile;
-        return result;
+    WholeLogRead read = ReadWholeLog(path, kDepthLogHeaderSize, DepthLogRecord::kSize, kMaxHistoryDepthRecords);
+    result.error = std::move(read.error);
+    switch (read.status) {
+    case WholeLogStatus::Missing: result.status = DepthLogReadStatus::NoFile; return result;
+    case WholeLogStatus::Failed: result.status = DepthLogReadStatus::Failed; return result;
+    case WholeLogStatus::TooLarge: result.status = DepthLogReadStatus::TooLarge; return result;
+    case WholeLogStatus::Loaded: break;
     }
-    const platform::RecordLog log(path, kDepthLogHeaderSize, DepthLogRecord::kSize);
-    const bool read = log.ForEachRecord(
-        [&](std::size_t, const uint8_t* bytes) {
-            result.records.push_back(DepthLogRecord::Read(bytes));
-            return true;
-        },
-        nullptr, &result.error);
-    result.status = read ? DepthLogReadStatus::Read : DepthLogReadStatus::Failed;
+    const std::size_t count = read.records.size() / DepthLogRecord::kSize;
+    result.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result.records.push_back(DepthLogRecord::Read(read.records.data() + i * DepthLogRecord::kSize));
+    result.status = DepthLogReadStatus::Read;
     return result;
 }
 

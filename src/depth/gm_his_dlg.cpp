@@ -136,8 +136,10 @@ void CGmHisDlg::OnReadDepthLog()
         platform::MessageBox(kNoDepthLogText);
         return;
     }
-    if (read.status == depth::DepthLogReadStatus::Failed) {
-        platform::MessageBox(read.error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    if (read.status == depth::DepthLogReadStatus::Failed || read.status == depth::DepthLogReadStatus::TooLarge) {
+        platform::MessageBox(read.error, {}, platform::BoxButtons::Ok,
+                             read.status == depth::DepthLogReadStatus::Failed ? platform::BoxIcon::Error
+                                                                               : platform::BoxIcon::Warning);
         return;
     }
     m_depthRecords = read.records;

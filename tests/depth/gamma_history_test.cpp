@@ -3,6 +3,8 @@
 
 #include "depth/gamma_history.h"
 
+#include "address_space_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,6 +223,24 @@ TEST(GammaHistory, DepthLogRowsAndExportTexts)
 
     const depth::HistoryRow row{"1", "", "12.5", "", "", "", "", "x"};
     EXPECT_EQ(depth::ExportRowTexts(row), (std::vector<std::string>{"1", "0", "12.5", "0", "0", "0", "", "x"}));
+}
+
+TEST(GammaHistory, ADepthLogTooBigToListIsRefusedBeforeAnythingIsAllocated)
+{
+    const fs::path dir = fs::temp_directory_path() / ("gamma_history_big_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // 1.6 GB of holes: 100 million records by its size.
+    const fs::path log = dir / "depth.log";
+    ASSERT_TRUE(testenv::MakeSparseFile(log, 8 + 16ull * 100'000'000));
+    const std::string text =
+        log.generic_string() + "过大（1600000008字节，100000000条记录），最多可加载1000000条记录。";
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [&] {
+        const depth::DepthLogRead read = depth::ReadDepthLogRecords(log);
+        return read.status == depth::DepthLogReadStatus::TooLarge && read.records.empty() && read.error == text ? 0
+                                                                                                               : 1;
+    });
+    EXPECT_EQ(code, 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace
