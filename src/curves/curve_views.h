@@ -213,8 +213,11 @@ public:
     // ---- The job's steps, print and preview alike
     // Printing asks with the print dialog (false: cancelled); a preview asks nothing.
     bool OnPreparePrinting(bool preview);
-    // The depth range of g_gammaPrintRecords at the printer's measures; the last page.
+    // The depth range of g_gammaPrintRecords at the printer's measures; the last page (0 for a
+    // refused job, which leaves the depths alone).
     int OnBeginPrinting(const QPrinter& printer);
+    // The refusal box of a job that cannot be printed (a bad depth, too many pages): true then.
+    bool JobRefused();
     // Page (from 1: the well header) on painter, in device pixels from the printable area's corner.
     void OnPrint(QPainter& painter, const QPrinter& printer, int page);
     void OnEndPrinting() {}

@@ -1,6 +1,7 @@
 #include "curves/gamma_interpolation_log.h"
 
 #include "curves/cell_number.h"
+#include "curves/gamma_table_logic.h"
 #include "platform/byte_io.h"
 #include "platform/record_log.h"
 #include "platform/text.h"
@@ -97,16 +98,13 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
 {
     GammaLogLoad result;
-    platform::RecordLog log(path, kHeaderSize, kRecordSize);
-    if (!log.Exists()) {
-        result.status = GammaLogLoadStatus::Missing;
+    // The same cap and refusal as the raw gamma log's load.
+    RecordLogRead read = ReadWholeRecordLog(path, kRecordSize, kMaxGammaLogRecords);
+    result.status = read.status;
+    result.error = std::move(read.error);
+    if (read.status != GammaLogLoadStatus::Loaded)
         return result;
-    }
-    std::vector<uint8_t> header, records;
-    if (!log.ReadAll(&header, &records, &result.error)) {
-        result.status = GammaLogLoadStatus::Failed;
-        return result;
-    }
+    const std::vector<uint8_t>& records = read.records;
     const std::size_t count = records.size() / kRecordSize;
     // The table's sort compares the depth texts' numbers; the texts round the depths, which keeps
     // their order, so ordering by the depths themselves (a text that is no number reads 0) gives
@@ -122,10 +120,7 @@ GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
     result.rows.resize(count);
     for (std::size_t k = 0; k < count; ++k)
         result.rows[k] = GammaRowFromRecord(GammaDepthRecord::Read(records.data() + std::size_t{order[k]} * kRecordSize), order[k]);
-    result.state.known = true;
-    std::copy_n(header.begin(), std::min(header.size(), kHeaderSize), result.state.header.begin());
-    result.state.records = count;
-    result.status = GammaLogLoadStatus::Loaded;
+    result.state = read.state;
     return result;
 }
 

@@ -63,7 +63,7 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
                                         const GammaLogState& known,
                                         const std::filesystem::path& path = kGammaInterpolationLogPath);
 
-enum class GammaLogLoadStatus { Loaded, Missing, Failed };
+using GammaLogLoadStatus = RecordLogReadStatus;
 
 struct GammaLogLoad {
     GammaLogLoadStatus status = GammaLogLoadStatus::Failed;
@@ -71,10 +71,11 @@ struct GammaLogLoad {
     // table's sort orders them (equal depths keep their file order).
     std::vector<GammaTableRow> rows;
     GammaLogState state;
-    std::string error;  // Failed: the reason, naming the file
+    std::string error;  // Failed, TooLarge: the text of the box, naming the file
 };
 
-// Reads the whole log first; a torn last record is left out.
+// Reads the whole log first (ReadWholeRecordLog, refused above kMaxGammaLogRecords records as
+// the raw gamma log is); a torn last record is left out.
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path = kGammaInterpolationLogPath);
 
 }  // namespace curves

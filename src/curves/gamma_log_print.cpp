@@ -8,11 +8,7 @@
 namespace curves {
 namespace {
 
-// Device coordinates are whole pixels; a computed position is cut towards zero.
-int Px(double v)
-{
-    return static_cast<int>(v);
-}
+using gamma_print::Px;
 
 constexpr int kMetreLineCap = 400;
 constexpr double kFrameBottomInches = 12.0;
@@ -246,7 +242,8 @@ GammaPrintJob BeginGammaPrintJob(const gamma_print::PrintMeasures& device, const
     job.device = device;
     job.scales = gamma_print::ComputePrintScales(device, settings.scale, settings.range);
     job.range = gamma_print::ComputePrintJobRange(points, job.scales);
-    job.lastPage = points.empty() ? 1 : job.range.pages + 1;
+    // A refused job has no pages; the header page goes with its log pages.
+    job.lastPage = points.empty() ? 1 : job.range.pages == 0 ? 0 : job.range.pages + 1;
     return job;
 }
 

@@ -84,11 +84,17 @@ bool CTessalisView::OnPreparePrinting(bool preview)
 int CTessalisView::OnBeginPrinting(const QPrinter& printer)
 {
     m_job = curves::BeginGammaPrintJob(Measures(printer), g_gammaPrintRecords, GammaPrintSettings);
-    if (!g_gammaPrintRecords.empty()) {
+    if (!g_gammaPrintRecords.empty() && m_job.range.fault == gamma_print::PrintJobFault::None) {
         m_minDepth = m_job.range.minDepth;
         m_maxDepth = m_job.range.maxDepth;
     }
     return m_job.lastPage;
+}
+
+bool CTessalisView::JobRefused()
+{
+    const curves::GammaPrintJob job = curves::BeginGammaPrintJob(Measures(*m_printer), g_gammaPrintRecords, GammaPrintSettings);
+    return gamma_print::ShowJobRefusal(job.range);
 }
 
 void CTessalisView::OnPrint(QPainter& painter, const QPrinter&, int page)
@@ -141,14 +147,14 @@ bool CTessalisView::PrintDocument(QPrinter& printer)
 void CTessalisView::OnFilePrint()
 {
     ++m_printRequests;
-    if (OnPreparePrinting(false))
+    if (OnPreparePrinting(false) && !JobRefused())
         PrintDocument(*m_printer);
 }
 
 void CTessalisView::OnFilePrintPreview()
 {
     ++m_previewRequests;
-    if (!OnPreparePrinting(true))
+    if (!OnPreparePrinting(true) || JobRefused())
         return;
     platform::PrintDialogRequest request;
     platform::PrintDevice device(*m_printer);

@@ -89,47 +89,20 @@ InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std
 RecordLogRead ReadWholeRecordLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords)
 {
     RecordLogRead result;
-    const std::string name = path.generic_string();
-    platform::RecordLog log(path, kHeaderSize, recordSize);
-    if (!log.Exists()) {
-        result.status = RecordLogReadStatus::Missing;
+    WholeLogRead read = ReadWholeLog(path, kHeaderSize, recordSize, maxRecords);
+    result.status = read.status;
+    if (read.status == RecordLogReadStatus::Failed) {
+        const std::string name = path.generic_string();
+        result.error = "读取" + name + "失败：" + read.error;
+    } else
+        result.error = std::move(read.error);
+    if (read.status != RecordLogReadStatus::Loaded)
         return result;
-    }
-    std::string error;
-    const std::optional<std::size_t> count = log.CountRecords(&error);
-    if (!count) {
-        result.error = "读取" + name + "失败：" + error;
-        return result;
-    }
-    if (*count > maxRecords) {
-        std::error_code ec;
-        const unsigned long long bytes = std::filesystem::file_size(path, ec);
-        result.status = RecordLogReadStatus::TooLarge;
-        result.error = platform::FormatC("%s过大（%llu字节，%llu条记录），最多可加载%llu条记录。", name.c_str(), bytes,
-                                         static_cast<unsigned long long>(*count),
-                                         static_cast<unsigned long long>(maxRecords));
-        return result;
-    }
-    std::vector<uint8_t> header;
-    if (*count == 0) {
-        // Nothing but a header (or not even that): an empty log.
-        result.status = RecordLogReadStatus::Loaded;
-        if (const auto head = log.ReadHeader(); head && head->size() == kHeaderSize) {
-            result.state.known = true;
-            std::copy(head->begin(), head->end(), result.state.header.begin());
-        }
-        return result;
-    }
-    if (!log.ReadAll(&header, &result.records, &error)) {
-        result.records = {};
-        result.error = "读取" + name + "失败：" + error;
-        return result;
-    }
-    // The main program may have appended between the count and the read: those records come too.
-    result.state.known = true;
-    std::copy_n(header.begin(), std::min(header.size(), kHeaderSize), result.state.header.begin());
+    // A log shorter than its header reads as empty, with no header to know it by.
+    result.state.known = read.header.size() == kHeaderSize;
+    std::copy_n(read.header.begin(), std::min(read.header.size(), kHeaderSize), result.state.header.begin());
+    result.records = std::move(read.records);
     result.state.records = result.records.size() / recordSize;
-    result.status = RecordLogReadStatus::Loaded;
     return result;
 }
 

@@ -6,6 +6,8 @@
 // lock in one go, and the records the main program appended since the table last read a log or
 // wrote this one are kept after the table's rows, byte for byte.
 
+#include "shared/whole_log_read.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +49,7 @@ struct InterpolationLogSave {
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
                                           std::span<const uint8_t> tableRecords, const InterpolationLogState& known);
 
-enum class RecordLogReadStatus { Loaded, Missing, Failed, TooLarge };
+using RecordLogReadStatus = WholeLogStatus;
 
 struct RecordLogRead {
     RecordLogReadStatus status = RecordLogReadStatus::Failed;
@@ -56,9 +58,9 @@ struct RecordLogRead {
     std::string error;             // Failed, TooLarge: the text of the box, naming the file
 };
 
-// Reads the whole log: the record count first, and a log of more than maxRecords whole records is
-// refused with its size before anything is allocated; then every whole record under the shared
-// lock in one read.
+// Reads the whole log (ReadWholeLog): a log of more than maxRecords whole records is refused with
+// its size before anything is allocated; otherwise every whole record seen in that one look, under
+// the shared lock in one read. A failure's text is "读取<path>失败：<reason>".
 RecordLogRead ReadWholeRecordLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords);
 
 }  // namespace curves

@@ -8,6 +8,8 @@
 #include "platform/ole_datetime.h"
 #include "shared/drill_state.h"
 
+#include <cstdint>
+
 namespace curves {
 
 const std::array<std::string_view, kResTableColumns> kResTableHeadings = {
@@ -134,8 +136,10 @@ std::vector<std::pair<std::size_t, std::string>> FillResGapsInColumn(std::span<c
     std::size_t i = 0;
     while (i < rows) {
         // The left anchor is the last filled cell before the first empty one, the right anchor
-        // the first filled cell after it.
-        std::optional<std::size_t> left, right;
+        // the first filled cell after it. Plain indexes with a mark for "none" (an optional here
+        // makes the release build warn of a maybe-uninitialised value it never reads).
+        constexpr std::size_t kNone = SIZE_MAX;
+        std::size_t left = kNone, right = kNone;
         std::size_t gap = 0;
         std::size_t j = i;
         for (; j < rows; ++j) {
@@ -151,19 +155,19 @@ std::vector<std::pair<std::size_t, std::string>> FillResGapsInColumn(std::span<c
             }
         }
         // An anchor of exactly -1 stands for no anchor.
-        if (left && cells[*left].value == -1.0f)
-            left.reset();
-        if (right && cells[*right].value == -1.0f)
-            right.reset();
-        if (gap > 0 && (left || right)) {
+        if (left != kNone && cells[left].value == -1.0f)
+            left = kNone;
+        if (right != kNone && cells[right].value == -1.0f)
+            right = kNone;
+        if (gap > 0 && (left != kNone || right != kNone)) {
             for (std::size_t k = j - gap; k < j; ++k) {
                 float value;
-                if (left && right) {
-                    const float xL = depths[*left], xR = depths[*right];
-                    const float yL = cells[*left].value, yR = cells[*right].value;
+                if (left != kNone && right != kNone) {
+                    const float xL = depths[left], xR = depths[right];
+                    const float yL = cells[left].value, yR = cells[right].value;
                     value = xL == xR ? yR : (yR - yL) / (xR - xL) * depths[k] + (yL * xR - yR * xL) / (xR - xL);
                 } else {
-                    value = left ? cells[*left].value : cells[*right].value;
+                    value = left != kNone ? cells[left].value : cells[right].value;
                 }
                 out.emplace_back(k, FixedText(static_cast<double>(value), 1));
             }

@@ -156,6 +156,7 @@ void CTessalyListView::OnLoadInterpolation()
     case curves::GammaLogLoadStatus::Failed:
         platform::MessageBox(load->error, {}, BoxButtons::Ok, BoxIcon::Error);
         return;
+    case curves::GammaLogLoadStatus::TooLarge: ShowLoadError(load->error); return;
     }
     if (m_editor->isVisible())
         m_editor->Discard();

@@ -28,7 +28,7 @@ inline constexpr int kShortLogHeight = 1150;   // content height of a range of 3
 inline constexpr int kGammaScaleStep = 200;
 inline constexpr int32_t kGammaScaleLimit = 1 << 30;
 inline constexpr int32_t kResScaleLimit = 1000000000;
-inline constexpr double kDepthLimit = 1000000.0;
+inline constexpr double kDepthLimit = kPlotDepthLimit;
 
 // Colours of the tracks and the title strip, ARGB.
 inline constexpr uint32_t kPlotBackground = 0xFFEBEAE7;

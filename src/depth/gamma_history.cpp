@@ -1,6 +1,6 @@
 #include "depth/gamma_history.h"
 
-#include "platform/record_log.h"
+#include "shared/whole_log_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +41,11 @@ std::string Format(const char* pattern, double value)
     return text;
 }
 
-// Whole seconds of a valid date-time.
+// Whole seconds of a valid date-time. A date outside the years a date-time can hold (a damaged
+// record: 1e300 with status valid) counts as undated, so no difference of two overflows.
 std::optional<int64_t> WholeSeconds(const platform::OleDateTime& time)
 {
-    if (time.status != platform::OleDateTime::Valid || !std::isfinite(time.date))
+    if (time.status != platform::OleDateTime::Valid || !platform::SplitDateTime(time.date))
         return std::nullopt;
     return static_cast<int64_t>(std::llround(time.date * 86400.0));
 }
@@ -158,19 +159,19 @@ HistoryRow MergedRow(int row, const GammaDepthRecord& record)
 DepthLogRead ReadDepthLogRecords(const std::filesystem::path& path)
 {
     DepthLogRead result;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        result.status = DepthLogReadStatus::NoFile;
-        return result;
+    WholeLogRead read = ReadWholeLog(path, kDepthLogHeaderSize, DepthLogRecord::kSize, kMaxHistoryDepthRecords);
+    result.error = std::move(read.error);
+    switch (read.status) {
+    case WholeLogStatus::Missing: result.status = DepthLogReadStatus::NoFile; return result;
+    case WholeLogStatus::Failed: result.status = DepthLogReadStatus::Failed; return result;
+    case WholeLogStatus::TooLarge: result.status = DepthLogReadStatus::TooLarge; return result;
+    case WholeLogStatus::Loaded: break;
     }
-    const platform::RecordLog log(path, kDepthLogHeaderSize, DepthLogRecord::kSize);
-    const bool read = log.ForEachRecord(
-        [&](std::size_t, const uint8_t* bytes) {
-            result.records.push_back(DepthLogRecord::Read(bytes));
-            return true;
-        },
-        nullptr, &result.error);
-    result.status = read ? DepthLogReadStatus::Read : DepthLogReadStatus::Failed;
+    const std::size_t count = read.records.size() / DepthLogRecord::kSize;
+    result.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result.records.push_back(DepthLogRecord::Read(read.records.data() + i * DepthLogRecord::kSize));
+    result.status = DepthLogReadStatus::Read;
     return result;
 }
 
@@ -243,7 +244,7 @@ std::vector<std::string> ExportCells(std::span<const std::string> cells, std::sp
     std::vector<std::string> out(cells.begin(), cells.end());
     for (std::size_t c = 0; c < out.size() && c < columns.size(); ++c)
         if (out[c].empty() && std::string_view(columns[c]).ends_with(kNumber))
-            out[c] = "0";
+            out[c].assign(1, '0');  // not = "0": GCC 12 warns (-Wrestrict) of an overlap that cannot happen
     return out;
 }
 

@@ -69,12 +69,16 @@ HistoryRow DepthLogRow(int row, const DepthLogRecord& record);
 // Row of a merged record at position row: depth, gamma, "钻进", the full date-time.
 HistoryRow MergedRow(int row, const GammaDepthRecord& record);
 
-// "Save/depth.log": its records after the 8-byte header.
-enum class DepthLogReadStatus { Read, NoFile, Failed };
+// The history lists at most this many hole-depth records (a thousand kilometres of hole at one
+// record a metre); a bigger "Save/depth.log" is refused by its size before anything is read.
+inline constexpr std::size_t kMaxHistoryDepthRecords = 1'000'000;
+
+// "Save/depth.log": its records after the 8-byte header, all read in one go (ReadWholeLog).
+enum class DepthLogReadStatus { Read, NoFile, Failed, TooLarge };
 struct DepthLogRead {
     DepthLogReadStatus status = DepthLogReadStatus::Failed;
     std::vector<DepthLogRecord> records;
-    std::string error;
+    std::string error;  // Failed: the reason; TooLarge: the box's text, naming the file and its size
 };
 DepthLogRead ReadDepthLogRecords(const std::filesystem::path& path);
 

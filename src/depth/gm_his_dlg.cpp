@@ -12,6 +12,7 @@
 #include "platform/qt_text.h"
 #include "platform/text.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/utilities.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,8 +137,10 @@ void CGmHisDlg::OnReadDepthLog()
         platform::MessageBox(kNoDepthLogText);
         return;
     }
-    if (read.status == depth::DepthLogReadStatus::Failed) {
-        platform::MessageBox(read.error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    if (read.status == depth::DepthLogReadStatus::Failed || read.status == depth::DepthLogReadStatus::TooLarge) {
+        platform::MessageBox(read.error, {}, platform::BoxButtons::Ok,
+                             read.status == depth::DepthLogReadStatus::Failed ? platform::BoxIcon::Error
+                                                                               : platform::BoxIcon::Warning);
         return;
     }
     m_depthRecords = read.records;
@@ -164,7 +167,7 @@ void CGmHisDlg::ApplyTvd()
         return;
     char text[32];
     for (int r = 0; r < m_table->GetItemCount(); ++r) {
-        const float md = static_cast<float>(platform::ParseDoubleLax(m_table->GetItemText(r, depth::kHistoryMdColumn).toStdU16String()));
+        const float md = CellFloat(m_table->GetItemText(r, depth::kHistoryMdColumn).toStdU16String());
         const std::optional<float> tvd = depth::TvdAtDepth(md, g_surveyStations);
         if (!tvd)
             continue;

@@ -11,6 +11,7 @@
 #include "shared/edit_list_ctrl.h"
 #include "shared/excel.h"
 #include "shared/message_ids.h"
+#include "shared/utilities.h"
 
 #include <QPointer>
 
@@ -80,10 +81,11 @@ void CGmHisDlg::OnPrint()
         const QString depthText = m_table->GetItemText(r, depthColumn);
         if (depthText.isEmpty())
             break;
+        // A typed number beyond the float range reads 0; a depth beyond the depths a log takes
+        // is refused by the print job.
         GammaPlotPoint point;
-        point.total = static_cast<float>(
-            platform::ParseDoubleLax(m_table->GetItemText(r, depth::kHistoryGammaColumn).toStdU16String()));
-        point.depth = static_cast<float>(platform::ParseDoubleLax(depthText.toStdU16String()));
+        point.total = CellFloat(m_table->GetItemText(r, depth::kHistoryGammaColumn).toStdU16String());
+        point.depth = CellFloat(depthText.toStdU16String());
         g_printPoints.push_back(point);
     }
     hide();

@@ -41,6 +41,15 @@ void ErrorBox(const std::string& text)
     platform::MessageBox(text, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
 }
 
+// A decode log that could not be read (an error) or is too big to read (a warning, as every
+// such refusal).
+void ReadFailedBox(const WholeLogRead& read)
+{
+    platform::MessageBox(read.error, {}, platform::BoxButtons::Ok,
+                         read.status == WholeLogStatus::TooLarge ? platform::BoxIcon::Warning
+                                                                 : platform::BoxIcon::Error);
+}
+
 void PlainBox(const std::string& text)
 {
     platform::MessageBox(text, {}, platform::BoxButtons::Ok, platform::BoxIcon::None);
@@ -205,18 +214,17 @@ void CCodeLogDlg::OnInitDialog()
 void CCodeLogDlg::LoadList()
 {
     std::vector<cl::RowTexts> rows;
-    if (platform::FileExists(m_logPath)) {
-        // One read of the whole records under the log's lock; nothing stays open while shown.
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (RecordFile(m_logPath).ReadAll(nullptr, &bytes, &error)) {
-            const std::size_t count = bytes.size() / _uPulseCode::kSize;
-            rows.reserve(count);
-            for (std::size_t i = 0; i < count; ++i)
-                rows.push_back(cl::BuildRowTexts(i, _uPulseCode::Read(bytes.data() + i * _uPulseCode::kSize), m_convert));
-        } else {
-            ErrorBox(error);
-        }
+    // One read of the whole records under the log's lock; nothing stays open while shown. A file
+    // too big to list is refused before it is read.
+    const WholeLogRead read = displays::ReadDecodeLog(m_logPath);
+    if (read.status == WholeLogStatus::Loaded) {
+        const std::vector<uint8_t>& bytes = read.records;
+        const std::size_t count = bytes.size() / _uPulseCode::kSize;
+        rows.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            rows.push_back(cl::BuildRowTexts(i, _uPulseCode::Read(bytes.data() + i * _uPulseCode::kSize), m_convert));
+    } else if (read.status != WholeLogStatus::Missing) {
+        ReadFailedBox(read);
     }
     m_model.SetRows(std::move(rows));
 }
@@ -343,18 +351,18 @@ void CCodeLogDlg::ExportData()
     const std::optional<std::string> path = platform::FileDialog(platform::FileDialogFor(true, kTextFilter, kTextExtension));
     if (!path || path->empty())
         return;
-    if (!platform::FileExists(m_logPath)) {
+    const WholeLogRead read = displays::ReadDecodeLog(m_logPath);
+    if (read.status == WholeLogStatus::Missing) {
         PlainBox(kNoLogFileText);
         return;
     }
-    std::vector<uint8_t> records;
-    std::string error;
-    if (!RecordFile(m_logPath).ReadAll(nullptr, &records, &error)) {
-        ErrorBox(error);
+    if (read.status != WholeLogStatus::Loaded) {
+        ReadFailedBox(read);
         return;
     }
-    const std::string text = cl::TextExport(records.data(), records.size());
+    const std::string text = cl::TextExport(read.records.data(), read.records.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::string error;
     if (!platform::AtomicWriteFile(*path, std::span<const uint8_t>(bytes, text.size()), &error))
         ErrorBox(error);
 }

@@ -174,9 +174,10 @@ std::vector<std::string> ExcelRow(const RowTexts& shown)
     std::vector<std::string> row(shown.begin(), shown.end());
     for (int c = kIndexColumn; c <= kPrecisionColumn; ++c)
         if (row[static_cast<std::size_t>(c)].empty())
-            row[static_cast<std::size_t>(c)] = "0";
+            row[static_cast<std::size_t>(c)].assign(1, '0');
+    // Not = "..." into the empty cells: GCC 12 warns (-Wrestrict) of an overlap that cannot be.
     if (row[kTypeColumn].empty())
-        row[kTypeColumn] = "n/a";
+        row[kTypeColumn] = std::string("n/a");
     return row;
 }
 

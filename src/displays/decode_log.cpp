@@ -6,6 +6,11 @@
 
 namespace displays {
 
+WholeLogRead ReadDecodeLog(const std::filesystem::path& path)
+{
+    return ReadWholeLog(path, 0, _uPulseCode::kSize, kMaxDecodeLogRecords);
+}
+
 DecodeLog::DecodeLog(std::filesystem::path path) : m_log(std::move(path), 0, _uPulseCode::kSize) {}
 
 DecodeLog::AppendResult DecodeLog::Append(const _uPulseCode& record)

@@ -6,7 +6,9 @@
 
 #include "core/telemetry/pulse_code.h"
 #include "platform/record_log.h"
+#include "shared/whole_log_read.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,13 @@ namespace displays {
 
 inline constexpr char kDecodeLogPath[] = "Save/decode.log";
 inline constexpr char kDecodeLogBoxKey[] = "decode-log";
+// The decode record dialog lists (and exports) at most this many records, some four months of
+// live decoding; a bigger file is refused by its size before anything is read.
+inline constexpr std::size_t kMaxDecodeLogRecords = 1'000'000;
+
+// Every whole record of the log at path, for the decode record dialog (ReadWholeLog: a log of
+// more than kMaxDecodeLogRecords records is refused with its size, before anything is allocated).
+WholeLogRead ReadDecodeLog(const std::filesystem::path& path);
 
 class DecodeLog {
 public:

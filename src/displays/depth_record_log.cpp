@@ -232,8 +232,13 @@ std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::strin
     if (text.empty())
         return column == 1 ? std::optional<std::string>("测深不能为空") : std::nullopt;
     const std::optional<float> number = LeadingNumber(text);
-    if (!number)
-        return "\"" + std::string(text) + "\" 不是有效的数值，未作修改";
+    if (!number) {
+        // Appended piece by piece: "\"" + a temporary string makes GCC 12 warn (-Wrestrict) of an
+        // overlap that cannot happen.
+        std::string refusal(1, '"');
+        refusal.append(text).append("\" 不是有效的数值，未作修改");
+        return refusal;
+    }
     value = *number;
     return std::nullopt;
 }

@@ -70,11 +70,21 @@ bool CGammaLogPrint::OnPreparePrinting(bool preview)
     return gamma_print::AskPrinter(Printer(), platform::PrintDialogKind::Print);
 }
 
-int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
+gamma_print::PrintJobRange CGammaLogPrint::JobRange(const QPrinter& printer)
 {
     const gamma_print::PrintScales scales = gamma_print::ComputePrintScales(
         Measures(printer), PrintHeaderSettings.depthScale, PrintHeaderSettings.grFullScale);
-    m_range = gamma_print::ComputePrintJobRange(g_printPoints, scales);
+    return gamma_print::ComputePrintJobRange(g_printPoints, scales);
+}
+
+int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
+{
+    m_range = JobRange(printer);
+    if (m_range.fault != gamma_print::PrintJobFault::None) {
+        // Refused before the job started; a page set-up changed in the preview since gets no page.
+        m_pages = 0;
+        return m_pages;
+    }
     if (!g_printPoints.empty()) {
         m_view.m_printMinDepth = m_range.minDepth;
         m_view.m_printMaxDepth = m_range.maxDepth;
@@ -136,13 +146,16 @@ void CGammaLogPrint::FilePrint(bool withDialog)
 {
     if (withDialog && !OnPreparePrinting(false))
         return;
+    if (gamma_print::ShowJobRefusal(JobRange(Printer())))
+        return;
     if (!PrintDocument(Printer()))
         platform::MessageBox(kStartFailed, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 
 void CGammaLogPrint::FilePrintPreview()
 {
-    if (OnPreparePrinting(true)) {
+    // A refused job shows no preview; the dialog that asked for it is shown again all the same.
+    if (OnPreparePrinting(true) && !gamma_print::ShowJobRefusal(JobRange(Printer()))) {
         platform::PrintDialogRequest request;
         platform::PrintDevice device(Printer());
         platform::PrintPreview(request, device, [this](platform::PrintDevice& target) { PrintDocument(target.Printer()); });

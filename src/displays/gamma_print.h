@@ -37,8 +37,11 @@ public:
     // ---- The job's steps
     // Printing asks with the print dialog (false: cancelled); a preview asks nothing.
     bool OnPreparePrinting(bool preview);
-    // The job's depth range into the view's m_printMinDepth / m_printMaxDepth; the page count.
+    // The job's depth range into the view's m_printMinDepth / m_printMaxDepth; the page count
+    // (0 for a refused job, which leaves the view's depths alone).
     int OnBeginPrinting(const QPrinter& printer);
+    // The depth range and pages of g_printPoints at the printer's measures (or its refusal).
+    static gamma_print::PrintJobRange JobRange(const QPrinter& printer);
     // Page (from 1) on painter, whose origin is the printable area's top-left.
     void OnPrint(QPainter& painter, const QPrinter& printer, int page);
     void OnEndPrinting() {}

@@ -11,12 +11,7 @@ std::vector<GammaPlotPoint> g_printPoints;
 namespace displays {
 namespace {
 
-// Device coordinates are whole pixels; a computed position is cut towards zero as the drawing
-// calls take it.
-int Px(double v)
-{
-    return static_cast<int>(v);
-}
+using gamma_print::Px;
 
 }  // namespace
 

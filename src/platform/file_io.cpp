@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -21,14 +23,23 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
+// The temporary files of rewrites of target are named ".<name>.tmp-<pid>-<counter>-<random>".
+std::string TempPrefixFor(const std::filesystem::path& target)
+{
+    // Appended piece by piece: "." + a temporary string makes GCC 12 warn (-Wrestrict) of an
+    // overlap that cannot happen.
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
+}
+
 // A name no other writer uses at the same moment: process id, a counter and a random part.
 std::filesystem::path TempNameFor(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 random(std::random_device{}());
-    std::string name(1, '.');
-    name += target.filename().string();
-    name += ".tmp-";
+    std::string name = TempPrefixFor(target);
     name += std::to_string(::getpid());
     name += '-';
     name += std::to_string(counter++);
@@ -81,14 +92,66 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
 
 namespace {
 
+// The writer's process id in the rest of a temporary file's name ("<pid>-<counter>-<random>");
+// empty when the rest has another form.
+std::optional<pid_t> TempWriterPid(std::string_view rest)
+{
+    pid_t pid = 0;
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t end = field < 2 ? rest.find('-') : rest.size();
+        const std::string_view digits = rest.substr(0, end);
+        if (end == std::string_view::npos || digits.empty() ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        if (field == 0) {
+            const auto [last, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+            if (ec != std::errc() || last != digits.data() + digits.size() || pid <= 0)
+                return std::nullopt;
+        }
+        rest.remove_prefix(field < 2 ? end + 1 : end);
+    }
+    return pid;
+}
+
+// Removes what interrupted rewrites of target left beside it (a kill or a crash between writing
+// the temporary file and renaming it). A temporary goes only when both say its writer is gone:
+// no process has the id in its name, and nothing holds the lock every writer keeps on its
+// temporary while it writes. A reused id keeps a leftover a while longer; that is the safe side.
+void RemoveAbandonedTemporaries(const std::filesystem::path& target)
+{
+    const std::string prefix = TempPrefixFor(target);
+    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::optional<pid_t> writer = TempWriterPid(std::string_view(name).substr(prefix.size()));
+        if (!writer || ::kill(*writer, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::filesystem::path temp = folder / name;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(temp.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(temp.c_str());
+        ::close(fd);
+    }
+}
+
 // The temporary file of one rewrite, created beside the target with the mode the target will
-// have. False with an error text (and nothing created) when it cannot be made.
+// have and locked for as long as it is open. False with an error text (and nothing created) when
+// it cannot be made. The leftovers of earlier rewrites whose writers are gone go first.
 bool CreateTemporaryFor(const std::filesystem::path& path, std::filesystem::path& temp, int& fd, std::string* error)
 {
     if (path.filename().empty()) {
         SetError(error, "cannot write " + path.string() + ": not a file name");
         return false;
     }
+    RemoveAbandonedTemporaries(path);
     fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TempNameFor(path);
@@ -101,6 +164,9 @@ bool CreateTemporaryFor(const std::filesystem::path& path, std::filesystem::path
         SetError(error, FileErrorText("cannot create a temporary file for", path, errno));
         return false;
     }
+    // Held until the descriptor closes. Should a cleaner hold it at this moment, it finds this
+    // process alive and lets go; the name alone then keeps the file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);

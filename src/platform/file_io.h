@@ -1,7 +1,10 @@
 #pragma once
 // Whole files and advisory locks. A rewrite never leaves a half-written file behind: the new
 // content goes to a temporary file in the same folder, is synced and renamed over the target,
-// so a failure or a crash at any point leaves either the old file or the new one, whole.
+// so a failure or a crash at any point leaves either the old file or the new one, whole. The
+// temporary file (".<name>.tmp-<pid>-...", locked while its writer has it open) that a crash or a
+// kill left is removed by the next rewrite of the same target, once no process has that id and
+// nothing holds its lock; a temporary file of a running writer is never touched.
 
 #include <cstddef>
 #include <cstdint>

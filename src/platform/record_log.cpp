@@ -290,6 +290,27 @@ bool RecordLog::ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* reco
     return ReadAllFrom(opened.fd, WholeRecords(opened.size), header, records, error);
 }
 
+RecordLog::CappedRead RecordLog::ReadAllCapped(std::size_t maxRecords, std::vector<uint8_t>* header,
+                                               std::vector<uint8_t>* records, SeenSize* size, std::string* error) const
+{
+    Opened opened;
+    if (!OpenLocked(opened, false, false, error))
+        return CappedRead::Failed;
+    const std::size_t count = WholeRecords(opened.size);
+    if (size)
+        *size = SeenSize{opened.size, count};
+    if (count > maxRecords)
+        return CappedRead::TooLarge;
+    if (opened.size < m_headerSize) {
+        if (header)
+            header->clear();
+        if (records)
+            records->clear();
+        return CappedRead::Read;
+    }
+    return ReadAllFrom(opened.fd, count, header, records, error) ? CappedRead::Read : CappedRead::Failed;
+}
+
 bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t> headerIfNew, std::string* error)
 {
     if (record.size() != m_recordSize || headerIfNew.size() != m_headerSize) {

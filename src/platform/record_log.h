@@ -63,6 +63,19 @@ public:
     bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
                  std::string* error = nullptr) const;
 
+    // The same for a log that must not be too big to hold: the size, the count and the records
+    // read all come from one look at the file under the shared lock, so a log holding more than
+    // maxRecords whole records is refused before anything is allocated, and records appended
+    // after that look are neither counted nor read. A log shorter than its header is read as
+    // empty (header and records empty). size gets the file's size and whole records as seen.
+    enum class CappedRead { Read, TooLarge, Failed };
+    struct SeenSize {
+        uint64_t bytes = 0;
+        std::size_t records = 0;
+    };
+    CappedRead ReadAllCapped(std::size_t maxRecords, std::vector<uint8_t>* header, std::vector<uint8_t>* records,
+                             SeenSize* size, std::string* error = nullptr) const;
+
     // Appends one record: opens, locks, makes sure the path still names the locked file, writes
     // headerIfNew when the log is missing (or holds less than a header), cuts a torn tail, appends,
     // closes. On failure nothing of the record stays in the file.

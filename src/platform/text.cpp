@@ -349,7 +349,10 @@ std::string FormatV(const char* fmt, va_list ap)
                 while (*p >= '0' && *p <= '9') ++p;
                 if (p != digits) std::from_chars(digits, p, precision);
             }
-            if (precision >= 0) directive += "." + std::to_string(precision);  // negative: as if none
+            if (precision >= 0) {  // negative: as if none
+                directive += '.';
+                directive += std::to_string(precision);
+            }
         }
         Length length = Length::None;
         switch (*p) {

@@ -8,13 +8,6 @@
 namespace gamma_print {
 namespace {
 
-// Device coordinates are whole pixels; a computed position is cut towards zero as the drawing
-// calls take it.
-int Px(double v)
-{
-    return static_cast<int>(v);
-}
-
 float CurveValue(const GammaPlotPoint& point, PrintCurve curve)
 {
     switch (curve) {
@@ -26,6 +19,14 @@ float CurveValue(const GammaPlotPoint& point, PrintCurve curve)
 }
 
 }  // namespace
+
+int Px(double v)
+{
+    constexpr double kFar = 1 << 30;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -kFar, kFar));
+}
 
 PrintScales ComputePrintScales(const PrintMeasures& device, float depthScale, float grFullScale)
 {
@@ -43,6 +44,16 @@ PrintJobRange ComputePrintJobRange(std::span<const GammaPlotPoint> points, const
     PrintJobRange range;
     if (points.empty())
         return range;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const float depth = points[i].depth;
+        if (!(std::fabs(static_cast<double>(depth)) <= kPlotDepthLimit)) {
+            range.fault = PrintJobFault::BadDepth;
+            range.badRecord = i;
+            range.badDepth = depth;
+            range.pages = 0;
+            return range;
+        }
+    }
     range.minDepth = static_cast<int>(std::floor(points.front().depth));
     range.maxDepth = static_cast<int>(std::ceil(points.back().depth));
     for (const GammaPlotPoint& p : points) {
@@ -53,10 +64,35 @@ PrintJobRange ComputePrintJobRange(std::span<const GammaPlotPoint> points, const
     }
     const float span = static_cast<float>(range.maxDepth - range.minDepth);
     if (scales.firstM >= span || !(scales.pageM > 0.0f))
-        range.pages = 1;
-    else
-        range.pages = static_cast<int>(std::ceil((span - scales.firstM) / scales.pageM)) + 1;
+        return range;
+    const double pages = static_cast<double>(std::ceil((span - scales.firstM) / scales.pageM)) + 1.0;
+    if (!(pages <= kMaxPrintPages)) {
+        range.fault = PrintJobFault::TooManyPages;
+        range.wantedPages = pages;
+        range.pages = 0;
+        return range;
+    }
+    range.pages = static_cast<int>(pages);
     return range;
+}
+
+std::string PrintJobRefusalText(const PrintJobRange& range)
+{
+    switch (range.fault) {
+    case PrintJobFault::None: return {};
+    case PrintJobFault::BadDepth: {
+        const std::string row = std::to_string(range.badRecord + 1);
+        if (!std::isfinite(range.badDepth))
+            return "打印数据第" + row + "行的井深不是有效数字，未打印！";
+        return "打印数据第" + row + "行的井深" + platform::FormatC("%g", static_cast<double>(range.badDepth)) +
+               "m超出范围（" + platform::FormatC("%.0f", -kPlotDepthLimit) + "～" +
+               platform::FormatC("%.0f", kPlotDepthLimit) + "m），未打印！";
+    }
+    case PrintJobFault::TooManyPages:
+        return platform::FormatC("打印页数过多（井深%dm至%dm需%.0f页），最多可打印%d页，未打印！", range.minDepth,
+                                 range.maxDepth, range.wantedPages, kMaxPrintPages);
+    }
+    return {};
 }
 
 PageDepths PageDepthRange(int page, const PrintJobRange& range, const PrintScales& scales)

@@ -8,6 +8,7 @@
 #include "shared/gamma_plot_point.h"
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,15 +32,37 @@ struct PrintScales {
 // depthScale is N of the depth scale 1 : N; grFullScale the API at the gamma track's right edge.
 PrintScales ComputePrintScales(const PrintMeasures& device, float depthScale, float grFullScale);
 
+// A job of more log pages than this is refused: a 10 km log at 1 : 100 takes some 340 pages, while
+// one stray depth far from the rest would make thousands.
+inline constexpr int kMaxPrintPages = 1000;
+
+// Why a print job is refused.
+enum class PrintJobFault {
+    None,
+    BadDepth,      // a depth that is no number or lies beyond kPlotDepthLimit
+    TooManyPages,  // more than kMaxPrintPages log pages
+};
+
 // The depth range of a print job (whole metres) and its count of log pages.
 struct PrintJobRange {
     int minDepth = 0;
     int maxDepth = 0;
     int pages = 1;
+    PrintJobFault fault = PrintJobFault::None;
+    std::size_t badRecord = 0;  // BadDepth: the record's index
+    float badDepth = 0.0f;      // BadDepth: its depth
+    double wantedPages = 0.0;   // TooManyPages: the pages the range would take
 };
 // From the floor of the shallowest to the ceiling of the deepest record, in any order. An empty
-// vector gives one page and leaves the depths at 0.
+// vector gives one page and leaves the depths at 0. Every depth is checked before any is
+// converted: the first one that is no number or lies beyond kPlotDepthLimit refuses the job
+// (BadDepth, depths 0, no pages), and so does a range of more than kMaxPrintPages log pages
+// (TooManyPages, its depths kept, no pages).
 PrintJobRange ComputePrintJobRange(std::span<const GammaPlotPoint> points, const PrintScales& scales);
+
+// The text of a refused job's box, naming the record (numbered from 1, as the table's rows) or the
+// pages; empty when the job is not refused.
+std::string PrintJobRefusalText(const PrintJobRange& range);
 
 // Depth range of log page (from 1); its end is never below the job's deepest whole metre.
 struct PageDepths {
@@ -49,6 +72,10 @@ struct PageDepths {
 PageDepths PageDepthRange(int page, const PrintJobRange& range, const PrintScales& scales);
 
 // ---- Curves
+
+// A computed position as the whole device pixel the drawing calls take, cut towards zero; one
+// far off the page is held at +-2^30 (NaN at 0), so no conversion overflows.
+int Px(double v);
 
 struct PrintPoint {
     int x = 0;

@@ -47,6 +47,14 @@ QPainterPath CurvePath(const std::vector<CurveSegment>& segments)
     return path;
 }
 
+bool ShowJobRefusal(const PrintJobRange& range)
+{
+    if (range.fault == PrintJobFault::None)
+        return false;
+    platform::MessageBox(PrintJobRefusalText(range), {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    return true;
+}
+
 bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
                 const std::function<void(QPainter& painter, int page)>& print, const std::function<void()>& end)
 {
@@ -56,7 +64,7 @@ bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
     const int pages = begin();
     int from = 1;
     int to = pages;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    if (pages >= 1 && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::clamp(printer.fromPage(), 1, pages);
         to = std::clamp(printer.toPage() > 0 ? printer.toPage() : pages, from, pages);
     }

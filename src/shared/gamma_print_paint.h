@@ -25,9 +25,13 @@ QPainterPath CurvePath(const std::vector<CurveSegment>& segments);
 // The print dialog (pages 1 to 65535) or the printer set-up on printer: true when accepted.
 bool AskPrinter(QPrinter& printer, platform::PrintDialogKind kind);
 
+// A job that ComputePrintJobRange refused: its box (a warning naming the record or the pages), and
+// true. False, and no box, for a job that may go on.
+bool ShowJobRefusal(const PrintJobRange& range);
+
 // Begins a painter on printer, asks begin() for the page count, has print() draw each page of
-// the printer's page range (all pages when it has none) and calls end() once the job is done.
-// False (and no end()) when the printer cannot start.
+// the printer's page range (all pages when it has none; none when begin() gives none) and calls
+// end() once the job is done. False (and no end()) when the printer cannot start.
 bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
                 const std::function<void(QPainter& painter, int page)>& print, const std::function<void()>& end);
 

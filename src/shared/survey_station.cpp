@@ -3,6 +3,7 @@
 #include "platform/byte_io.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
+#include "shared/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,11 +118,7 @@ TraceReadResult ReadTraceTable(const std::filesystem::path& path)
 std::vector<SurveyStation> BuildStations(const TraceTable& rows)
 {
     // A number beyond the float range reads 0, as every other cell read as a number.
-    auto number = [](const std::u16string& cell) {
-        const double value = platform::ParseDoubleLax(std::u16string_view(cell));
-        return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()) ? static_cast<float>(value)
-                                                                                          : 0.0f;
-    };
+    auto number = [](const std::u16string& cell) { return CellFloat(cell); };
     std::vector<SurveyStation> stations;
     stations.reserve(rows.size());
     for (const auto& row : rows) {

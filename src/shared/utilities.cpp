@@ -1,6 +1,9 @@
 #include "shared/utilities.h"
 
+#include "platform/text.h"
+
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -61,6 +64,13 @@ int IntToBcd(int value)
     for (int shift = 0; value > 0 && shift < 32; value /= 10, shift += 4)
         bcd |= static_cast<uint32_t>(value % 10) << shift;
     return static_cast<int>(bcd);
+}
+
+float CellFloat(std::u16string_view text)
+{
+    const double value = platform::ParseDoubleLax(text);
+    return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()) ? static_cast<float>(value)
+                                                                                      : 0.0f;
 }
 
 double RoundDecimals(double x, int n)

@@ -25,6 +25,10 @@ int IntToBcd(int value);
 // x rounded to n decimals, halves towards plus infinity: (2.25, 1) is 2.3, (-1.25, 1) is -1.2.
 double RoundDecimals(double x, int n);
 
+// The number a table cell gives as a 32-bit float: the lax text-to-number rule, narrowed; a
+// number beyond the float range reads 0, so no cell puts inf into a record or a plot.
+float CellFloat(std::u16string_view text);
+
 // True when every character is a digit, '.', '-' or a blank, in any order; the empty text too.
 bool IsNumericText(std::u16string_view text);
 bool IsNumericText(std::string_view text);

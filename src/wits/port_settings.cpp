@@ -64,7 +64,10 @@ std::string BuildPortSettingsText(std::string_view baud, std::string_view parity
 
 std::optional<platform::LineSettings> ParsePortSettings(std::string_view text, std::string* error)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    // Appended piece by piece: "\"" + a temporary string makes GCC 12 warn (-Wrestrict) of an
+    // overlap that cannot happen.
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
     const std::vector<std::string_view> fields = SplitFields(text);
     if (fields.size() != 4) {
         SetError(error, "port settings " + quoted + " are not \"<baud>,<parity>,<data bits>,<stop bits>\"");

@@ -2,6 +2,7 @@
 // reading back, the records the main program appends meanwhile (with the main program's own
 // writer in another process), a racing appender and a failing write.
 
+#include "address_space_limit.h"
 #include "curves/gamma_interpolation.h"
 #include "curves/gamma_interpolation_log.h"
 #include "displays/gamma_log.h"
@@ -143,6 +144,23 @@ TEST_F(GammaInterpolationLog, ReadingBack)
     const GammaLogLoad folder = LoadGammaInterpolationLog();
     EXPECT_EQ(folder.status, GammaLogLoadStatus::Failed);
     EXPECT_NE(folder.error.find("gmdepth_cz.log"), std::string::npos);
+}
+
+TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAllocated)
+{
+    // 2.4 GB of holes: 50 million records by its size.
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * 50'000'000));
+    const std::string text = "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载10000000条记录。";
+    // With 256 MB of address space to spare, the whole file could never be held.
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [&] {
+        const GammaLogLoad load = LoadGammaInterpolationLog();
+        return load.status == GammaLogLoadStatus::TooLarge && load.rows.empty() && load.error == text ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    const GammaLogLoad load = LoadGammaInterpolationLog();
+    EXPECT_EQ(load.status, GammaLogLoadStatus::TooLarge);
+    EXPECT_EQ(load.error, text);
+    EXPECT_FALSE(load.state.known);
 }
 
 TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)

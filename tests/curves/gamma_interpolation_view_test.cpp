@@ -2,6 +2,7 @@
 // settings dialog filled from the selection, the new rows in place of the stretch, the refusals
 // that leave the table as it was, and "Save/gmdepth_cz.log" written and read back.
 
+#include "address_space_limit.h"
 #include "curves/gm_smooth_dlg.h"
 #include "curves/program_variables.h"
 #include "curves/trace_dlg.h"
@@ -275,6 +276,15 @@ TEST_F(GammaInterpolationView, SavesAndReadsBackTheRows)
     ASSERT_EQ(m_prompts->Boxes().size(), 4u);
     EXPECT_NE(m_prompts->Boxes()[3].request.text.find("gmdepth_cz.log"), std::string::npos);
     EXPECT_EQ(m_prompts->Boxes()[3].request.icon, BoxIcon::Error);
+    EXPECT_EQ(Rows(), loaded);
+    fs::remove("Save/gmdepth_cz.log");
+
+    // A log too big to hold (2.4 GB of holes): the raw log's refusal, the table as it was.
+    ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth_cz.log", 8 + 48ull * 50'000'000));
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdLoadInterpolation);
+    ExpectBox(4, "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载10000000条记录。", "Tessalis",
+              BoxIcon::Warning);
     EXPECT_EQ(Rows(), loaded);
     fs::remove("Save/gmdepth_cz.log");
 

@@ -17,6 +17,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -271,6 +272,45 @@ TEST_F(GammaLogPrintViewTest, CancelPreviewAndSetup)
     });
     m_frame->Command(CMainFrame::kIdFilePrintSetup)->trigger();
     EXPECT_EQ(m_prompts->PrintDialogs().size(), 3u);
+}
+
+TEST_F(GammaLogPrintViewTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
+{
+    // A NaN depth: the preview is refused before it opens.
+    g_gammaPrintRecords[7].depth = std::nanf("");
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    m_frame->Command(CMainFrame::kIdFilePrintPreview)->trigger();
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "打印数据第8行的井深不是有效数字，未打印！");
+    EXPECT_TRUE(m_prompts->PrintDialogs().empty());
+
+    // -2e9 m in a typed cell.
+    g_gammaPrintRecords[7].depth = -2e9f;
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    m_frame->Command(CMainFrame::kIdFilePrintPreview)->trigger();
+    ASSERT_EQ(m_prompts->Boxes().size(), 2u);
+    EXPECT_EQ(m_prompts->Boxes()[1].request.text, "打印数据第8行的井深-2e+09m超出范围（-1000000～1000000m），未打印！");
+
+    // 1,000,000 m next to 100 m: refused once the printer is chosen, nothing printed.
+    g_gammaPrintRecords[7].depth = 1e6f;
+    const fs::path pdf = m_dir / "refused.pdf";
+    m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        ToPdf(device.Printer(), pdf);
+        return true;
+    });
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    m_frame->Command(CMainFrame::kIdFilePrint)->trigger();
+    ASSERT_EQ(m_prompts->Boxes().size(), 3u);
+    EXPECT_TRUE(QString::fromStdString(m_prompts->Boxes()[2].request.text)
+                    .contains(QRegularExpression(QString::fromUtf8("^打印页数过多（井深100m至1000000m需\\d+页），最多可打印1000页，未打印！$"))))
+        << m_prompts->Boxes()[2].request.text;
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(View().MinDepth(), 0);  // no job began
+
+    // Mended, the log prints as ever.
+    g_gammaPrintRecords[7].depth = 103.5f;
+    EXPECT_EQ(testenv::PdfPages(Print("after_refusal")), 3);
+    EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
 }
 
 TEST_F(GammaLogPrintViewTest, ScreenShowsTheLayoutName)

@@ -3,6 +3,8 @@
 
 #include "depth/gamma_history.h"
 
+#include "address_space_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +148,16 @@ TEST(GammaHistory, MergePairsEachDepthWithTheNearestProbeRecordWithinTwentySecon
          {Depth(100, t(0, 10))},
          {Probe(1, t(0, 0)), Probe(9, OleDateTime{0.0, OleDateTime::Invalid})},
          {1}},
+        // A damaged date marked valid but beyond the date-time range is no date at all.
+        {"huge depth dates undated",
+         {Depth(100, OleDateTime{1e300, OleDateTime::Valid}), Depth(101, OleDateTime{-1e300, OleDateTime::Valid}),
+          Depth(102, t(0, 10))},
+         {Probe(1, t(0, 0))},
+         {1}},
+        {"huge probe date undated",
+         {Depth(100, t(0, 10))},
+         {Probe(9, OleDateTime{1e300, OleDateTime::Valid}), Probe(1, t(0, 5))},
+         {1}},
         // Only the first record within the window and the one after it are compared: at 10:00:20
         // the search meets 10:00:00 (20 s) first and takes 10:00:10, not the exact 10:00:20.
         {"first in the window and its next",
@@ -211,6 +223,24 @@ TEST(GammaHistory, DepthLogRowsAndExportTexts)
 
     const depth::HistoryRow row{"1", "", "12.5", "", "", "", "", "x"};
     EXPECT_EQ(depth::ExportRowTexts(row), (std::vector<std::string>{"1", "0", "12.5", "0", "0", "0", "", "x"}));
+}
+
+TEST(GammaHistory, ADepthLogTooBigToListIsRefusedBeforeAnythingIsAllocated)
+{
+    const fs::path dir = fs::temp_directory_path() / ("gamma_history_big_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // 1.6 GB of holes: 100 million records by its size.
+    const fs::path log = dir / "depth.log";
+    ASSERT_TRUE(testenv::MakeSparseFile(log, 8 + 16ull * 100'000'000));
+    const std::string text =
+        log.generic_string() + "过大（1600000008字节，100000000条记录），最多可加载1000000条记录。";
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [&] {
+        const depth::DepthLogRead read = depth::ReadDepthLogRecords(log);
+        return read.status == depth::DepthLogReadStatus::TooLarge && read.records.empty() && read.error == text ? 0
+                                                                                                               : 1;
+    });
+    EXPECT_EQ(code, 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace

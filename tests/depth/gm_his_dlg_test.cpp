@@ -2,6 +2,7 @@
 // hole-depth log, the pairing by time, TVD from the stations, the workbook export and import, and
 // the print request.
 
+#include "address_space_limit.h"
 #include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
 #include "core/frame/job_session.h"
@@ -211,6 +212,26 @@ TEST_F(GammaHistoryTest, DatesRecordsByTheReadOutAndMergesThemWithTheDepthLog)
     EXPECT_EQ(Cell(0, 3), QStringLiteral("30.0"));  // (80 - 20) / 2
     EXPECT_EQ(Cell(0, 7), QStringLiteral("2024-07-01 10:00:18"));
     EXPECT_EQ(Cell(0, 2), QString());
+}
+
+TEST_F(GammaHistoryTest, ADepthLogTooBigToListIsRefusedAndTheTableStaysAsItWas)
+{
+    Open();
+    AppendDepth(1000.0f, 9, 59, 0);
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    Click(CGmHisDlg::kReadDepthLogButton);
+    ASSERT_EQ(Rows(), 1);
+
+    // 1.6 GB of holes: 100 million records by its size.
+    ASSERT_TRUE(testenv::MakeSparseFile(depth::kDepthLogPath, 8 + 16ull * 100'000'000));
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    Click(CGmHisDlg::kReadDepthLogButton);
+    ASSERT_EQ(prompts->Boxes().size(), 2u);
+    EXPECT_EQ(prompts->Boxes()[1].request.text,
+              "Save/depth.log过大（1600000008字节，100000000条记录），最多可加载1000000条记录。");
+    EXPECT_EQ(prompts->Boxes()[1].request.icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(dialog->DepthRecords().size(), 1u);
 }
 
 TEST_F(GammaHistoryTest, TvdStepAndAHeaderOnlyDepthLog)

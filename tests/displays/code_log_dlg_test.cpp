@@ -2,6 +2,7 @@
 // in place, clearing, and the workbook and text exports.
 #include "displays/code_log_dlg.h"
 
+#include "address_space_limit.h"
 #include "core/devices/lwd_bridge.h"
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
@@ -175,6 +176,28 @@ TEST_F(CodeLogDlgTest, ListsEveryWholeRecordInFileOrder)
         EXPECT_FALSE(HoldsFileOpen(kLog));
     }
     EXPECT_TRUE(m_prompts->Boxes().empty());
+}
+
+TEST_F(CodeLogDlgTest, AFileTooBigToListIsRefusedWithItsSizeAndTheListStaysEmpty)
+{
+    // 2.2 GB of holes: 50 million records by its size.
+    ASSERT_TRUE(testenv::MakeSparseFile(kLog, 44ull * 50'000'000));
+    const std::string text = "Save/decode.log过大（2200000000字节，50000000条记录），最多可加载1000000条记录。";
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Show();
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, text);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.icon, platform::BoxIcon::Warning);
+
+    // "导出数据" refuses it the same way and writes nothing.
+    const fs::path out = m_dir / "big.txt";
+    m_prompts->ExpectFile(out.string());
+    m_prompts->ExpectBox(BoxResult::Ok);
+    QTest::mouseClick(Button(1157), Qt::LeftButton);
+    ASSERT_EQ(m_prompts->Boxes().size(), 2u);
+    EXPECT_EQ(m_prompts->Boxes()[1].request.text, text);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(CodeLogDlgTest, WindowHasTheTemplatesLayout)

@@ -1,5 +1,6 @@
 #include "displays/decode_log.h"
 
+#include "address_space_limit.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,35 @@ TEST(DecodeLog, MissingFolderFailsWithOneBoxUntilAnAppendSucceeds)
     // A later failure tells again.
     fs::remove_all(dir / "Save");
     EXPECT_TRUE(log.Append(Record(16, 1.0f, 0.1f)).showBox);
+}
+
+}  // namespace
+
+namespace {
+
+// 2.2 GB of holes: 50 million records by its size.
+constexpr uint64_t kSparseDecodeLogSize = 44ull * 50'000'000;
+constexpr char kSparseDecodeLogText[] = "Save/decode.log过大（2200000000字节，50000000条记录），最多可加载1000000条记录。";
+
+TEST(DecodeLog, AReadOfAFileTooBigToListIsRefusedBeforeAnythingIsAllocated)
+{
+    const fs::path dir = testenv::FreshDir("decode-log-oversized");
+    fs::create_directory(dir / "Save");
+    testenv::ScopedCurrentDir cwd(dir);
+    ASSERT_TRUE(testenv::MakeSparseFile(kDecodeLogPath, kSparseDecodeLogSize));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [] {
+        const WholeLogRead read = ReadDecodeLog(kDecodeLogPath);
+        return read.status == WholeLogStatus::TooLarge && read.records.empty() && read.error == kSparseDecodeLogText
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0);
+
+    // Exactly the cap (and a torn tail) is read whole.
+    ASSERT_TRUE(testenv::MakeSparseFile(kDecodeLogPath, 44ull * kMaxDecodeLogRecords + 43));
+    const WholeLogRead read = ReadDecodeLog(kDecodeLogPath);
+    EXPECT_EQ(read.status, WholeLogStatus::Loaded);
+    EXPECT_EQ(read.records.size(), 44ull * kMaxDecodeLogRecords);
 }
 
 }  // namespace

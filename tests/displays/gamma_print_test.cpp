@@ -480,6 +480,44 @@ TEST_F(GammaPrintTest, APreviewRequestRunsThePageLoopAndShowsTheAskingDialogAgai
     EXPECT_EQ(m_prompts->PrintDialogs().back().paints, 0);
 }
 
+TEST_F(GammaPrintTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
+{
+    // A depth of 3e9 m in the history's table: the preview it asks for is refused, and the
+    // dialog comes back.
+    Header(500, 300, 0);
+    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    g_printPoints[5].depth = 3e9f;
+    PreviewOwner owner;
+    owner.show();
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    owner.AskForPreview(*m_frame);
+    ASSERT_TRUE(testenv::WaitFor([&] { return owner.isVisible(); }));
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "打印数据第6行的井深3e+09m超出范围（-1000000～1000000m），未打印！");
+    EXPECT_EQ(m_prompts->Boxes()[0].request.icon, platform::BoxIcon::Warning);
+    EXPECT_TRUE(m_prompts->PrintDialogs().empty());
+
+    // 1,000,000 m next to 0 m: refused once the printer is chosen, before anything is printed.
+    g_printPoints = testenv::GammaRecords({0.0f, 1e6f});
+    const fs::path pdf = m_dir / "refused.pdf";
+    m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        ToPdf(device.Printer(), pdf);
+        return true;
+    });
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrint));
+    ASSERT_EQ(m_prompts->Boxes().size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(m_prompts->Boxes()[1].request.text)
+                    .contains(QRegularExpression(QString::fromUtf8("^打印页数过多（井深0m至1000000m需\\d+页），最多可打印1000页，未打印！$"))))
+        << m_prompts->Boxes()[1].request.text;
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // The same records without the stray depth print as ever.
+    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    EXPECT_EQ(PdfPages(PrintWithDialog("after_refusal")), 1);
+    EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
+}
+
 TEST_F(GammaPrintTest, APreviewAfterTheAskingDialogIsGoneShowsNothingAndDoesNotCrash)
 {
     auto owner = std::make_unique<PreviewOwner>();

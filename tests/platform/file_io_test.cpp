@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,4 +264,114 @@ TEST(FileIo, StreamedRewriteFailingMidwayKeepsTheOldFile)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Content(path), before);
     EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"export.las"});
+}
+
+namespace {
+
+// Starts a rewrite of target in a child process, writes to it and has the child killed there,
+// between the write and the rename. The child's id, reaped.
+pid_t KillMidRewrite(const fs::path& target)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::AtomicFileWriter writer;
+        if (writer.Open(target) && writer.Write(std::string_view("half of the new content")))
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return child;
+}
+
+std::vector<std::string> Temporaries(const fs::path& dir)
+{
+    std::vector<std::string> names = testenv::FolderNames(dir);
+    std::erase_if(names, [](const std::string& n) { return n.find(".tmp-") == std::string::npos; });
+    return names;
+}
+
+}  // namespace
+
+TEST(FileIo, TheNextRewriteRemovesWhatAKilledRewriteOfTheSameFileLeft)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "gmdepth.log";
+    const auto other = dir / "gmdepth.log.bak";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1}));
+    for (int i = 0; i < 3; ++i)
+        KillMidRewrite(path);
+    const pid_t killedOther = KillMidRewrite(other);
+    // Each killed rewrite removed what the one before it left: one leftover of each file.
+    ASSERT_EQ(Temporaries(dir).size(), 2u);
+    // A name of another form is no temporary of ours, whatever its id.
+    const std::string foreign = ".gmdepth.log.tmp-" + std::to_string(killedOther) + "-x";
+    std::ofstream(dir / foreign) << "not ours";
+
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{2}));
+    EXPECT_EQ(Content(path), std::vector<uint8_t>{2});
+    // The other file's leftover waits for a rewrite of that file.
+    const std::vector<std::string> left = Temporaries(dir);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(std::count(left.begin(), left.end(), foreign));
+    EXPECT_TRUE(left[0].starts_with(".gmdepth.log.bak.tmp-") || left[1].starts_with(".gmdepth.log.bak.tmp-"));
+
+    // The streamed rewrite cleans up as well.
+    platform::AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(other));
+    ASSERT_TRUE(writer.Write(std::string_view("b")));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{foreign});
+}
+
+TEST(FileIo, ATemporaryOfARunningWriterIsNeverRemoved)
+{
+    const auto dir = testenv::FreshDir("file-io");
+    const auto path = dir / "depth.ini";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1}));
+
+    // A writer in another process, stopped between its write and its rename.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::AtomicFileWriter writer;
+        const bool opened = writer.Open(path) && writer.Write(std::string_view("child"));
+        char c = 'r';
+        (void)::write(ready[1], &c, 1);
+        (void)::read(go[0], &c, 1);
+        ::_exit(opened && writer.Commit() ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(Temporaries(dir).size(), 1u);
+
+    // The temporary of a gone writer whose lock another process still holds (a writer whose id
+    // this process cannot see), and one of this running process that holds no lock.
+    const pid_t gone = KillMidRewrite(dir / "scratch");
+    const std::string lockedName = ".depth.ini.tmp-" + std::to_string(gone) + "-0-1";
+    const std::string unlockedName = ".depth.ini.tmp-" + std::to_string(::getpid()) + "-0-2";
+    std::ofstream(dir / lockedName) << "locked";
+    std::ofstream(dir / unlockedName) << "alive";
+    const int lockedFd = ::open((dir / lockedName).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockedFd, 0);
+    ASSERT_EQ(::flock(lockedFd, LOCK_SH), 0);
+
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{2}));
+    EXPECT_EQ(Temporaries(dir).size(), 4u);  // the child's, the locked one, this process's, scratch's
+
+    // The child's rewrite still completes.
+    c = 'g';
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Content(path), (std::vector<uint8_t>{'c', 'h', 'i', 'l', 'd'}));
+    ::close(lockedFd);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
 }

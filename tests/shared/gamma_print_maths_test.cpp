@@ -89,6 +89,68 @@ TEST(GammaPrintMaths, SecondPageAtOneToHundredStartsAfterTheFirstPagesMetres)
     EXPECT_FLOAT_EQ(p2.end, 141.0f);
 }
 
+// Depths from a damaged record or a mistyped cell are refused before anything converts them, and
+// so is a range that would take more pages than a log needs; the box names the record or pages.
+TEST(GammaPrintMaths, DamagedDepthsAndOversizeJobsAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        float depthScale;
+        std::vector<float> depths;
+        PrintJobFault fault;
+        int lo, hi, pages;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"3e9", 500, {100.0f, 3e9f}, PrintJobFault::BadDepth, 0, 0, 0,
+         "打印数据第2行的井深3e+09m超出范围（-1000000～1000000m），未打印！"},
+        {"-2e9 first", 500, {-2e9f, 100.0f}, PrintJobFault::BadDepth, 0, 0, 0,
+         "打印数据第1行的井深-2e+09m超出范围（-1000000～1000000m），未打印！"},
+        {"just beyond the limit", 500, {0.0f, 1000000.125f}, PrintJobFault::BadDepth, 0, 0, 0,
+         "打印数据第2行的井深1e+06m超出范围（-1000000～1000000m），未打印！"},
+        {"NaN", 500, {100.0f, 101.0f, nan}, PrintJobFault::BadDepth, 0, 0, 0, "打印数据第3行的井深不是有效数字，未打印！"},
+        {"inf", 500, {inf, 100.0f}, PrintJobFault::BadDepth, 0, 0, 0, "打印数据第1行的井深不是有效数字，未打印！"},
+        {"-inf", 500, {100.0f, -inf}, PrintJobFault::BadDepth, 0, 0, 0, "打印数据第2行的井深不是有效数字，未打印！"},
+        {"1e6 beside 0", 500, {0.0f, 1e6f}, PrintJobFault::TooManyPages, 0, 1000000, 0,
+         "打印页数过多（井深0m至1000000m需6736页），最多可打印1000页，未打印！"},
+        {"-1e6 beside 1e6", 100, {-1e6f, 1e6f}, PrintJobFault::TooManyPages, -1000000, 1000000, 0,
+         "打印页数过多（井深-1000000m至1000000m需67358页），最多可打印1000页，未打印！"},
+        // At 1 : 100 the first page holds 24.36 m and every further one 29.69 m.
+        {"1000 pages", 100, {0.0f, 29680.0f}, PrintJobFault::None, 0, 29680, 1000, ""},
+        {"1002 pages", 100, {0.0f, 29720.0f}, PrintJobFault::TooManyPages, 0, 29720, 0,
+         "打印页数过多（井深0m至29720m需1002页），最多可打印1000页，未打印！"},
+        {"the limits themselves", 500, {-1e6f, -999990.5f}, PrintJobFault::None, -1000000, -999990, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintScales s = ComputePrintScales(kA4, c.depthScale, kFullScale);
+        const PrintJobRange r = ComputePrintJobRange(GammaRecords(c.depths), s);
+        EXPECT_EQ(r.fault, c.fault);
+        EXPECT_EQ(r.minDepth, c.lo);
+        EXPECT_EQ(r.maxDepth, c.hi);
+        EXPECT_EQ(r.pages, c.pages);
+        EXPECT_EQ(PrintJobRefusalText(r), c.text);
+    }
+}
+
+TEST(GammaPrintMaths, PositionsFarOffThePageAreHeldNotOverflowed)
+{
+    EXPECT_EQ(Px(12.9), 12);
+    EXPECT_EQ(Px(-12.9), -12);
+    EXPECT_EQ(Px(1e300), 1 << 30);
+    EXPECT_EQ(Px(-INFINITY), -(1 << 30));
+    EXPECT_EQ(Px(std::nan("")), 0);
+    // A gamma of 3e38 API lies far right of the track: its point is held, not converted from inf.
+    CurveFrame f{0.0f, 100.0f, 100, 100, 200, 2.0f, 10.0f};
+    const std::vector<CurveSegment> segs =
+        CurveSegments(GammaRecords({0, 1, 2, 3}, 3e38f), PrintCurve::Total, f);
+    ASSERT_EQ(segs.size(), 1u);
+    EXPECT_EQ(segs[0].p[0].x, 1 << 30);
+    EXPECT_EQ(segs[0].p[3].y, 230);
+}
+
 // ---- Curves
 
 constexpr CurveFrame kFrame{0.0f, 100.0f, 100, 100, 200, 2.0f, 10.0f};

@@ -1,0 +1,28 @@
+#include "shared/whole_log_read.h"
+
+#include "platform/record_log.h"
+#include "platform/text.h"
+
+WholeLogRead ReadWholeLog(const std::filesystem::path& path, std::size_t headerSize, std::size_t recordSize,
+                          std::size_t maxRecords)
+{
+    WholeLogRead result;
+    const platform::RecordLog log(path, headerSize, recordSize);
+    if (!log.Exists()) {
+        result.status = WholeLogStatus::Missing;
+        return result;
+    }
+    platform::RecordLog::SeenSize seen;
+    switch (log.ReadAllCapped(maxRecords, &result.header, &result.records, &seen, &result.error)) {
+    case platform::RecordLog::CappedRead::Read: result.status = WholeLogStatus::Loaded; break;
+    case platform::RecordLog::CappedRead::Failed: result.status = WholeLogStatus::Failed; break;
+    case platform::RecordLog::CappedRead::TooLarge:
+        result.status = WholeLogStatus::TooLarge;
+        result.error = platform::FormatC("%s过大（%llu字节，%llu条记录），最多可加载%llu条记录。",
+                                         path.generic_string().c_str(), static_cast<unsigned long long>(seen.bytes),
+                                         static_cast<unsigned long long>(seen.records),
+                                         static_cast<unsigned long long>(maxRecords));
+        break;
+    }
+    return result;
+}
