@@ -2,9 +2,17 @@
 // sequences (1 MPa raised-cosine pulses on a 10 MPa base), clean and with white noise of
 // sigma 0.1 MPa:
 //
-//   BM_Decode             CPulseDecoder::Decode alone, low-pass filtered
-//   BM_DecodeAndValues    Decode plus the decoded-value step (status, field walk, send delay)
+//   BM_Decode                CPulseDecoder::Decode alone, low-pass filtered
+//   BM_DecodeSampleAtATime   the baseline: the filter run one sample at a time (a dependent
+//                            chain of 67 adds and a 66-value shift per sample), as the decoder
+//                            did before it filtered a packet at once, feeding the rest of the
+//                            decoder as it is now
+//   BM_FilterPacket          the decoder's filter alone, a packet at a time
+//   BM_FilterSampleAtATime   the baseline's filter alone
+//   BM_DecodeAndValues       Decode plus the decoded-value step (status, field walk, send delay)
 //
+// Before timing, the two decodes run over the whole stream side by side and must agree bit for
+// bit (results, symbols, sample and display windows); a difference skips the benchmark.
 // Items are packets (one second of signal each); the target is 500,000 packets/s on one core.
 // allocs_per_packet counts operator new calls inside the timed loop (it must be 0).
 // PELORIN_BENCH_SMOKE=1 shrinks the stream to a few minutes for a quick run under the sanitizers.
@@ -18,8 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <array>
+#include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,6 +108,64 @@ void SetUpDecoder(CPulseDecoder& decoder)
     decoder.SetMinAmplitude(0.2f);
 }
 
+// The low-pass filter as the decoder ran it before: one sample at a time, the newest input at
+// line position 0, every entry moved one place up after each output.
+class SampleAtATimeFilter {
+public:
+    double Step(double x)
+    {
+        const auto& h = CPulseDecoder::FirCoefficients();
+        m_line[0] = x;
+        double y = 0.0;
+        for (int i = 0; i < CPulseDecoder::kFirTaps; ++i)
+            y += h[static_cast<std::size_t>(i)] * m_line[static_cast<std::size_t>(i)];
+        for (int i = CPulseDecoder::kFirTaps - 1; i >= 1; --i)
+            m_line[static_cast<std::size_t>(i)] = m_line[static_cast<std::size_t>(i - 1)];
+        return y;
+    }
+
+    // The packet's pressures filtered as Decode takes them (a negative result made 0).
+    std::array<float, CPulseDecoder::kPacketSamples> Packet(const SamplePacket& packet)
+    {
+        std::array<float, CPulseDecoder::kPacketSamples> values{};
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            const auto v = static_cast<float>(Step(packet.pressure[i]));
+            values[i] = v < 0.f ? 0.f : v;
+        }
+        return values;
+    }
+
+private:
+    std::array<double, CPulseDecoder::kFirTaps> m_line{};
+};
+
+// The decoder's trace of one packet, compared by bits.
+template <class T, std::size_t N>
+bool SameBits(const std::array<T, N>& a, const std::array<T, N>& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(T) * N) == 0;
+}
+
+// Empty when the packet-at-once decode and the baseline agree bit for bit over the stream.
+std::string Disagreement(const std::vector<SamplePacket>& packets)
+{
+    CPulseDecoder decoder;
+    CPulseDecoder baseline;
+    SetUpDecoder(decoder);
+    SetUpDecoder(baseline);
+    SampleAtATimeFilter filter;
+    SymbolBuffer symbols{};
+    SymbolBuffer baselineSymbols{};
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
+        const int32_t b = baseline.DecodeFiltered(baselineSymbols, packets[i], filter.Packet(packets[i]));
+        if (r != b || symbols != baselineSymbols || !SameBits(decoder.SampleWindow(), baseline.SampleWindow()) ||
+            !SameBits(decoder.DisplayWindow(), baseline.DisplayWindow()))
+            return "packet " + std::to_string(i) + " decodes differently from the sample-at-a-time baseline";
+    }
+    return {};
+}
+
 // Items are packets; allocations and `count` are reported per packet.
 void ReportPerPacket(benchmark::State& state, uint64_t allocationsBefore, const char* name, long count)
 {
@@ -107,9 +176,16 @@ void ReportPerPacket(benchmark::State& state, uint64_t allocationsBefore, const 
     state.counters[name] = benchmark::Counter(static_cast<double>(count) / packets);
 }
 
-void BM_Decode(benchmark::State& state)
+// Times decodeOne(decoder, symbols, packet) over the stream, once the two decodes are known to
+// agree on it.
+template <class DecodeOne>
+void TimeDecode(benchmark::State& state, DecodeOne&& decodeOne)
 {
     const std::vector<SamplePacket> packets = Stream(Sigma(state));
+    if (const std::string fault = Disagreement(packets); !fault.empty()) {
+        state.SkipWithError(fault.c_str());
+        return;
+    }
     CPulseDecoder decoder;
     SetUpDecoder(decoder);
     SymbolBuffer symbols{};
@@ -117,13 +193,59 @@ void BM_Decode(benchmark::State& state)
     long synced = 0;
     const uint64_t allocationsBefore = benchsupport::Allocations();
     for (auto _ : state) {
-        const int32_t r = decoder.Decode(symbols, packets[i], DecodeFilter::LowPass);
+        const int32_t r = decodeOne(decoder, symbols, packets[i]);
         benchmark::DoNotOptimize(r);
         synced += r >= 1;
         if (++i == packets.size())
             i = 0;
     }
     ReportPerPacket(state, allocationsBefore, "synced_share", synced);
+}
+
+void BM_Decode(benchmark::State& state)
+{
+    TimeDecode(state, [](CPulseDecoder& decoder, SymbolBuffer& symbols, const SamplePacket& packet) {
+        return decoder.Decode(symbols, packet, DecodeFilter::LowPass);
+    });
+}
+
+void BM_DecodeSampleAtATime(benchmark::State& state)
+{
+    SampleAtATimeFilter filter;
+    TimeDecode(state, [&filter](CPulseDecoder& decoder, SymbolBuffer& symbols, const SamplePacket& packet) {
+        return decoder.DecodeFiltered(symbols, packet, filter.Packet(packet));
+    });
+}
+
+// Times filterOne(packet) over the stream; items are packets.
+template <class FilterOne>
+void TimeFilter(benchmark::State& state, FilterOne&& filterOne)
+{
+    const std::vector<SamplePacket> packets = Stream(Sigma(state));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto out = filterOne(packets[i]);
+        benchmark::DoNotOptimize(out);
+        if (++i == packets.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FilterPacket(benchmark::State& state)
+{
+    CPulseDecoder decoder;
+    TimeFilter(state, [&decoder](const SamplePacket& packet) {
+        std::array<double, CPulseDecoder::kPacketSamples> out{};
+        decoder.FirFilterPacket(packet, out);
+        return out;
+    });
+}
+
+void BM_FilterSampleAtATime(benchmark::State& state)
+{
+    SampleAtATimeFilter filter;
+    TimeFilter(state, [&filter](const SamplePacket& packet) { return filter.Packet(packet); });
 }
 
 void BM_DecodeAndValues(benchmark::State& state)
@@ -150,6 +272,9 @@ void BM_DecodeAndValues(benchmark::State& state)
 
 // Argument: noise sigma in hundredths of a MPa.
 BENCHMARK(BM_Decode)->Arg(0)->Arg(10);
+BENCHMARK(BM_DecodeSampleAtATime)->Arg(0)->Arg(10);
+BENCHMARK(BM_FilterPacket)->Arg(10);
+BENCHMARK(BM_FilterSampleAtATime)->Arg(10);
 BENCHMARK(BM_DecodeAndValues)->Arg(0)->Arg(10);
 
 }  // namespace

@@ -59,7 +59,19 @@ std::string GammaRecordText(const GammaDepthRecord& record, int column)
 
 std::string GammaRecordText(const uint8_t* record, int column)
 {
-    return GammaRecordText(GammaDepthRecord::Read(record), column);
+    // A number column reads its one field, not the whole record with its date and time.
+    switch (column) {
+    case kColMd:
+        return FixedText(static_cast<double>(platform::LoadF32(record + GammaDepthRecord::kDepthOffset)), 2);
+    case kColTotal:
+    case kColUp:
+    case kColDown:
+    case kColLeft:
+    case kColRight:
+        return GammaText(platform::LoadF32(record + 4 * static_cast<std::size_t>(column - kColTotal)));
+    default:
+        return GammaRecordText(GammaDepthRecord::Read(record), column);
+    }
 }
 
 std::optional<CellValue> GammaRecordNumber(const uint8_t* record, int column)

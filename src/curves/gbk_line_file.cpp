@@ -157,6 +157,12 @@ LineWriteResult GbkLineWriter::WriteLine(std::string_view line)
     return m_file.Write(m_encoded) ? LineWriteResult::Written : LineWriteResult::WriteFailed;
 }
 
+LineWriteResult GbkLineWriter::WriteAsciiLine(std::string_view line)
+{
+    return m_file.Write(line) && m_file.Write(std::string_view("\r\n")) ? LineWriteResult::Written
+                                                                         : LineWriteResult::WriteFailed;
+}
+
 bool GbkLineWriter::Commit(std::string* error)
 {
     return m_file.Commit(error);

@@ -52,6 +52,8 @@ public:
     // NotEncodable (nothing appended) for a line with a character that has no GBK form;
     // WriteFailed once a write has failed, which Commit then reports.
     LineWriteResult WriteLine(std::string_view line);
+    // A line known to hold only ASCII and no CR or LF (numbers and blanks), written as it is.
+    LineWriteResult WriteAsciiLine(std::string_view line);
     bool Commit(std::string* error = nullptr);
     void Abandon() { m_file.Abandon(); }
 

@@ -34,7 +34,7 @@ struct LasSettings {
     std::string field;
     std::string location;
     std::string country;
-    std::string interval;  // the interval text, "0.1000"
+    std::string interval;  // the interval text, "0.1000": STEP of a one-row file
     int yAxis = 0;         // 0 measured depth, any other value true vertical depth
     bool gamma = true;     // check box "Gamma"
     bool highLow = true;   // check box "H/L Gm"
@@ -59,7 +59,10 @@ std::string LasProposedName(std::string_view savedWell, const platform::OleDateT
 // False when a header text holds a character that has no GBK form.
 bool LasHeaderEncodable(const LasSettings& settings);
 
-// STRT, STOP and STEP of the rows that will be written.
+// STRT, STOP and STEP of the rows that will be written. STEP is the spacing of the written
+// depths ("%0.4f") when every step between neighbours equals it within 0.0005 m, "0.0000" when
+// they are not evenly spaced; a single row has no spacing, and takes the interval text's number
+// when that is above 0.
 struct LasDepthRange {
     std::string start;
     std::string stop;
@@ -69,10 +72,14 @@ struct LasDepthRange {
 // Nothing when no row has a depth in the column the Y axis chooses.
 std::optional<LasDepthRange> ScanLasDepths(const LasSettings& settings, const LasTable& table);
 
+// What a line is known to hold: the data lines are ASCII by construction (digits, signs, points
+// and blanks), so they need no code-page conversion.
+enum class LasLineText { Any, Ascii };
+
 // The file's lines (UTF-8, without line ends) in order, each handed to sink, which returns
 // false to stop. The data lines come from the table as it is while they are written; range is
 // what ScanLasDepths found for it.
-using LasLineSink = std::function<bool(std::string_view line)>;
+using LasLineSink = std::function<bool(std::string_view line, LasLineText text)>;
 bool WriteLasLines(const LasSettings& settings, const LasDepthRange& range, const LasTable& table,
                    const LasLineSink& sink);
 
@@ -91,6 +98,10 @@ struct LasExportResult {
 
 // Writes the LAS file at path, replacing it atomically.
 LasExportResult ExportLasFile(const std::filesystem::path& path, const LasSettings& settings, const LasTable& table);
+// The same for a table whose depths ScanLasDepths has already found (range), with header texts
+// LasHeaderEncodable has accepted: the table is not scanned again.
+LasExportResult WriteLasFile(const std::filesystem::path& path, const LasSettings& settings, const LasDepthRange& range,
+                             const LasTable& table);
 
 // The "LAS" button of the print settings dialog, from its controls' values.
 struct LasExportRequest {

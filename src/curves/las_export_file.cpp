@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char* kCaption = "Las保存";
 
-void ShowNoDepthRows()
-{
-    platform::MessageBox("没有可导出的深度数据", kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
-}
-
 }  // namespace
 
 LasExportResult ExportLasFile(const std::filesystem::path& path, const LasSettings& settings, const LasTable& table)
@@ -29,14 +24,21 @@ LasExportResult ExportLasFile(const std::filesystem::path& path, const LasSettin
         result.status = LasExportStatus::NoDepthRows;
         return result;
     }
+    return WriteLasFile(path, settings, *range, table);
+}
+
+LasExportResult WriteLasFile(const std::filesystem::path& path, const LasSettings& settings, const LasDepthRange& range,
+                             const LasTable& table)
+{
+    LasExportResult result;
     GbkLineWriter writer;
     if (!writer.Open(path, &result.error)) {
         result.status = LasExportStatus::WriteFailed;
         return result;
     }
     bool encoded = true;
-    WriteLasLines(settings, *range, table, [&](std::string_view line) {
-        const LineWriteResult written = writer.WriteLine(line);
+    WriteLasLines(settings, range, table, [&](std::string_view line, LasLineText text) {
+        const LineWriteResult written = text == LasLineText::Ascii ? writer.WriteAsciiLine(line) : writer.WriteLine(line);
         encoded = written != LineWriteResult::NotEncodable;
         return written == LineWriteResult::Written;
     });
@@ -59,8 +61,11 @@ LasExportResult ExportLas(const LasExportRequest& request, const LasTable& table
         result.status = LasExportStatus::NotEncodable;
         return result;
     }
-    if (!ScanLasDepths(settings, table)) {
-        ShowNoDepthRows();
+    // The range found here is the one written: the save dialog is modal, so the table cannot
+    // change in between.
+    const std::optional<LasDepthRange> range = ScanLasDepths(settings, table);
+    if (!range) {
+        platform::MessageBox("没有可导出的深度数据", kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         result.status = LasExportStatus::NoDepthRows;
         return result;
     }
@@ -73,7 +78,7 @@ LasExportResult ExportLas(const LasExportRequest& request, const LasTable& table
         return result;
     }
 
-    result = ExportLasFile(*path, settings, table);
+    result = WriteLasFile(*path, settings, *range, table);
     switch (result.status) {
     case LasExportStatus::Written:
         platform::MessageBox("保存完毕！", kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
@@ -83,8 +88,6 @@ LasExportResult ExportLas(const LasExportRequest& request, const LasTable& table
                              platform::BoxIcon::Warning);
         break;
     case LasExportStatus::NoDepthRows:
-        ShowNoDepthRows();
-        break;
     case LasExportStatus::Cancelled:
     case LasExportStatus::NotEncodable:
         break;

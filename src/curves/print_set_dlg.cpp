@@ -388,7 +388,7 @@ void CPrintSetDlg::OnExportLas()
         table.cell = [&model](std::size_t row, curves::LasColumn column, std::string& text) {
             static constexpr int kColumnOf[] = {curves::kColMd,   curves::kColTvd,  curves::kColTotal, curves::kColUp,
                                                 curves::kColDown, curves::kColLeft, curves::kColRight};
-            text = model.Text(static_cast<int>(row), kColumnOf[static_cast<int>(column)]).toStdString();
+            text = model.Utf8Text(static_cast<int>(row), kColumnOf[static_cast<int>(column)]);
         };
     }
     if (curves::ExportLas(request, table).status == curves::LasExportStatus::NotEncodable)

@@ -597,6 +597,9 @@ TEST_F(PressureReplayTest, RemovingTheFileHaltsWithTheJobBack)
     ASSERT_EQ(m_pipeline.ReplayStep().status, ReplayStepResult::Status::Stepped);
     fs::remove(path);
 
+    // The blocks already read play on; the next read of the file finds it gone.
+    for (int k = 1; k < 5; ++k)
+        ASSERT_EQ(m_pipeline.ReplayStep().status, ReplayStepResult::Status::Stepped) << k;
     const ReplayStepResult halted = m_pipeline.ReplayStep();
     EXPECT_EQ(halted.status, ReplayStepResult::Status::Halted);
     EXPECT_FALSE(halted.detail.empty());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -94,6 +96,53 @@ TEST(PulseDecoder, FilterPassesAStepAfterItsLengthAndKeepsItsLinePerDecoder)
     // Reset leaves the filter history: the next output still sees the step.
     a.Reset();
     EXPECT_NEAR(a.FirFilter(2.0), 2.0, 1e-12);
+}
+
+// A packet's ten outputs at once are the ten single steps bit for bit, over pressures of every
+// sign and size, and a decode fed by single steps sees the same windows and symbols.
+TEST(PulseDecoder, PacketFilterIsTheSingleStepsBitForBit)
+{
+    std::mt19937 rng(7);
+    std::normal_distribution<float> pressure(10.f, 3.f);
+    std::uniform_real_distribution<float> wild(-1e6f, 1e6f);
+    CPulseDecoder packetWise;
+    CPulseDecoder stepWise;
+    CPulseDecoder fed;
+    SymbolBuffer packetSymbols{};
+    SymbolBuffer fedSymbols{};
+    for (int k = 0; k < 2000; ++k) {
+        SamplePacket packet;
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            packet.pressure[i] = k % 50 == 7 ? wild(rng) : k % 50 == 8 ? -pressure(rng) : pressure(rng);
+            packet.ticks[i] = static_cast<uint16_t>(k * 10 + static_cast<int>(i));
+        }
+        std::array<float, CPulseDecoder::kPacketSamples> filtered{};
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            const double step = stepWise.FirFilter(packet.pressure[i]);
+            filtered[i] = static_cast<float>(step) < 0.f ? 0.f : static_cast<float>(step);
+        }
+        const int32_t r = packetWise.Decode(packetSymbols, packet, DecodeFilter::LowPass);
+        ASSERT_EQ(r, fed.DecodeFiltered(fedSymbols, packet, filtered)) << "packet " << k;
+        ASSERT_EQ(std::memcmp(packetWise.SampleWindow().data(), fed.SampleWindow().data(), sizeof(float) * 80), 0)
+            << "packet " << k;
+        ASSERT_EQ(std::memcmp(packetWise.DisplayWindow().data(), fed.DisplayWindow().data(), sizeof(float) * 80), 0)
+            << "packet " << k;
+        ASSERT_EQ(packetSymbols, fedSymbols) << "packet " << k;
+    }
+    // The raw outputs too, not only their float forms.
+    CPulseDecoder again;
+    CPulseDecoder single;
+    for (int k = 0; k < 200; ++k) {
+        SamplePacket packet;
+        for (float& p : packet.pressure)
+            p = wild(rng);
+        std::array<double, CPulseDecoder::kPacketSamples> out{};
+        again.FirFilterPacket(packet, out);
+        for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+            const double step = single.FirFilter(packet.pressure[i]);
+            ASSERT_EQ(std::memcmp(&out[i], &step, sizeof step), 0) << "packet " << k << " sample " << i;
+        }
+    }
 }
 
 TEST(PulseDecoder, TickArithmetic)
@@ -383,6 +432,36 @@ TEST(PulseDecoder, RejectedPulseIsStillDrawn)
     EXPECT_EQ(d.PulseCount(), 0);
     EXPECT_GT(drawn, 0.5f);
     EXPECT_EQ(symbols, Untouched());
+}
+
+// From its centre on, a drawn pulse is the raised cosine of its height bit for bit, also after
+// the pulse width changes.
+TEST(PulseDecoder, DrawnPulseIsTheRaisedCosineOfItsWidth)
+{
+    CPulseDecoder d;
+    SymbolBuffer symbols{};
+    int checked = 0;
+    for (int width : {10, 15, 7}) {
+        ASSERT_TRUE(d.SetPulseWidth(width));
+        const auto packets = PulseStream({200.0}, width, 1.f, 10.f, 40, static_cast<uint16_t>(1000 * width));
+        for (const SamplePacket& p : packets) {
+            const int32_t before = d.LastDrawnTick();
+            d.Decode(symbols, p, DecodeFilter::LowPass);
+            if (d.LastDrawnTick() == before)
+                continue;
+            const auto& ticks = d.TickWindow();
+            const auto c = static_cast<int>(std::find(ticks.begin(), ticks.end(), d.LastDrawnTick()) - ticks.begin());
+            ASSERT_LE(c + width, 79);
+            const double half = d.DisplayWindow()[static_cast<std::size_t>(c)] / 2.0;
+            for (int m = 0; m <= width; ++m) {
+                const auto expected = static_cast<float>(half + half * std::cos(m * std::numbers::pi / width));
+                const float drawn = d.DisplayWindow()[static_cast<std::size_t>(c + m)];
+                ASSERT_EQ(std::memcmp(&drawn, &expected, sizeof drawn), 0) << "W " << width << " m " << m;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST(PulseDecoder, FilteredPulseStreamDecodesItsSymbols)

@@ -303,36 +303,51 @@ TEST_F(WaveFileTest, ReplayFileStepsThroughWholeBlocksWithTheBarPosition)
     EXPECT_EQ(file.ReadBlock(5).block, NumberedBlock(5));  // back to an earlier block
 }
 
-TEST_F(WaveFileTest, ReplayFileNoticesRemovalAndReplacement)
+// The path is looked at again when the read buffer refills, not on every block: what the buffer
+// holds is replayed as read, and a replacement, a change in place, a truncation or a removal
+// shows from the next refill on.
+TEST_F(WaveFileTest, ReplayFileNoticesRemovalAndReplacementAtTheNextRefill)
 {
+    constexpr std::size_t kBuffer = WaveReplayFile::kBufferBlocks;
     const fs::path path = m_dir / "r.wfm";
-    WriteBytes(path, FileBytes(HeaderWithWidth(15), 4));
+    WriteBytes(path, FileBytes(HeaderWithWidth(15), kBuffer + 2));
     WaveReplayFile file;
     ASSERT_TRUE(file.Open(path));
     ASSERT_EQ(file.ReadBlock(0).status, WaveReplayFile::StepStatus::Block);
 
-    // Replaced by a file of 2 blocks whose block 1 differs: the new file is read.
-    std::vector<uint8_t> other = FileBytes(HeaderWithWidth(15), 2);
-    NumberedBlock(77).Write(other.data() + 207 + 76);
+    // Replaced by a file one block longer whose blocks 1 and kBuffer differ: block 1 is still the
+    // buffered one, the refill at kBuffer reads the new file to its end.
+    std::vector<uint8_t> other = FileBytes(HeaderWithWidth(15), kBuffer + 3);
+    NumberedBlock(78).Write(other.data() + 207 + 76);
+    NumberedBlock(77).Write(other.data() + 207 + 76 * kBuffer);
     WriteBytes(path, other);
-    const WaveReplayFile::Step step = file.ReadBlock(1);
+    EXPECT_EQ(file.ReadBlock(1).block, NumberedBlock(1));
+    const WaveReplayFile::Step step = file.ReadBlock(kBuffer);
     ASSERT_EQ(step.status, WaveReplayFile::StepStatus::Block);
     EXPECT_EQ(step.block, NumberedBlock(77));
-    EXPECT_EQ(file.ReadBlock(2).status, WaveReplayFile::StepStatus::End);
+    EXPECT_EQ(file.ReadBlock(kBuffer + 2).block, NumberedBlock(kBuffer + 2));
+    EXPECT_EQ(file.ReadBlock(kBuffer + 3).status, WaveReplayFile::StepStatus::End);
 
-    // Changed in place (same file, same length, a new time): read again, not from the buffer.
+    // Changed in place (same file, same length): the next refill reads the new bytes.
     {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         std::array<uint8_t, 76> bytes{};
         NumberedBlock(55).Write(bytes.data());
-        f.seekp(207 + 76);
+        f.seekp(207 + 76 * 2);
         f.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
-    EXPECT_EQ(file.ReadBlock(1).block, NumberedBlock(55));
+    EXPECT_EQ(file.ReadBlock(2).block, NumberedBlock(55));  // back before the buffer: a refill
 
+    // Cut to 3 blocks: the buffered blocks still play, the refill ends the replay.
+    fs::resize_file(path, 207 + 76 * 3);
+    EXPECT_EQ(file.ReadBlock(3).block, NumberedBlock(3));
+    EXPECT_EQ(file.ReadBlock(2 + kBuffer).status, WaveReplayFile::StepStatus::End);
+
+    // Removed: the refill finds it gone.
+    ASSERT_EQ(file.ReadBlock(0).status, WaveReplayFile::StepStatus::Block);
     fs::remove(path);
-    const WaveReplayFile::Step gone = file.ReadBlock(1);
+    EXPECT_EQ(file.ReadBlock(1).status, WaveReplayFile::StepStatus::Block);
+    const WaveReplayFile::Step gone = file.ReadBlock(kBuffer);
     EXPECT_EQ(gone.status, WaveReplayFile::StepStatus::Gone);
     EXPECT_FALSE(gone.detail.empty());
 }

@@ -55,6 +55,17 @@ TEST(GammaRecordText, ShowsTheCellsOfALoadedRecord)
     EXPECT_EQ(GammaRecordText(values, kColLeft), "0.1");
     EXPECT_EQ(GammaRecordText(values, kColRight), "");
     EXPECT_EQ(GammaRecordText(Record(0.0f, 1.0f, 1), kColTotal), "");
+
+    // The same straight from the log's 48 bytes, a different value in every gamma column.
+    GammaDepthRecord distinct = r;
+    distinct.upGamma = 12.34f;
+    distinct.downGamma = 23.4f;
+    distinct.leftGamma = 34.5f;
+    distinct.rightGamma = 45.6f;
+    std::array<uint8_t, GammaDepthRecord::kSize> bytes{};
+    distinct.Write(bytes.data());
+    for (int column = 1; column <= 9; ++column)
+        EXPECT_EQ(GammaRecordText(bytes.data(), column), GammaRecordText(distinct, column)) << column;
 }
 
 TEST(GammaRecordText, StateAndTimeTexts)

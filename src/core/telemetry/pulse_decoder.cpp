@@ -1,13 +1,14 @@
 #include "core/telemetry/pulse_decoder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
 
 constexpr int kPeakFirst = 35;  // peaks are looked for in window entries 35..44
 constexpr int kPeakLast = 44;
-constexpr int kPacketSamples = static_cast<int>(SamplePacket::kSamples);
 constexpr int kTickWrap = 65536;
 
 std::array<double, CPulseDecoder::kFirTaps> MakeFirCoefficients()
@@ -77,26 +78,43 @@ const std::array<double, CPulseDecoder::kFirTaps>& CPulseDecoder::FirCoefficient
 double CPulseDecoder::FirFilter(double x)
 {
     const auto& h = FirCoefficients();
-    m_firLine[0] = x;
+    m_firLine[kFirHistory] = x;
     double y = 0.0;
     for (int i = 0; i < kFirTaps; ++i)
-        y += h[static_cast<std::size_t>(i)] * m_firLine[static_cast<std::size_t>(i)];
-    for (int i = kFirTaps - 1; i >= 1; --i)
-        m_firLine[static_cast<std::size_t>(i)] = m_firLine[static_cast<std::size_t>(i - 1)];
+        y += h[static_cast<std::size_t>(i)] * m_firLine[static_cast<std::size_t>(kFirHistory - i)];
+    std::copy(m_firLine.begin() + 1, m_firLine.begin() + kFirHistory + 1, m_firLine.begin());
     return y;
 }
 
-void CPulseDecoder::PushSamples(const SamplePacket& packet, DecodeFilter filter)
+void CPulseDecoder::FirFilterPacket(const SamplePacket& packet, std::array<double, kPacketSamples>& out)
 {
-    std::array<float, SamplePacket::kSamples> values{};
-    for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
-        if (filter == DecodeFilter::LowPass) {
-            float v = static_cast<float>(FirFilter(packet.pressure[i]));
-            values[i] = v < 0.f ? 0.f : v;
-        } else {
-            values[i] = packet.pressure[i];
+    const auto& h = FirCoefficients();
+    for (std::size_t k = 0; k < SamplePacket::kSamples; ++k)
+        m_firLine[kFirHistory + k] = packet.pressure[k];
+    // Ten independent sums side by side, two to a vector, each over taps 0..66 in the order of
+    // FirFilter: every output keeps its rounding while the adds no longer wait on one another.
+    using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+    constexpr std::size_t kPairs = SamplePacket::kSamples / 2;
+    Pair y[kPairs] = {};
+    for (int i = 0; i < kFirTaps; ++i) {
+        const double tap = h[static_cast<std::size_t>(i)];
+        const Pair taps = {tap, tap};
+        const double* x = m_firLine.data() + (kFirHistory - i);
+        for (std::size_t j = 0; j < kPairs; ++j) {
+            Pair inputs;
+            std::memcpy(&inputs, x + 2 * j, sizeof inputs);
+            y[j] += taps * inputs;
         }
     }
+    std::copy(m_firLine.begin() + kPacketSamples, m_firLine.end(), m_firLine.begin());
+    for (std::size_t j = 0; j < kPairs; ++j) {
+        out[2 * j] = y[j][0];
+        out[2 * j + 1] = y[j][1];
+    }
+}
+
+void CPulseDecoder::PushSamples(const SamplePacket& packet, const std::array<float, kPacketSamples>& values)
+{
     for (int j = 0; j < kWindow - kPacketSamples; ++j) {
         const auto to = static_cast<std::size_t>(j);
         const auto from = static_cast<std::size_t>(j + kPacketSamples);
@@ -118,8 +136,28 @@ void CPulseDecoder::PushSamples(const SamplePacket& packet, DecodeFilter filter)
 int32_t CPulseDecoder::Decode(SymbolBuffer& symbols, const SamplePacket& packet, DecodeFilter filter)
 {
     // Any value other than the two is treated as raw: no drawing, no filter history touched.
-    const bool lowPass = filter == DecodeFilter::LowPass;
-    PushSamples(packet, lowPass ? DecodeFilter::LowPass : DecodeFilter::Raw);
+    if (filter != DecodeFilter::LowPass)
+        return DecodeValues(symbols, packet, packet.pressure, false);
+    std::array<double, kPacketSamples> filtered{};
+    FirFilterPacket(packet, filtered);
+    std::array<float, kPacketSamples> values{};
+    for (std::size_t i = 0; i < SamplePacket::kSamples; ++i) {
+        const auto v = static_cast<float>(filtered[i]);
+        values[i] = v < 0.f ? 0.f : v;
+    }
+    return DecodeValues(symbols, packet, values, true);
+}
+
+int32_t CPulseDecoder::DecodeFiltered(SymbolBuffer& symbols, const SamplePacket& packet,
+                                      const std::array<float, kPacketSamples>& filtered)
+{
+    return DecodeValues(symbols, packet, filtered, true);
+}
+
+int32_t CPulseDecoder::DecodeValues(SymbolBuffer& symbols, const SamplePacket& packet,
+                                    const std::array<float, kPacketSamples>& values, bool lowPass)
+{
+    PushSamples(packet, values);
 
     if (!lowPass) {
         for (int j = kPeakFirst; j <= kPeakLast; ++j)
@@ -181,12 +219,19 @@ int32_t CPulseDecoder::Decode(SymbolBuffer& symbols, const SamplePacket& packet,
 void CPulseDecoder::DrawPulse(int c, float amplitude)
 {
     const int W = m_pulseWidth;
-    const double pi = std::numbers::pi;
+    // cos((k - c)pi/W) depends on k - c and W alone: worked out once per width, with the same
+    // expression, instead of 2W + 1 times per pulse.
+    if (m_cosineWidth != W) {
+        const double pi = std::numbers::pi;
+        for (int m = -W; m <= W; ++m)
+            m_cosine[static_cast<std::size_t>(m + W)] = std::cos(m * pi / W);
+        m_cosineWidth = W;
+    }
     const double half = amplitude / 2.0;
     for (int k = c - W; k <= c + W; ++k) {
         if (k < 0 || k >= kWindow)
             continue;
-        const double v = half + half * std::cos((k - c) * pi / W);
+        const double v = half + half * m_cosine[static_cast<std::size_t>(k - c + W)];
         float& entry = m_display[static_cast<std::size_t>(k)];
         if (k >= c || !(v < entry))
             entry = static_cast<float>(v);

@@ -31,6 +31,7 @@ public:
     static constexpr int kWindow = 80;
     static constexpr int kMaxPulses = 256;
     static constexpr int kFirTaps = 67;
+    static constexpr int kPacketSamples = static_cast<int>(SamplePacket::kSamples);
     static constexpr int kDefaultPulseWidth = 15;
     static constexpr float kDefaultMinAmplitude = 0.05f;
     // Wider pulses would draw (c +- W) and analyse (p + 1.4W) outside the 80-entry windows, and
@@ -49,6 +50,11 @@ public:
 
     // One packet. The symbol buffer is rewritten only when the result is 0 or more.
     int32_t Decode(SymbolBuffer& symbols, const SamplePacket& packet, DecodeFilter filter);
+    // The low-pass Decode of a packet whose pressures the caller has filtered already (negative
+    // results made 0); the filter history is not touched. The benchmark feeds it from a filter
+    // of its own to time the rest of the decoder against it.
+    int32_t DecodeFiltered(SymbolBuffer& symbols, const SamplePacket& packet,
+                           const std::array<float, kPacketSamples>& filtered);
 
     // Display window and pulse list cleared; the other windows, W, the minimum amplitude, the
     // filter history and the last drawn pulse tick stay.
@@ -88,13 +94,18 @@ public:
     static const std::array<double, kFirTaps>& FirCoefficients();
     // One filter step on this decoder's delay line.
     double FirFilter(double x);
+    // The ten filter steps of one packet at once: out[k] is, bit for bit, what FirFilter would
+    // return for pressure k after pressures 0..k-1 (each output still summed tap 0 to 66).
+    void FirFilterPacket(const SamplePacket& packet, std::array<double, kPacketSamples>& out);
     // Stores a pulse of window index c with measured height A and rebuilds the symbols.
     int32_t AddPulse(int c, float amplitude, SymbolBuffer& symbols);
     // AddPulse for a pulse given by its tick and centre sample instead of a window index.
     int32_t AddPulseAt(int32_t tick, float centreSample, float amplitude, SymbolBuffer& symbols);
 
 private:
-    void PushSamples(const SamplePacket& packet, DecodeFilter filter);
+    int32_t DecodeValues(SymbolBuffer& symbols, const SamplePacket& packet,
+                         const std::array<float, kPacketSamples>& values, bool lowPass);
+    void PushSamples(const SamplePacket& packet, const std::array<float, kPacketSamples>& values);
     void DrawPulse(int c, float amplitude);
     int32_t BuildSymbols(SymbolBuffer& symbols);
     // Slot of a pulse and its symbol; false when the slot lies outside 0..255.
@@ -109,7 +120,13 @@ private:
     std::array<StoredPulse, kMaxPulses> m_pulses{};
     int32_t m_pulseCount = 0;
     int32_t m_referenceTick = -1;
-    // Kept across Reset, so the first packets after a reset still see the previous signal.
-    std::array<double, kFirTaps> m_firLine{};
+    // The filter's inputs, oldest first: between packets entries 0..65 hold the last 66, and a
+    // packet's ten go after them while it is filtered. Kept across Reset, so the first packets
+    // after a reset still see the previous signal.
+    static constexpr int kFirHistory = kFirTaps - 1;
+    std::array<double, kFirHistory + kPacketSamples> m_firLine{};
     int32_t m_lastDrawnTick = 0;
+    // cos(m pi / W) for m = -W..W, for the width m_cosineWidth (0: not yet worked out).
+    std::array<double, 2 * kMaxPulseWidth + 1> m_cosine{};
+    int m_cosineWidth = 0;
 };

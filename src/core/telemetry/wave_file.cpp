@@ -244,8 +244,6 @@ Identity IdentityOf(const struct stat& st)
     id.device = static_cast<uint64_t>(st.st_dev);
     id.inode = static_cast<uint64_t>(st.st_ino);
     id.length = static_cast<uint64_t>(st.st_size);
-    id.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    id.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     return id;
 }
 
@@ -332,18 +330,19 @@ WaveReplayFile::Step WaveReplayFile::ReadBlock(std::size_t index)
         step.detail = "no replay file open";
         return step;
     }
-    Identity now;
-    if (!Refresh(now, step.detail)) {
-        step.status = StepStatus::Gone;
-        return step;
-    }
-    const std::size_t blocks = wavefile::BlocksInLength(now.length);
-    if (index >= blocks) {
-        step.status = StepStatus::End;
-        return step;
-    }
-
-    if (!(now == m_buffered) || index < m_bufferFirst || index >= m_bufferFirst + m_bufferCount) {
+    // The path is looked at again only when the buffer runs out: blocks already read come from
+    // it, and a removal, replacement or change of the file shows at the next refill.
+    if (index < m_bufferFirst || index >= m_bufferFirst + m_bufferCount) {
+        Identity now;
+        if (!Refresh(now, step.detail)) {
+            step.status = StepStatus::Gone;
+            return step;
+        }
+        const std::size_t blocks = wavefile::BlocksInLength(now.length);
+        if (index >= blocks) {
+            step.status = StepStatus::End;
+            return step;
+        }
         const std::size_t count = std::min(kBufferBlocks, blocks - index);
         m_buffer.resize(kBufferBlocks * kBlockSize);
         if (!platform::ReadFullyAt(m_fd, m_buffer.data(), count * kBlockSize, kHeaderSize + uint64_t{kBlockSize} * index)) {
@@ -352,7 +351,7 @@ WaveReplayFile::Step WaveReplayFile::ReadBlock(std::size_t index)
             step.detail = FileErrorText("cannot read", m_path, errno);
             return step;
         }
-        m_buffered = now;
+        m_bufferedLength = now.length;
         m_bufferFirst = index;
         m_bufferCount = count;
     }
@@ -360,6 +359,6 @@ WaveReplayFile::Step WaveReplayFile::ReadBlock(std::size_t index)
     step.status = StepStatus::Block;
     step.block = WaveBlock::Read(m_buffer.data() + (index - m_bufferFirst) * kBlockSize);
     const uint64_t after = kHeaderSize + uint64_t{kBlockSize} * (index + 1);
-    step.barPosition = static_cast<int>(std::min<uint64_t>(100, after * 100 / now.length));
+    step.barPosition = static_cast<int>(std::min<uint64_t>(100, after * 100 / m_bufferedLength));
     return step;
 }

@@ -118,9 +118,9 @@ private:
 };
 
 // The file side of a replay. The file stays open between steps and is read through a buffer of
-// whole blocks, but each step checks that the path still names it: a removed file ends the replay
-// as "gone", a replaced one is reopened and read from then on, as a step that opens the path
-// afresh would; a file changed in place (new length or time) is read again.
+// whole blocks; each refill of the buffer checks that the path still names the file: a removed
+// file ends the replay as "gone", a replaced one is reopened and read from then on, and a file
+// that grew or shrank is read at its new length. Blocks already in the buffer are replayed as read.
 class WaveReplayFile {
 public:
     enum class StepStatus {
@@ -161,10 +161,6 @@ private:
         uint64_t device = 0;
         uint64_t inode = 0;
         uint64_t length = 0;
-        int64_t modifiedSeconds = 0;
-        int64_t modifiedNanoseconds = 0;
-
-        bool operator==(const Identity&) const = default;
     };
 
     // The path's current identity; reopens the path when it names another file. False (with the
@@ -174,8 +170,8 @@ private:
     std::filesystem::path m_path;
     PulseModeRecord m_header{};
     int m_fd = -1;
-    Identity m_opened;        // the file the descriptor reads
-    Identity m_buffered;      // the file as it was when the buffer was filled
+    Identity m_opened;              // the file the descriptor reads
+    uint64_t m_bufferedLength = 0;  // its length when the buffer was filled
     std::size_t m_bufferFirst = 0;
     std::size_t m_bufferCount = 0;
     std::vector<uint8_t> m_buffer;
