@@ -51,6 +51,7 @@ public:
     // Writes the committed text, unchecked, into the cell the editor was opened over, then
     // CellEdited(). Result 1.
     intptr_t OnCellEditDone(const CellEditDone& done);
+    // Ignored (result 0): the editor has pasted into itself.
     intptr_t OnCellPaste();
 
     Cell CurrentCell() const { return m_current; }

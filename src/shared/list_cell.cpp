@@ -106,7 +106,31 @@ void CListCell::OnEditPaste()
     if (m_owner)
         m_owner->PostMessage(messages::WM_CELL_PASTE, 0, 0);
     if (m_pasteIntoEditor)
-        paste();
+        PasteAsTyped();
+}
+
+void CListCell::PasteAsTyped()
+{
+    QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    // Typing cannot give a line break: a one-line edit takes the first line.
+    const auto lineEnd = std::find_if(clip.cbegin(), clip.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    clip.truncate(lineEnd - clip.cbegin());
+    if (clip.isEmpty())
+        return;
+    // What the edit would hold with the selection replaced by the first n characters.
+    const QString current = text();
+    const qsizetype at = hasSelectedText() ? selectionStart() : cursorPosition();
+    const qsizetype after = at + (hasSelectedText() ? selectedText().size() : 0);
+    const auto withFirst = [&](qsizetype n) { return current.left(at) + clip.left(n) + current.mid(after); };
+    // The longest start of the clipboard that the limits let through, as typing it would stop.
+    qsizetype fits = 0;
+    qsizetype tooLong = clip.size() + 1;
+    while (tooLong - fits > 1) {
+        const qsizetype middle = fits + (tooLong - fits) / 2;
+        (Fits(withFirst(middle)) ? fits : tooLong) = middle;
+    }
+    if (fits > 0)
+        insert(clip.left(fits));
 }
 
 void CListCell::focusOutEvent(QFocusEvent* e)
@@ -129,7 +153,7 @@ void CListCell::keyPressEvent(QKeyEvent* e)
     const QString before = text();
     const int cursor = cursorPosition();
     QLineEdit::keyPressEvent(e);
-    if (text().size() > before.size() && (OverLimit(text()) || (m_limitToWidth && !FitsWidth(text())))) {
+    if (text().size() > before.size() && !Fits(text())) {
         setText(before);
         setCursorPosition(cursor);
     }

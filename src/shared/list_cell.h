@@ -65,7 +65,8 @@ public:
     int LimitText() const { return m_maxChars; }
 
     // Off by default: every paste only goes to the owner as WM_CELL_PASTE. On: a paste also
-    // puts the clipboard's text into the editor, for owners that ignore WM_CELL_PASTE.
+    // puts the clipboard's text into the editor as if typed (its first line, as much of it as the
+    // limits above leave room for), for owners that ignore WM_CELL_PASTE.
     void SetPasteIntoEditor(bool paste) { m_pasteIntoEditor = paste; }
 
     // Menu 119, popup "编辑"; shown by a right click, its items carry their ids as data.
@@ -84,6 +85,8 @@ protected:
 
 private:
     bool FitsWidth(const QString& text) const;
+    bool Fits(const QString& text) const { return !OverLimit(text) && (!m_limitToWidth || FitsWidth(text)); }
+    void PasteAsTyped();
     bool OverLimit(const QString& text) const { return m_maxChars > 0 && text.size() > m_maxChars; }
 
     QPointer<platform::MessageTarget> m_owner;

@@ -1,13 +1,17 @@
 // The cell editor as the curve editor's tables use it, over a small table in the frame: commits,
-// the frame's Edit menu, and Ctrl+V that pastes into the editor as well as telling the table.
+// the frame's Edit menu, and Ctrl+V that pastes into the editor as well as telling the table; then
+// paste through the real gamma and resistivity tables.
 
 #include "curves/curve_views.h"
 #include "curves/main_frame.h"
+#include "curves/res_curve_list_view.h"
 #include "curves/tessaly_list_view.h"
+#include "gamma_table_fixture.h"
 #include "platform/message_target.h"
 #include "scripted_prompts.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
+#include "res_table_fixture.h"
 #include "test_environment.h"
 
 #include <QAction>
@@ -16,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -128,6 +134,13 @@ TEST_F(CellEditorTest, CommitsMenuCommandsAndPaste)
         QTest::keyClick(&t.m_table->Editor(), Qt::Key_V, Qt::ControlModifier);
         QApplication::processEvents();  // the posted WM_CELL_PASTE
     };
+    const auto ctrlVAtTheLimit = [](CellEditorTest& t) {
+        t.m_table->Editor().SetLimitText(6);
+        t.m_table->Editor().end(false);
+        QTest::keyClick(&t.m_table->Editor(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        t.m_table->Editor().SetLimitText(0);
+    };
     const Case cases[] = {
         {"click another cell commits", "r1c1", commitByClick, QStringLiteral("r1c112.5"), "clip", 0, {}},
         {"another window commits", "r1c1", commitByOtherWindow, QStringLiteral("r1c1x"), "clip", 0, {}},
@@ -136,6 +149,8 @@ TEST_F(CellEditorTest, CommitsMenuCommandsAndPaste)
         {"menu cut", "r1c1", menuCutPart, QStringLiteral("r1c1"), QStringLiteral("1c"), 0, QStringLiteral("r1")},
         {"Ctrl+V pastes and tells the table", "r1c1", ctrlV, QStringLiteral("r1c1"), "clip", 1,
          QStringLiteral("clipr1c1")},
+        {"Ctrl+V stops at the length limit", "r1c1", ctrlVAtTheLimit, QStringLiteral("r1c1"), "clip", 1,
+         QStringLiteral("r1c1cl")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,4 +193,118 @@ TEST_F(CellEditorTest, TheMainProgramsEditorHandsAPasteOnlyToItsList)
     QApplication::processEvents();
     EXPECT_EQ(pelorins->pastes, 1);
     EXPECT_EQ(pelorins->Editor().text(), QStringLiteral("r0c1"));
+}
+
+namespace {
+
+// Clicks 编辑 in the frame's menu bar, then the item with this id in the menu it opens.
+void ClickEditMenuItem(CMainFrame& frame, int id)
+{
+    QMenuBar* bar = frame.menuBar();
+    QMenu* edit = nullptr;
+    for (QAction* popup : bar->actions())
+        if (popup->text() == QString::fromUtf8("编辑(&E)"))
+            edit = popup->menu();
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+    ASSERT_TRUE(testenv::WaitFor([&] { return edit->isVisible(); }));
+    QAction* item = frame.Command(id);
+    ASSERT_TRUE(item->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item).center());
+    ASSERT_TRUE(testenv::WaitFor([&] { return !edit->isVisible(); }));
+}
+
+}  // namespace
+
+// Both tables: Ctrl+V and 编辑 > 粘贴 type the clipboard's first line into the open editor, as far as
+// the editor's width lets typing go, and the cell takes the editor's text when the edit ends.
+TEST(TablePaste, CtrlVAndTheEditMenuTypeIntoTheCell)
+{
+    using tessaly::CCellTablePane;
+    const testenv::ScopedCurrentDir cwd(testenv::FreshDir("table-paste"));
+    const testenv::ScopedScriptedPrompts prompts;
+    fs::create_directory("Save");
+    const QString wide = QStringLiteral("9").repeated(300);
+    struct Layout {
+        const char* name;
+        std::function<CCellTablePane&(CMainFrame&)> open;  // switches to the layout and loads one row
+        int column;                                       // a cell that holds "56.5"
+    };
+    const Layout layouts[] = {
+        {"gamma",
+         [](CMainFrame& frame) -> CCellTablePane& {
+             testenv::AppendGammaLog("Save/gmdepth.log",
+                                     {testenv::GammaRecord(10.0f, 56.5f), testenv::GammaRecord(11.0f, 1.0f)});
+             frame.GmTable()->Command(tessaly::CTessalyListView::kIdLoadRawData)->trigger();
+             return *frame.GmTable();
+         },
+         3},
+        {"resistivity",
+         [](CMainFrame& frame) -> CCellTablePane& {
+             frame.OnResLayout();
+             testenv::AppendResLog("Save/resDepth.log",
+                                   {testenv::ResRecord(10.0f, 10, 56.5f), testenv::ResRecord(11.0f)});
+             frame.ResTable()->Command(tessaly::CResCurveListView::kIdLoadRawData)->trigger();
+             return *frame.ResTable();
+         },
+         3 + 10},
+    };
+    struct Case {
+        const char* name;
+        QString clipboard;
+        bool selectAll;  // otherwise the cursor stands at the end
+        bool byMenu;     // 编辑 > 粘贴, otherwise Ctrl+V
+        QString typed;   // the editor's text afterwards; null: a start of "56.5" + the clipboard, cut at the width
+    };
+    const Case cases[] = {
+        {"Ctrl+V over the selection", QStringLiteral("77.7"), true, false, QStringLiteral("77.7")},
+        {"menu over the selection", QStringLiteral("77.7"), true, true, QStringLiteral("77.7")},
+        {"menu at the cursor", QStringLiteral("1"), false, true, QStringLiteral("56.51")},
+        {"first line only", QStringLiteral("2.5\r\n3.5"), true, false, QStringLiteral("2.5")},
+        {"as far as the width lets typing go", wide, false, false, {}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        CMainFrame frame;
+        frame.resize(1000, 800);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        CCellTablePane& table = layout.open(frame);
+        ASSERT_EQ(table.RowCount(), 2);
+        CListCell& editor = *table.Editor();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            table.Model().SetText(0, layout.column, QStringLiteral("56.5"));
+            QApplication::clipboard()->setText(c.clipboard);
+            // The offscreen platform leaves the activation with a menu that has closed.
+            frame.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+            ASSERT_TRUE(testenv::DoubleClickCell(*table.List(), editor, 0, layout.column));
+            ASSERT_EQ(editor.text(), QStringLiteral("56.5"));
+            if (c.selectAll)
+                editor.selectAll();
+            else
+                editor.end(false);
+            if (c.byMenu)
+                ClickEditMenuItem(frame, CMainFrame::kIdEditPaste);
+            else
+                QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_TRUE(editor.isVisible());
+            const QString typed = editor.text();
+            if (c.typed.isNull()) {
+                EXPECT_TRUE(typed.startsWith(QStringLiteral("56.59"))) << typed.toStdString();
+                EXPECT_LT(typed.size(), 4 + c.clipboard.size());
+                EXPECT_TRUE((QStringLiteral("56.5") + c.clipboard).startsWith(typed));
+            } else {
+                EXPECT_EQ(typed.toStdString(), c.typed.toStdString());
+            }
+            QApplication::processEvents();  // the table's WM_CELL_PASTE changes nothing
+            EXPECT_EQ(editor.text().toStdString(), typed.toStdString());
+            // The edit ends with a click on another cell; the edited cell holds what was typed.
+            ASSERT_TRUE(testenv::ClickCell(*table.List(), editor, 1, layout.column));
+            EXPECT_EQ(table.CellText(0, layout.column).toStdString(), typed.toStdString());
+            EXPECT_EQ(table.CellText(1, layout.column).toStdString(), layout.column == 3 ? "1.0" : "10.0");
+        }
+    }
 }
