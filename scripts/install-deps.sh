@@ -7,6 +7,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build pkgconf
+  # the faster linker (CMakeLists.txt uses it when present)
+  lld
   # a clean clone on a machine that built before reuses its objects
   ccache
   qt6-base-dev
