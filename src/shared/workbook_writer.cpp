@@ -4,10 +4,13 @@
 #include "platform/xlsx_reader.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -176,6 +179,8 @@ bool WorkbookWriter::AddSheet(const std::string& name)
     if (!m_book)
         return false;
     m_sheet = workbook_add_worksheet(m_book, name.c_str());
+    if (m_sheet)
+        m_sheets.push_back(m_sheet);
     return Check(m_sheet ? LXW_NO_ERROR : LXW_ERROR_SHEETNAME_ALREADY_USED);
 }
 
@@ -223,11 +228,53 @@ const char* WorkbookWriter::Finish()
 {
     if (!m_book)
         return "the writer could not start";
+    const bool rowsWritten = RowFilesWritten();
     // The close frees the workbook whatever happens.
     const lxw_error closed = workbook_close(m_book);
     m_book = nullptr;
     m_sheet = nullptr;
     m_cLocale.reset();
     Check(closed);
-    return m_firstError == LXW_NO_ERROR ? nullptr : lxw_strerror(static_cast<lxw_error>(m_firstError));
+    if (m_firstError != LXW_NO_ERROR)
+        return lxw_strerror(static_cast<lxw_error>(m_firstError));
+    if (!rowsWritten)
+        return "a temporary file of the rows could not be written";
+    if (!SheetsWhole())
+        return "a sheet was not written whole";
+    return nullptr;
+}
+
+bool WorkbookWriter::RowFilesWritten()
+{
+    bool written = true;
+    for (lxw_worksheet* sheet : m_sheets) {
+        long bytes = 0;
+        if (FILE* rows = sheet->optimize_tmpfile) {
+            written = std::fflush(rows) == 0 && !std::ferror(rows) && written;
+            bytes = std::ftell(rows);
+        }
+        m_rowBytes.push_back(bytes);
+    }
+    return written;
+}
+
+bool WorkbookWriter::SheetsWhole() const
+{
+    // What the library writes around a sheet's rows at the least: the XML declaration, the
+    // worksheet's opening with its namespaces, its views and format, the page margins and the end.
+    constexpr zip_uint64_t kSheetFrameBytes = 256;
+    int code = 0;
+    zip_t* archive = zip_open(m_file.c_str(), ZIP_RDONLY, &code);
+    if (!archive)
+        return false;
+    bool whole = true;
+    for (std::size_t i = 0; i < m_rowBytes.size() && whole; ++i) {
+        const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        zip_stat_t st;
+        zip_stat_init(&st);
+        whole = zip_stat(archive, part.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                st.size >= static_cast<zip_uint64_t>(std::max(m_rowBytes[i], 0L)) + kSheetFrameBytes;
+    }
+    zip_discard(archive);
+    return whole;
 }

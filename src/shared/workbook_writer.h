@@ -60,12 +60,19 @@ public:
 private:
     lxw_format* FormatFor(int decimals);
     bool Check(int status);
+    // The library does not see a failed write of its temporary files (a full disk, the file-size
+    // limit): the rows' file must flush cleanly before the close, and each sheet in the archive
+    // must hold at least the bytes its rows' file had.
+    bool RowFilesWritten();
+    bool SheetsWhole() const;
 
     std::filesystem::path m_file;
     // The library prints numbers by the thread's locale, as rows are written and at the close.
     std::unique_ptr<platform::CLocaleScope> m_cLocale;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
+    std::vector<lxw_worksheet*> m_sheets;
+    std::vector<long> m_rowBytes;  // per sheet, of its rows' file before the close
     std::vector<lxw_format*> m_fixedFormats;
     int m_firstError = 0;
     std::string m_escaped;
