@@ -28,12 +28,12 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
     std::vector<std::vector<std::string>> rows;
     const int count = excel.GetRowCount(book.sheet) - 1;
     rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<std::string> fields;
     for (int f = 0; f < count; ++f) {
-        fields.clear();
+        std::vector<std::string> fields;
+        fields.reserve(static_cast<std::size_t>(book.columns));
         if (!excel.ReadRow(book.sheet, fields, f + 1) || fields.size() < static_cast<std::size_t>(book.columns))
             break;
-        rows.push_back(makeRow(fields, f));
+        rows.push_back(makeRow(std::move(fields), f));
     }
     excel.Close();
     return rows;

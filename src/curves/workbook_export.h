@@ -28,7 +28,7 @@ struct WorkbookImport {
 };
 
 // The table row of the sheet's data row `row` (counting from 0) from its fields.
-using WorkbookRowMaker = std::function<std::vector<std::string>(std::span<const std::string> fields, int row)>;
+using WorkbookRowMaker = std::function<std::vector<std::string>(std::vector<std::string> fields, int row)>;
 
 // The open dialog, then every data row of the sheet, read whole before anything else changes.
 // Nothing when cancelled, or, after its box, when the workbook cannot be opened, lacks the sheet
