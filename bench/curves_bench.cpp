@@ -28,6 +28,7 @@
 #include "curves/curve_views.h"
 #include "curves/gamma_interpolation.h"
 #include "curves/gamma_interpolation_log.h"
+#include "curves/fixed_text_number.h"
 #include "curves/gamma_log_print.h"
 #include "curves/gamma_table_logic.h"
 #include "curves/gamma_workbook.h"
@@ -515,18 +516,19 @@ using benchsupport::AnswerPath;
 void FillGammaTable(tessaly::CTessalyListView& table, std::size_t rows)
 {
     table.Model().Load(rows, [](std::size_t i, int column) -> std::string {
-        const double md = 1000.0 + 0.1 * static_cast<double>(i);
+        // Floats, as the records hold them.
+        const float md = 1000.0f + 0.1f * static_cast<float>(i);
         switch (column) {
         case 1:
-            return platform::FormatC("%0.2f", md);
+            return curves::FixedText(static_cast<double>(md), 2);
         case 2:
-            return platform::FormatC("%0.2f", md - 3.0);
+            return curves::FixedText(static_cast<double>(md - 3.0f), 2);
         case 8:
             return "钻进";
         case 9:
             return "2024-01-01 07:08:09";
         default:
-            return i % 20 == 0 ? std::string() : platform::FormatC("%0.1f", 40.0 + static_cast<double>(i % 997) * 0.1);
+            return i % 20 == 0 ? std::string() : curves::FixedText(static_cast<double>(40.0f + static_cast<float>(i % 997) * 0.1f), 1);
         }
     });
 }
@@ -557,7 +559,7 @@ std::vector<std::string> Header(const std::vector<std::string>& definitions)
 }
 
 // The table's export to a workbook, with the bare writer of the same cells timed in the same
-// iteration (outside the measured time): peer_ms and ratio. Peak resident set and its growth
+// iteration (outside the measured time): peer_cpu_ms and ratio (CPU time). Peak resident set and its growth
 // over the export are reported; in constant-memory mode it stays flat in the row count.
 void BM_ExportGammaWorkbook(benchmark::State& state)
 {
@@ -591,7 +593,7 @@ BENCHMARK(BM_ExportGammaWorkbook)
     ->Iterations(3);
 
 // The import into an emptied table (only rows the import brings back count), with the bare expat
-// reader of the same file in the same iteration: peer_ms and ratio. mem_ratio: the peak resident
+// reader of the same file in the same iteration: peer_cpu_ms and ratio (CPU time). mem_ratio: the peak resident
 // set's growth over the import against the heap the imported table holds.
 void BM_ImportGammaWorkbook(benchmark::State& state)
 {

@@ -101,7 +101,7 @@ std::vector<std::vector<std::string>> ResSheetRows(tessaly::CResCurveListView& t
 }
 
 // The export, with the bare writer of the same cells timed in the same iteration (outside the
-// measured time): peer_ms and ratio.
+// measured time): peer_cpu_ms and ratio (CPU time).
 void BM_ExportResWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));

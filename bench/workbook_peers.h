@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,26 +182,31 @@ inline std::vector<std::vector<std::string>> Import(const char* path)
 // ---- One iteration beside the peer
 
 struct Timings {
-    double ours = 0.0;  // ms, summed over the iterations
+    double ours = 0.0;  // CPU ms, summed over the iterations
     double peer = 0.0;
 };
 
+// The process's CPU time in ms: both sides run on this one thread, and on a machine shared with
+// other work it varies far less than the wall clock.
+inline double CpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Runs ours (measured by the benchmark), then, outside the measured time, the peer, adding
-// both times. False, with the error given to the benchmark, when either did not do its work.
+// both CPU times. False, with the error given to the benchmark, when either did not do its work.
 template <typename Ours, typename Peer>
 bool StepBesidePeer(benchmark::State& state, Timings& timings, Ours ours, Peer peer, const char* oursFailed)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto ms = [](Clock::time_point since) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-    };
-    const Clock::time_point start = Clock::now();
+    const double start = CpuMilliseconds();
     const bool done = ours();
-    timings.ours += ms(start);
+    timings.ours += CpuMilliseconds() - start;
     state.PauseTiming();
-    const Clock::time_point peerStart = Clock::now();
+    const double peerStart = CpuMilliseconds();
     const bool peerDone = done && peer();
-    timings.peer += ms(peerStart);
+    timings.peer += CpuMilliseconds() - peerStart;
     if (!done)
         state.SkipWithError(oursFailed);
     else if (!peerDone)
@@ -210,11 +215,11 @@ bool StepBesidePeer(benchmark::State& state, Timings& timings, Ours ours, Peer p
     return peerDone;
 }
 
-// peer_ms: the peer's time per iteration; ratio: ours over the peer's.
+// peer_cpu_ms: the peer's CPU time per iteration; ratio: ours over the peer's.
 inline void ReportPeer(benchmark::State& state, const Timings& timings)
 {
     const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["peer_ms"] = timings.peer / iterations;
+    state.counters["peer_cpu_ms"] = timings.peer / iterations;
     state.counters["ratio"] = timings.peer > 0.0 ? timings.ours / timings.peer : 0.0;
 }
 
