@@ -42,7 +42,7 @@ std::vector<std::string> SheetExportRow(std::vector<std::string> texts, std::siz
 {
     for (std::size_t column = 0; column < texts.size() && column < numberColumns; ++column)
         if (texts[column].empty())
-            texts[column] = "0";
+            texts[column].push_back('0');
     return texts;
 }
 
