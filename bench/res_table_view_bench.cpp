@@ -1,10 +1,12 @@
 // The curve editor's resistivity table loaded from "Save/resDepth.log" with every channel shown:
 // "绘图" of 200,000 rows, and the export and import of sheet "LWD" with 20,000 rows (the import
 // at 1,000 and 20,000 rows, to show it linear in rows). PELORIN_BENCH_SMOKE=1 shrinks the tables
-// to 1,000 rows.
+// to 1,000 rows. Export and import each run beside their bare peers in the same iteration.
 
 #include "answer_path.h"
 #include "bench_support.h"
+#include "workbook_import_step.h"
+#include "workbook_peers.h"
 #include "curves/main_frame.h"
 #include "curves/res_curve_list_view.h"
 #include "curves/res_selection_store.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,20 +78,56 @@ std::string WorkbookPath(std::size_t rows)
     return (Folder() / ("res-" + std::to_string(rows) + ".xlsx")).string();
 }
 
+// The sheet "LWD" as the export writes it with every channel shown: the header names and the
+// rows' texts (an empty Number cell as "0").
+std::vector<std::string> ResHeader(tessaly::CResCurveListView& table)
+{
+    std::vector<std::string> names;
+    for (int column = 0; column < tessaly::CResCurveListView::kColumnCount; ++column)
+        names.push_back(table.Model().Columns()[static_cast<std::size_t>(column)].heading);
+    return names;
+}
+
+std::vector<std::vector<std::string>> ResSheetRows(tessaly::CResCurveListView& table)
+{
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(table.RowCount()));
+    for (int row = 0; row < table.RowCount(); ++row)
+        for (int column = 0; column < tessaly::CResCurveListView::kColumnCount; ++column) {
+            const std::string text = table.Model().Utf8Text(row, column);
+            const bool number = column <= tessaly::CResCurveListView::kColLastChannel;
+            rows[static_cast<std::size_t>(row)].push_back(number && text.empty() ? "0" : text);
+        }
+    return rows;
+}
+
+// The export, with the bare writer of the same cells timed in the same iteration (outside the
+// measured time): peer_cpu_ms and ratio (CPU time).
 void BM_ExportResWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     ResFrame res(rows);
+    const std::vector<peers::Row> cells =
+        peers::CellsOf(ResSheetRows(res.Table()), tessaly::CResCurveListView::kColLastChannel + 1);
+    const std::vector<std::string> header = ResHeader(res.Table());
+    const std::string peerPath = (Folder() / "res-peer.xlsx").string();
     auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
-    for (auto _ : state)
-        res.Table().OnExportExcel();
+    peers::Timings timings;
+    for (auto _ : state) {
+        const bool written = peers::StepBesidePeer(
+            state, timings, [&] { return res.Table().OnExportExcel(), fs::exists(WorkbookPath(rows)); },
+            [&] { return peers::Export(peerPath.c_str(), "LWD", header, cells); }, "export failed");
+        if (!written)
+            break;
+    }
     platform::InstallPromptHandler(std::move(previous));
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(WorkbookPath(rows))) / 1048576.0;
+    peers::ReportPeer(state, timings);
 }
 BENCHMARK(BM_ExportResWorkbook)->Arg(benchsupport::SmokeOr<int64_t>(1000, 20000))->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Linear in rows: the time per row stays the same from 1k to 20k.
+// Linear in rows: the time per row stays the same from 1k to 20k. Each import starts from an
+// emptied table; the bare expat reader of the same file runs in the same iteration.
 void BM_ImportResWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
@@ -96,15 +135,21 @@ void BM_ImportResWorkbook(benchmark::State& state)
     auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(WorkbookPath(rows)));
     if (!fs::exists(WorkbookPath(rows)))
         res.Table().OnExportExcel();
-    for (auto _ : state)
-        res.Table().OnImportExcel();
+    peers::Timings timings;
+    for (auto _ : state) {
+        const bool imported = peers::StepBesidePeer(
+            state, timings, [&] { return benchsupport::ImportGivesRows(res.Table(), rows); },
+            [&] { return peers::Import(WorkbookPath(rows).c_str()).size() == rows + 1; },
+            "the import did not give every row back");
+        if (!imported)
+            break;
+    }
     platform::InstallPromptHandler(std::move(previous));
-    if (static_cast<std::size_t>(res.Table().RowCount()) != rows)
-        state.SkipWithError("the import did not give every row back");
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["s_per_row"] = benchmark::Counter(static_cast<double>(rows),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
+    peers::ReportPeer(state, timings);
 }
 BENCHMARK(BM_ImportResWorkbook)
     ->Arg(1000)

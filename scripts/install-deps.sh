@@ -13,7 +13,9 @@ packages=(
   ccache
   qt6-base-dev
   libsqlite3-dev sqlite3
-  libxlsxwriter-dev libzip-dev
+  libxlsxwriter-dev libzip-dev libexpat1-dev
+  # the one outside reader the workbook tests check our workbooks with
+  libreoffice-calc-nogui
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-ukai fonts-liberation2
   poppler-utils

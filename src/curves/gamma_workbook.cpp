@@ -38,18 +38,18 @@ const std::vector<std::string>& TimeDepthSheetColumns()
     return columns;
 }
 
-std::vector<std::string> SheetExportRow(std::span<const std::string> texts, std::size_t numberColumns)
+std::vector<std::string> SheetExportRow(std::vector<std::string> texts, std::size_t numberColumns)
 {
-    std::vector<std::string> out;
-    out.reserve(texts.size());
-    for (std::size_t column = 0; column < texts.size(); ++column)
-        out.push_back(column < numberColumns && texts[column].empty() ? std::string("0") : texts[column]);
-    return out;
+    for (std::size_t column = 0; column < texts.size() && column < numberColumns; ++column)
+        if (texts[column].empty())
+            texts[column].push_back('0');
+    return texts;
 }
 
-std::vector<std::string> GammaExportRow(std::span<const std::string> row)
+std::vector<std::string> GammaExportRow(std::vector<std::string> row)
 {
-    return SheetExportRow(row.first(kGammaColumnCount), kLastNumberColumn + 1);
+    row.resize(kGammaColumnCount);
+    return SheetExportRow(std::move(row), kLastNumberColumn + 1);
 }
 
 double RoundTvd(float tvd)
@@ -73,23 +73,23 @@ std::optional<std::vector<std::string>> TvdExportRows::Next(std::span<const std:
     return out;
 }
 
-std::vector<std::string> SheetImportRow(std::span<const std::string> fields, int32_t row, int columns,
+std::vector<std::string> SheetImportRow(std::vector<std::string> fields, int32_t row, int columns,
                                         int lastNumberColumn)
 {
-    std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(columns));
-    out.push_back(RowNumberText(row));
-    for (int column = 1; column < columns; ++column) {
-        const std::string& text = fields[static_cast<std::size_t>(column)];
-        const bool zero = column <= lastNumberColumn && (text == "0" || text == "0.0");
-        out.push_back(zero ? std::string() : text);
+    // The fields become the row in place: no text is copied.
+    fields.resize(static_cast<std::size_t>(columns));
+    fields[0] = RowNumberText(row);
+    for (int column = 1; column <= lastNumberColumn && column < columns; ++column) {
+        std::string& text = fields[static_cast<std::size_t>(column)];
+        if (text == "0" || text == "0.0")
+            text.clear();
     }
-    return out;
+    return fields;
 }
 
-GammaRowTexts GammaImportRow(std::span<const std::string> fields, int32_t row)
+GammaRowTexts GammaImportRow(std::vector<std::string> fields, int32_t row)
 {
-    return SheetImportRow(fields, row, kGammaColumnCount, kLastNumberColumn);
+    return SheetImportRow(std::move(fields), row, kGammaColumnCount, kLastNumberColumn);
 }
 
 void TimeDepthRecord::Write(uint8_t* out16) const

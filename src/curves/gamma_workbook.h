@@ -29,15 +29,15 @@ using GammaRowTexts = std::vector<std::string>;
 
 // The sheet row of a table row: an empty text of columns 0 to 7 (the Number columns) becomes "0",
 // the state and the time go as they are.
-std::vector<std::string> GammaExportRow(std::span<const std::string> row);
+std::vector<std::string> GammaExportRow(std::vector<std::string> row);
 
 // What both tables' workbooks do with a row's texts. An export: an empty text of the first
 // `numberColumns` fields (those defined "Number") becomes "0", the others go as they are.
-std::vector<std::string> SheetExportRow(std::span<const std::string> texts, std::size_t numberColumns);
+std::vector<std::string> SheetExportRow(std::vector<std::string> texts, std::size_t numberColumns);
 // An import of a sheet row's fields (at least `columns`) as the table's row-th row: column 0 is
 // the row whatever the sheet numbered; a Number column (1 to lastNumberColumn) reading "0" or
 // "0.0" stays empty, the others take the field as it stands.
-std::vector<std::string> SheetImportRow(std::span<const std::string> fields, int32_t row, int columns,
+std::vector<std::string> SheetImportRow(std::vector<std::string> fields, int32_t row, int columns,
                                         int lastNumberColumn);
 
 // The TVD export: the first row, then one row for each change of the TVD rounded to 0.1 m
@@ -60,7 +60,7 @@ double RoundTvd(float tvd);
 // The table row an import makes of a sheet row's fields (at least ten) as the f-th row: column
 // 0 is f whatever the sheet numbered; a Number column (1 to 7) reading "0" or "0.0" stays empty,
 // the others take the field as it stands.
-GammaRowTexts GammaImportRow(std::span<const std::string> fields, int32_t row);
+GammaRowTexts GammaImportRow(std::vector<std::string> fields, int32_t row);
 
 // ---- "Save/timedepth.log": no header, one record per table row in table order.
 struct TimeDepthRecord {

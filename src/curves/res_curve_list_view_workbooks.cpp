@@ -20,8 +20,8 @@ void CResCurveListView::OnImportExcel()
     const WorkbookImport book{kSheet, kColumnCount, kImportOpenFailed, kImportNoSheet, kImportTooFewColumns,
                               kImportCaption};
     std::optional<std::vector<std::vector<std::string>>> rows =
-        ImportWorkbookRows(book, [](std::span<const std::string> fields, int row) {
-            return curves::SheetImportRow(fields, row, kColumnCount, kColLastChannel);
+        ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
+            return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
         });
     if (!rows)
         return;
@@ -55,7 +55,7 @@ void CResCurveListView::OnExportExcel()
         texts.clear();
         for (int column : columns)
             texts.push_back(m_model->Utf8Text(row, column));
-        return std::optional(curves::SheetExportRow(texts, numberColumns));
+        return std::optional(curves::SheetExportRow(std::move(texts), numberColumns));
     });
     if (written)
         platform::MessageBox(kExportDone, kExportCaption, BoxButtons::Ok, BoxIcon::Information);

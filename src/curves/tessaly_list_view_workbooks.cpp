@@ -39,7 +39,7 @@ void CTessalyListView::OnImportExcel()
     const WorkbookImport book{curves::kGammaSheet,  curves::kGammaColumnCount, kImportOpenFailed,
                               kImportNoSheet,       kImportTooFewColumns,      kImportCaption};
     std::optional<std::vector<std::vector<std::string>>> rows = ImportWorkbookRows(
-        book, [](std::span<const std::string> fields, int row) { return curves::GammaImportRow(fields, row); });
+        book, [](std::vector<std::string> fields, int row) { return curves::GammaImportRow(std::move(fields), row); });
     if (!rows)
         return;
     LoadTexts(std::move(*rows));

@@ -6,29 +6,6 @@
 
 namespace tessaly {
 
-bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt)
-{
-    CExcel excel;
-    excel.OpenEmpty(path);
-    // A sheet that cannot be made is reported by the workbook itself; its rows then fail.
-    excel.CreateTable(book.sheet, book.columns);
-    for (int row = 0; row < rows; ++row) {
-        const std::optional<std::vector<std::string>> values = rowAt(row);
-        if (!values)
-            continue;
-        if (!excel.InsertRow(book.sheet, *values)) {
-            platform::MessageBox(kWorkbookWriteFailed, book.failureCaption, platform::BoxButtons::Ok, book.failureIcon);
-            excel.Discard();
-            return false;
-        }
-    }
-    if (!excel.Close()) {
-        platform::MessageBox(kWorkbookWriteFailed, book.failureCaption, platform::BoxButtons::Ok, book.failureIcon);
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const WorkbookImport& book,
                                                                         const WorkbookRowMaker& makeRow)
 {
@@ -51,12 +28,12 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
     std::vector<std::vector<std::string>> rows;
     const int count = excel.GetRowCount(book.sheet) - 1;
     rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<std::string> fields;
     for (int f = 0; f < count; ++f) {
-        fields.clear();
+        std::vector<std::string> fields;
+        fields.reserve(static_cast<std::size_t>(book.columns));
         if (!excel.ReadRow(book.sheet, fields, f + 1) || fields.size() < static_cast<std::size_t>(book.columns))
             break;
-        rows.push_back(makeRow(fields, f));
+        rows.push_back(makeRow(std::move(fields), f));
     }
     excel.Close();
     return rows;

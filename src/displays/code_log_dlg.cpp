@@ -319,30 +319,11 @@ void CCodeLogDlg::ExportExcel()
     if (!path || path->empty())
         return;
 
-    // The workbook starts empty: an old file at the path goes first.
-    std::string error;
-    if (platform::FileExists(*path) && !platform::RemoveFile(*path, &error)) {
-        ErrorBox(error);
+    // The old workbook at the path is replaced only once the new one has been written whole.
+    const WorkbookExport book{cl::kSheetName, cl::ExcelColumns(), {}, platform::BoxIcon::None};
+    if (!ExportWorkbook(*path, book, m_model.rowCount(),
+                        [this](int row) { return std::optional(cl::ExcelRow(m_model.Row(row))); }))
         return;
-    }
-    CExcel excel;
-    if (!excel.Open(*path)) {
-        ErrorBox(excel.LastError());
-        return;
-    }
-    excel.CreateTable(cl::kSheetName, cl::ExcelColumns());  // a failure has shown its own box
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (!excel.InsertRow(cl::kSheetName, cl::ExcelRow(m_model.Row(row)))) {
-            PlainBox(kWriteFailedText);
-            excel.Close();
-            return;
-        }
-    }
-    // The workbook is written only now; a failed write must not read as saved.
-    if (!excel.Close()) {
-        PlainBox(kWriteFailedText);
-        return;
-    }
     PlainBox(kSavedText);
 }
 

@@ -16,17 +16,26 @@
 
 namespace platform {
 
+// The inflated bytes a sheet part may take: room for its rows and cells at the limits, with 256
+// bytes of markup a row and 64 a cell on average. LibreOffice writes a row element of about 110
+// bytes and a number cell of about 40, our own writer less; a part that inflates further holds
+// mostly something else.
+constexpr uint64_t SheetPartBytes(uint64_t rows, uint64_t cells)
+{
+    return rows * 256 + cells * 64;
+}
+
 struct XlsxLimits {
     uint64_t maxFileBytes = 256ull << 20;    // the zip file itself
     int64_t maxEntries = 4096;               // zip entries
-    uint64_t maxPartBytes = 128ull << 20;    // inflated bytes of one part
-    uint64_t maxTotalBytes = 512ull << 20;   // inflated bytes of all parts read
     uint32_t maxRows = 1048576;              // Excel's sheet size
     uint32_t maxColumns = 16384;             // column XFD
     std::size_t maxCells = 10'000'000;       // cells with a value, whole workbook
     std::size_t maxStrings = 10'000'000;     // shared and inline strings
     std::size_t maxStringLength = 32767;     // UTF-16 units, Excel's cell limit
     std::size_t maxSheets = 1024;
+    uint64_t maxPartBytes = SheetPartBytes(maxRows, maxCells);  // inflated bytes of one part
+    uint64_t maxTotalBytes = maxPartBytes + (512ull << 20);     // inflated bytes of all parts read
 };
 
 enum class XlsxCellKind : uint8_t { Text, Number, Boolean };

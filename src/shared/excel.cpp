@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/workbook_writer.h"
 
 #include <QString>
 
@@ -29,50 +30,6 @@ bool SameSheetName(std::string_view a, std::string_view b)
            QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())).toCaseFolded();
 }
 
-// Well-formed UTF-8 without NUL or the two non-characters XML cannot carry; the length in UTF-16
-// units goes to *units.
-bool IsStorableText(std::string_view text, std::size_t* units)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0;
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            cp = lead;
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1F;
-            length = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0F;
-            length = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            cp = lead & 0x07;
-            length = 4;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0 ||
-            cp == 0xFFFE || cp == 0xFFFF)
-            return false;
-        count += cp >= 0x10000 ? 2 : 1;
-        i += length;
-    }
-    if (units)
-        *units = count;
-    return true;
-}
-
 bool IsValidSheetName(const std::string& name)
 {
     std::size_t units = 0;
@@ -84,52 +41,6 @@ bool IsValidSheetName(const std::string& name)
         if (std::strchr("[]:*?/\\", c) || static_cast<unsigned char>(c) < 0x20)
             return false;
     return true;
-}
-
-// A Number column's text as a number cell, when reading it back gives exactly that text:
-// plain decimals only, shown with as many decimals as written. The writer keeps 16 significant
-// digits, so the check is made on the value as it will be stored.
-std::optional<std::pair<double, int>> NumberCellOf(std::string_view text)
-{
-    if (text.empty() || text.size() > 350)
-        return std::nullopt;
-    if (text.find_first_not_of("-.0123456789") != std::string_view::npos)
-        return std::nullopt;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    if (value == 0.0 && std::signbit(value))
-        return std::nullopt;  // "-0" would not survive other readers
-    const auto dot = text.find('.');
-    const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-    if (decimals > platform::kMaxFixedDecimals)
-        return std::nullopt;
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
-    double stored = 0.0;
-    std::from_chars(buffer, written.ptr, stored);
-    if (platform::FormatXlsxNumber(stored, decimals) != text)
-        return std::nullopt;
-    return std::make_pair(stored, decimals);
-}
-
-// Readers decode "_xHHHH_" as one character; a text that holds such a run literally gets its
-// underscore escaped so it reads back as written.
-std::string EscapeUnderscores(const std::string& text)
-{
-    if (text.find("_x") == std::string::npos)
-        return text;
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3]) &&
-            hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == '_')
-            out += "_x005F_";
-        else
-            out += text[i];
-    }
-    return out;
 }
 
 // "测深 Number" -> {"测深", true}.
@@ -151,62 +62,112 @@ std::optional<std::pair<std::string, bool>> ParseColumnDefinition(const std::str
     return std::make_pair(std::move(name), type == u"number");
 }
 
-// Writes the workbook to the file; nullptr, or why it could not. The writer's number text
-// follows the thread's locale, hence the C locale around it.
+// A sheet's header names and which of its columns hold numbers.
+struct SheetColumns {
+    std::vector<std::string> names;
+    std::vector<bool> numbers;
+};
+
+// The columns of a new sheet, when the sheet name and the definitions are ones Excel takes.
+std::optional<SheetColumns> PlanSheet(const std::string& sheet, const std::vector<std::string>& columns)
+{
+    if (!IsValidSheetName(sheet) || columns.empty() || columns.size() > platform::XlsxLimits{}.maxColumns)
+        return std::nullopt;
+    SheetColumns plan;
+    for (const auto& definition : columns) {
+        auto parsed = ParseColumnDefinition(definition);
+        if (!parsed)
+            return std::nullopt;
+        for (const auto& other : plan.names)
+            if (SameSheetName(other, parsed->first))
+                return std::nullopt;  // two columns of one name
+        plan.names.push_back(std::move(parsed->first));
+        plan.numbers.push_back(parsed->second);
+    }
+    return plan;
+}
+
+// A row a sheet of `columns` columns takes: one storable text per column.
+bool IsStorableRow(const std::vector<std::string>& values, std::size_t columns)
+{
+    if (columns == 0 || values.size() != columns)
+        return false;
+    for (const auto& value : values) {
+        std::size_t units = 0;
+        if (!IsStorableText(value, &units) || units > kMaxCellLength)
+            return false;
+    }
+    return true;
+}
+
+// Writes the in-memory workbook to the file; nullptr, or why it could not.
 const char* WriteWorkbook(const platform::XlsxWorkbook& book, const std::filesystem::path& file)
 {
-    const platform::CLocaleScope cLocale;
-    lxw_error result = LXW_NO_ERROR;
-    lxw_workbook_options options{};
-    lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
-    if (!workbook)
-        return "the writer could not start";
-    std::vector<lxw_format*> fixedFormats(platform::kMaxFixedDecimals + 1, nullptr);
-    auto formatFor = [&](int decimals) -> lxw_format* {
-        if (decimals < 0 || decimals > platform::kMaxFixedDecimals)
-            return nullptr;
-        if (!fixedFormats[decimals]) {
-            const std::string code = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
-            fixedFormats[decimals] = workbook_add_format(workbook);
-            format_set_num_format(fixedFormats[decimals], code.c_str());
-        }
-        return fixedFormats[decimals];
-    };
+    WorkbookWriter writer(file);
     for (const auto& sheet : book.sheets) {
-        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name.c_str());
-        if (!worksheet) {
-            result = LXW_ERROR_SHEETNAME_ALREADY_USED;
+        if (!writer.AddSheet(sheet.name))
             break;
-        }
         for (const auto& row : sheet.rows) {
             for (const auto& cell : row.cells) {
-                const auto r = static_cast<lxw_row_t>(row.index);
-                const auto c = static_cast<lxw_col_t>(cell.column);
-                lxw_error status = LXW_NO_ERROR;
                 switch (cell.kind) {
-                case platform::XlsxCellKind::Text: {
-                    const std::string& text = book.strings[cell.text];
-                    if (!text.empty())
-                        status = worksheet_write_string(worksheet, r, c, EscapeUnderscores(text).c_str(), nullptr);
+                case platform::XlsxCellKind::Text:
+                    writer.Text(row.index, cell.column, book.strings[cell.text]);
                     break;
-                }
                 case platform::XlsxCellKind::Number:
-                    status = worksheet_write_number(worksheet, r, c, cell.number, formatFor(cell.decimals));
+                    writer.Number(row.index, cell.column, cell.number, cell.decimals);
                     break;
                 case platform::XlsxCellKind::Boolean:
-                    status = worksheet_write_boolean(worksheet, r, c, cell.number != 0.0 ? 1 : 0, nullptr);
+                    writer.Boolean(row.index, cell.column, cell.number != 0.0);
                     break;
                 }
-                if (status != LXW_NO_ERROR && result == LXW_NO_ERROR)
-                    result = status;
             }
         }
     }
-    // workbook_close frees the workbook whatever happens.
-    const lxw_error closed = workbook_close(workbook);
-    if (result == LXW_NO_ERROR)
-        result = closed;
-    return result == LXW_NO_ERROR ? nullptr : lxw_strerror(result);
+    return writer.Finish();
+}
+
+enum class StreamResult { Written, Failed, NothingWritten };
+
+// One new sheet streamed into a new workbook at the path, row by row from the source, so the
+// rows are never held together. The file there is replaced only when every row went in and the
+// workbook was written whole. A sheet Excel does not take shows the workbook's box; its rows then
+// fail, and with no row nothing is written at all.
+StreamResult StreamSheet(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
+                         int rows, const WorkbookRowSource& rowAt, std::string* error)
+{
+    const std::optional<SheetColumns> plan = path.empty() ? std::nullopt : PlanSheet(sheet, columns);
+    if (!plan) {
+        platform::MessageBox(std::string(kExcelCreateTableFailedText));
+        for (int row = 0; row < rows; ++row)
+            if (rowAt(row))
+                return StreamResult::Failed;
+        return StreamResult::NothingWritten;
+    }
+    const bool written = platform::AtomicWriteFileWith(
+        path,
+        [&](const std::filesystem::path& temporary, std::string* why) {
+            WorkbookWriter writer(temporary);
+            writer.AddSheet(sheet);
+            writer.Row(0, plan->names, {});
+            uint32_t next = 1;
+            for (int row = 0; row < rows; ++row) {
+                const std::optional<std::vector<std::string>> values = rowAt(row);
+                if (!values)
+                    continue;
+                if (next >= platform::XlsxLimits{}.maxRows || !IsStorableRow(*values, plan->names.size())) {
+                    if (why)
+                        *why = path + ": a row the sheet cannot take";
+                    return false;
+                }
+                writer.Row(next++, *values, plan->numbers);
+            }
+            const char* failure = writer.Finish();
+            if (failure && why)
+                *why = path + ": " + failure;
+            return failure == nullptr;
+        },
+        error);
+    return written ? StreamResult::Written : StreamResult::Failed;
 }
 
 }  // namespace
@@ -291,23 +252,12 @@ bool CExcel::CreateTable(const std::string& sheet, const std::vector<std::string
 
 bool CExcel::CreateTableChecked(const std::string& sheet, const std::vector<std::string>& columns)
 {
-    if (!m_open || !IsValidSheetName(sheet) || FindSheet(sheet) || columns.empty())
+    if (!m_open || FindSheet(sheet) || m_book.sheets.size() >= platform::XlsxLimits{}.maxSheets)
         return false;
-    if (m_book.sheets.size() >= platform::XlsxLimits{}.maxSheets ||
-        columns.size() > platform::XlsxLimits{}.maxColumns)
+    std::optional<SheetColumns> plan = PlanSheet(sheet, columns);
+    if (!plan)
         return false;
-    std::vector<std::string> names;
-    std::vector<bool> numbers;
-    for (const auto& definition : columns) {
-        auto parsed = ParseColumnDefinition(definition);
-        if (!parsed)
-            return false;
-        for (const auto& other : names)
-            if (SameSheetName(other, parsed->first))
-                return false;  // two columns of one name
-        names.push_back(std::move(parsed->first));
-        numbers.push_back(parsed->second);
-    }
+    std::vector<std::string>& names = plan->names;
     platform::XlsxSheet created;
     created.name = sheet;
     platform::XlsxRow header;
@@ -321,7 +271,7 @@ bool CExcel::CreateTableChecked(const std::string& sheet, const std::vector<std:
     }
     created.rows.push_back(std::move(header));
     m_book.sheets.push_back(std::move(created));
-    m_numberColumns.push_back(std::move(numbers));
+    m_numberColumns.push_back(std::move(plan->numbers));
     m_changed = true;
     return true;
 }
@@ -332,16 +282,9 @@ bool CExcel::InsertRow(const std::string& sheet, const std::vector<std::string>&
     if (!target)
         return false;
     const std::size_t columns = ColumnCount(*target);
-    if (columns == 0 || values.size() != columns)
-        return false;
     const uint32_t index = target->rows.empty() ? 1 : target->rows.back().index + 1;
-    if (index >= platform::XlsxLimits{}.maxRows)
+    if (index >= platform::XlsxLimits{}.maxRows || !IsStorableRow(values, columns))
         return false;
-    for (const auto& value : values) {
-        std::size_t units = 0;
-        if (!IsStorableText(value, &units) || units > kMaxCellLength)
-            return false;
-    }
     const auto& numbers = m_numberColumns[static_cast<std::size_t>(target - m_book.sheets.data())];
     platform::XlsxRow row;
     row.index = index;
@@ -349,10 +292,10 @@ bool CExcel::InsertRow(const std::string& sheet, const std::vector<std::string>&
         platform::XlsxCell cell;
         cell.column = static_cast<uint32_t>(c);
         if (c < numbers.size() && numbers[c]) {
-            if (const auto number = NumberCellOf(values[c])) {
+            if (const auto number = WorkbookNumberOf(values[c])) {
                 cell.kind = platform::XlsxCellKind::Number;
-                cell.number = number->first;
-                cell.decimals = static_cast<int8_t>(number->second);
+                cell.number = number->value;
+                cell.decimals = static_cast<int8_t>(number->decimals);
                 row.cells.push_back(cell);
                 continue;
             }
@@ -482,15 +425,17 @@ std::optional<std::string> AskWorkbookPath(bool save)
 bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
                         const std::vector<std::vector<std::string>>& rows)
 {
-    CExcel excel;
-    if (!excel.OpenEmpty(path))
-        return false;
-    bool written = excel.CreateTable(sheet, columns);
-    for (std::size_t r = 0; written && r < rows.size(); ++r)
-        written = excel.InsertRow(sheet, rows[r]);
-    if (!written) {
-        excel.Discard();
-        return false;
-    }
-    return excel.Close();
+    return StreamSheet(path, sheet, columns, static_cast<int>(rows.size()),
+                       [&rows](int row) { return std::optional(rows[static_cast<std::size_t>(row)]); },
+                       nullptr) == StreamResult::Written;
+}
+
+bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt)
+{
+    std::string error;
+    if (StreamSheet(path, book.sheet, book.columns, rows, rowAt, &error) != StreamResult::Failed)
+        return true;
+    platform::MessageBox(std::string(kWorkbookWriteFailedText), book.failureCaption, platform::BoxButtons::Ok,
+                         book.failureIcon);
+    return false;
 }

@@ -11,10 +11,12 @@
 // text that was written ("12.50" is 12.5 shown with two decimals); any other text, a formula-
 // looking one too, is stored as text exactly as written. Text is UTF-8.
 
+#include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,26 @@ std::optional<std::string> AskWorkbookPath(bool save);
 // cannot make shows the workbook's own box first).
 bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
                         const std::vector<std::vector<std::string>>& rows);
+
+inline constexpr std::string_view kWorkbookWriteFailedText = "数据写入失败";
+
+struct WorkbookExport {
+    std::string sheet;
+    std::vector<std::string> columns;  // "<name> Number" / "<name> Text"
+    // The box of a failed write: a row refused or the workbook not written.
+    std::string failureCaption;
+    platform::BoxIcon failureIcon = platform::BoxIcon::None;
+};
+
+// The row texts for sheet row i, or nothing to skip the source row i.
+using WorkbookRowSource = std::function<std::optional<std::vector<std::string>>(int row)>;
+
+// Every export of a table: `rows` source rows written into a new workbook at the path, one at a
+// time as the source gives them (the rows are never all held at once). The file there is
+// replaced only when the workbook has been written whole: a refused row ends the export and a
+// failed write leaves the old file as it was; each shows "数据写入失败" and gives false. A sheet
+// the workbook cannot make shows the workbook's own box; with no rows that is all.
+bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
 
 class CExcel {
 public:

@@ -2,6 +2,7 @@
 // "井深伽马数据" (read back with the workbook class and the plain .xlsx reader), the refusals of the
 // import, the TVD export, the time-depth export with "Save/timedepth.log", and failed writes.
 
+#include "../../bench/workbook_import_step.h"
 #include "curves/gamma_workbook.h"
 #include "curves/workbook_export.h"
 #include "file_size_limit.h"
@@ -121,6 +122,26 @@ protected:
 };
 
 }  // namespace
+
+// The import benchmark's check of its rows: the table is emptied before the import, so an
+// import that fails (here a file that is no workbook) fails the check although the table held
+// the rows before; one that works passes it.
+TEST_F(GammaWorkbooks, TheImportBenchmarksCheckFailsWhenTheImportFails)
+{
+    SetRows({kFirst, kSecond});
+    const fs::path path = fs::absolute("check.xlsx");
+    Run(CTessalyListView::kIdExportExcel, path);
+    const fs::path text = fs::absolute("check-text.xlsx");
+    std::ofstream(text) << "not a workbook";
+    m_prompts->ExpectFile(text.string());
+    m_prompts->ExpectBox(BoxResult::Ok);
+    EXPECT_FALSE(benchsupport::ImportGivesRows(Table(), 2));
+    EXPECT_EQ(LastBox().text, "所选文件已打开, 关闭后再导入.");
+    m_prompts->ExpectFile(path.string());
+    m_prompts->ExpectBox(BoxResult::Ok);
+    EXPECT_TRUE(benchsupport::ImportGivesRows(Table(), 2));
+    EXPECT_EQ(Rows(), (std::vector<Texts>{kFirst, kSecond}));
+}
 
 TEST_F(GammaWorkbooks, ExportAndImportGiveTheTableBack)
 {

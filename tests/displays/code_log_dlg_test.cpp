@@ -7,6 +7,7 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "displays/decode_log.h"
+#include "file_size_limit.h"
 #include "platform/settings.h"
 #include "platform/xlsx_reader.h"
 #include "qt_wait.h"
@@ -531,6 +532,35 @@ TEST_F(CodeLogDlgTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
         EXPECT_NE(box.request.text, "保存成功");
     fs::permissions(m_dir / "locked", fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(m_dir / "locked"));
+}
+
+// A write that fails at the close (the file-size limit) shows the failure and leaves the old
+// workbook byte for byte, with no temporary file beside it.
+TEST_F(CodeLogDlgTest, AnExportFailingAtTheCloseKeepsTheOldWorkbook)
+{
+    UseFixture("mixed.log");
+    const fs::path dir = m_dir / "books";
+    fs::create_directory(dir);
+    const fs::path book = dir / "old.xlsx";
+    {
+        CExcel old;
+        ASSERT_TRUE(old.Open(book.string()));
+        ASSERT_TRUE(old.CreateTable("Old", {"A Text"}));
+        ASSERT_TRUE(old.InsertRow("Old", {"kept"}));
+        ASSERT_TRUE(old.Close());
+    }
+    const Bytes before = testenv::ReadFileBytes(book);
+    Show();
+    m_prompts->ExpectFile(book.string());
+    m_prompts->ExpectBox(BoxResult::Ok);
+    {
+        testenv::ScopedFileSizeLimit limit(before.size() / 2);
+        QTest::mouseClick(Button(1208), Qt::LeftButton);
+    }
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "数据写入失败");
+    EXPECT_EQ(testenv::ReadFileBytes(book), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 // ---- Text export

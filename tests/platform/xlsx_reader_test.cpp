@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,3 +271,90 @@ TEST(XlsxReader, FixedDecimalFormatsAndNumberTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// A part of `size` bytes made as libzip reads it: the head, blanks, then the tail. So a part of
+// almost a gigabyte goes into the archive without ever being held whole.
+struct LongPart {
+    std::string head;
+    std::string tail;
+    uint64_t size = 0;
+    uint64_t at = 0;
+};
+
+zip_int64_t ReadLongPart(void* data, void* out, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* part = static_cast<LongPart*>(data);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        part->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const uint64_t n = std::min<uint64_t>(length, part->size - part->at);
+        auto* bytes = static_cast<char*>(out);
+        for (uint64_t i = 0; i < n;) {
+            const uint64_t at = part->at + i;
+            const uint64_t tailStart = part->size - part->tail.size();
+            if (at < part->head.size()) {
+                bytes[i++] = part->head[at];
+            } else if (at >= tailStart) {
+                bytes[i++] = part->tail[at - tailStart];
+            } else {
+                const uint64_t run = std::min(n - i, tailStart - at);
+                std::memset(bytes + i, ' ', run);
+                i += run;
+            }
+        }
+        part->at += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(out);
+        zip_stat_init(st);
+        st->size = part->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        std::memset(out, 0, 2 * sizeof(int));
+        return 2 * sizeof(int);
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+// A workbook of about 1 MB whose sheet inflates past what any sheet within the row and cell
+// limits needs is refused while it inflates, with its reason.
+TEST(XlsxReader, AnInflationBombIsRefused)
+{
+    const XlsxLimits limits;
+    LongPart sheet{SheetXml("").substr(0, SheetXml("").find("</sheetData>")), "</sheetData></worksheet>",
+                   limits.maxPartBytes + (64u << 20)};
+    const fs::path path = testenv::FreshDir("xlsx-bomb") / "bomb.xlsx";
+    {
+        Parts parts = WorkbookParts("");
+        int code = 0;
+        zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& [name, content] : parts) {
+            zip_source_t* source = name == "xl/worksheets/sheet1.xml"
+                                       ? zip_source_function(zip, ReadLongPart, &sheet)
+                                       : zip_source_buffer(zip, content.data(), content.size(), 0);
+            ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+        }
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    EXPECT_LT(fs::file_size(path), 1100u * 1024u);
+    std::string error;
+    EXPECT_FALSE(ReadXlsxFile(path, &error));
+    EXPECT_NE(error.find("xl/worksheets/sheet1.xml: inflates beyond the size limit"), std::string::npos) << error;
+}

@@ -466,3 +466,32 @@ TEST(Excel, HostileWorkbooksAreRefusedByOpen)
 }
 
 }  // namespace
+
+// A sheet of Excel's full height, 1,048,576 rows with its header, written by the workbook class,
+// imports whole: every part limit leaves room for it.
+TEST(Excel, AFullHeightOneColumnSheetImports)
+{
+    const fs::path path = testenv::FreshDir("excel-tall") / "tall.xlsx";
+    const int32_t dataRows = static_cast<int32_t>(platform::XlsxLimits{}.maxRows) - 1;
+    {
+        CExcel excel;
+        ASSERT_TRUE(excel.OpenEmpty(path.string()));
+        ASSERT_TRUE(excel.CreateTable("S", {"深度 Number"}));
+        std::vector<std::string> row(1);
+        for (int32_t r = 0; r < dataRows; ++r) {
+            row[0] = std::to_string(r) + ".25";
+            ASSERT_TRUE(excel.InsertRow("S", row)) << r;
+        }
+        EXPECT_FALSE(excel.InsertRow("S", row));  // the sheet is full
+        ASSERT_TRUE(excel.Close()) << excel.LastError();
+    }
+    CExcel excel;
+    ASSERT_TRUE(excel.Open(path.string())) << excel.LastError();
+    ASSERT_EQ(excel.GetRowCount("S"), dataRows + 1);
+    for (const int32_t r : {1, dataRows / 2, dataRows}) {
+        std::vector<std::string> values;
+        ASSERT_TRUE(excel.ReadRow("S", values, r));
+        EXPECT_EQ(values, std::vector<std::string>{std::to_string(r - 1) + ".25"}) << r;
+    }
+    excel.Close();
+}

@@ -1,0 +1,281 @@
+#include "platform/xlsx_part.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <charconv>
+#include <optional>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace platform::xlsx {
+namespace {
+
+// Names come as "namespace\x01local" when they have a namespace.
+constexpr char kNamespaceSeparator = '\x01';
+constexpr int kChunkBytes = 256 * 1024;
+
+std::string_view LocalName(const char* name, bool* qualified = nullptr)
+{
+    const char* separator = std::strrchr(name, kNamespaceSeparator);
+    if (qualified)
+        *qualified = separator != nullptr;
+    return separator ? std::string_view(separator + 1) : std::string_view(name);
+}
+
+// The inflated stream of one archive entry, closed with the object.
+struct PartFile {
+    zip_file_t* file = nullptr;
+    ~PartFile()
+    {
+        if (file)
+            zip_fclose(file);
+    }
+};
+
+}  // namespace
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::size_t Utf16Units(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
+static void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// "_xHHHH_" at text[i]: the UTF-16 unit it stands for.
+static std::optional<uint32_t> EscapeAt(const std::string& text, std::size_t i)
+{
+    if (i + 6 >= text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
+        return std::nullopt;
+    uint32_t unit = 0;
+    const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 6, unit, 16);
+    if (ec != std::errc() || end != text.data() + i + 6)
+        return std::nullopt;
+    return unit;
+}
+
+std::string DecodeEscapes(const std::string& text)
+{
+    if (text.find("_x") == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<uint32_t> unit = text[i] == '_' ? EscapeAt(text, i) : std::nullopt;
+        if (!unit) {
+            out += text[i++];
+            continue;
+        }
+        i += 7;
+        uint32_t cp = *unit;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            const std::optional<uint32_t> low = EscapeAt(text, i);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                i += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std::size_t& units, std::string_view text)
+{
+    units += Utf16Units(text);
+    if (units > limits.maxStringLength * 7 + 64)
+        return part.Fail("a text longer than the limit");
+    out.append(text);
+    return true;
+}
+
+bool AddString(ReadState& state, XmlPart& part, XlsxWorkbook& book, const std::string& raw)
+{
+    std::string text = DecodeEscapes(raw);
+    if (Utf16Units(text) > state.limits.maxStringLength)
+        return part.Fail("a text longer than " + std::to_string(state.limits.maxStringLength) + " characters");
+    if (book.strings.size() >= state.limits.maxStrings)
+        return part.Fail("more than " + std::to_string(state.limits.maxStrings) + " strings");
+    book.strings.push_back(std::move(text));
+    return true;
+}
+
+std::optional<std::string_view> Attributes::Get(std::string_view name, bool qualified) const
+{
+    for (const char** pair = m_pairs; pair && *pair; pair += 2) {
+        bool isQualified = false;
+        if (LocalName(pair[0], &isQualified) == name && isQualified == qualified)
+            return std::string_view(pair[1]);
+    }
+    return std::nullopt;
+}
+
+bool ParseUint(std::string_view text, uint64_t& value)
+{
+    text = Trimmed(text);
+    if (text.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseNumber(std::string_view text, double& value)
+{
+    text = Trimmed(text);
+    if (text.empty() || text.size() > 64)
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+XmlPart::XmlPart(ReadState& state, std::string name) : m_state(state), m_name(std::move(name)) {}
+
+XmlPart::~XmlPart()
+{
+    if (m_parser)
+        XML_ParserFree(m_parser);
+}
+
+bool XmlPart::Fail(const std::string& text)
+{
+    const auto line = m_parser ? XML_GetCurrentLineNumber(m_parser) : 0;
+    m_state.Fail(m_name + " line " + std::to_string(line) + ": " + text);
+    m_failed = true;
+    Stop();
+    return false;
+}
+
+bool XmlPart::Done()
+{
+    m_done = true;
+    Stop();
+    return false;
+}
+
+void XmlPart::Stop()
+{
+    if (m_parser)
+        XML_StopParser(m_parser, XML_FALSE);
+}
+
+void XmlPart::StartHandler(void* self, const char* name, const char** attributes)
+{
+    auto* part = static_cast<XmlPart*>(self);
+    if (!part->m_failed && !part->m_done)
+        part->OnStart(LocalName(name), Attributes(attributes));
+}
+
+void XmlPart::EndHandler(void* self, const char* name)
+{
+    auto* part = static_cast<XmlPart*>(self);
+    if (!part->m_failed && !part->m_done)
+        part->OnEnd(LocalName(name));
+}
+
+void XmlPart::TextHandler(void* self, const char* text, int length)
+{
+    auto* part = static_cast<XmlPart*>(self);
+    if (!part->m_failed && !part->m_done)
+        part->OnText(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+void XmlPart::DoctypeHandler(void* self, const char*, const char*, const char*, int)
+{
+    static_cast<XmlPart*>(self)->Fail("a DOCTYPE is not accepted");
+}
+
+bool XmlPart::Parse(bool* missing)
+{
+    const zip_int64_t index = zip_name_locate(m_state.archive, m_name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) {
+        if (missing) {
+            *missing = true;
+            return false;
+        }
+        return m_state.Fail("the part " + m_name + " is missing");
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_state.archive, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        return m_state.Fail(m_name + ": " + zip_strerror(m_state.archive));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        return m_state.Fail(m_name + ": the part is encrypted");
+    PartFile part{zip_fopen_index(m_state.archive, static_cast<zip_uint64_t>(index), 0)};
+    if (!part.file)
+        return m_state.Fail(m_name + ": " + zip_strerror(m_state.archive));
+
+    m_parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    if (!m_parser)
+        return m_state.Fail(m_name + ": out of memory");
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, &XmlPart::StartHandler, &XmlPart::EndHandler);
+    XML_SetCharacterDataHandler(m_parser, &XmlPart::TextHandler);
+    XML_SetStartDoctypeDeclHandler(m_parser, &XmlPart::DoctypeHandler);
+    XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    uint64_t partBytes = 0;
+    for (;;) {
+        void* buffer = XML_GetBuffer(m_parser, kChunkBytes);
+        if (!buffer)
+            return m_state.Fail(m_name + ": out of memory");
+        const zip_int64_t n = zip_fread(part.file, buffer, kChunkBytes);
+        if (n < 0)
+            return m_state.Fail(m_name + ": " + zip_error_strerror(zip_file_get_error(part.file)));
+        partBytes += static_cast<uint64_t>(n);
+        m_state.totalBytes += static_cast<uint64_t>(n);
+        if (partBytes > m_state.limits.maxPartBytes || m_state.totalBytes > m_state.limits.maxTotalBytes)
+            return m_state.Fail(m_name + ": inflates beyond the size limit");
+        const bool last = n == 0;
+        if (XML_ParseBuffer(m_parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+            if (m_failed)
+                return false;
+            if (m_done)
+                return true;
+            return Fail(XML_ErrorString(XML_GetErrorCode(m_parser)));
+        }
+        if (m_failed)
+            return false;
+        if (m_done || last)
+            return true;
+    }
+}
+
+}  // namespace platform::xlsx

@@ -1,0 +1,160 @@
+#pragma once
+// One XML part of a workbook archive, streamed out of the zip and parsed as it inflates: the
+// reader's parts are handlers of its start tags, end tags and character data. Inflated bytes are
+// counted as they arrive and the read stops once a cap is passed, whatever the entry's header
+// claims; a DOCTYPE is refused, so no entity is ever declared.
+
+#include "platform/xlsx_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct XML_ParserStruct;
+struct zip;
+
+namespace platform::xlsx {
+
+// One fault ends the whole read; the first one's text is kept.
+struct ReadState {
+    explicit ReadState(const XlsxLimits& l) : limits(l) {}
+    const XlsxLimits& limits;
+    zip* archive = nullptr;
+    uint64_t totalBytes = 0;
+    std::size_t cells = 0;
+    std::string error;
+
+    bool Fail(std::string text)
+    {
+        if (error.empty())
+            error = std::move(text);
+        return false;
+    }
+};
+
+// The attributes of a start tag, by local name; a name with a namespace prefix is qualified.
+class Attributes {
+public:
+    explicit Attributes(const char** pairs) : m_pairs(pairs) {}
+    std::optional<std::string_view> Get(std::string_view name, bool qualified = false) const;
+
+private:
+    const char** m_pairs;
+};
+
+// Whitespace-trimmed unsigned and finite decimal numbers, as the parts write them.
+bool ParseUint(std::string_view text, uint64_t& value);
+bool ParseNumber(std::string_view text, double& value);
+
+class XmlPart;
+
+// UTF-16 units of UTF-8 text: one per character, two for one beyond the basic plane.
+std::size_t Utf16Units(std::string_view text);
+// "_xHHHH_" stands for one UTF-16 unit: the escape Excel uses for control characters. Two that
+// make a surrogate pair are one character; a lone surrogate becomes U+FFFD.
+std::string DecodeEscapes(const std::string& text);
+// Character data of one value, capped as it grows: room for "_xHHHH_" escapes, seven characters
+// each, decoded later.
+bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std::size_t& units, std::string_view text);
+// A string of the workbook, escapes decoded, within the length and count limits.
+bool AddString(ReadState& state, XmlPart& part, XlsxWorkbook& book, const std::string& raw);
+std::string_view Trimmed(std::string_view text);
+
+class XmlPart {
+public:
+    XmlPart(ReadState& state, std::string name);
+    virtual ~XmlPart();
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    // Streams the part through the handlers. False with the state's error when it did not parse
+    // whole; a part that is not in the archive sets *missing instead when missing is given.
+    bool Parse(bool* missing = nullptr);
+    // The fault at the current line; ends the parse.
+    bool Fail(const std::string& text);
+    const std::string& Name() const { return m_name; }
+
+protected:
+    // Each returns false to end the parse (after Fail, or after Done for a part read far enough).
+    virtual bool OnStart(std::string_view name, const Attributes& attributes) = 0;
+    virtual bool OnEnd(std::string_view name) = 0;
+    virtual bool OnText(std::string_view) { return true; }
+    // Nothing after this point matters: the parse ends without a fault.
+    bool Done();
+
+    ReadState& m_state;
+
+private:
+    static void StartHandler(void* self, const char* name, const char** attributes);
+    static void EndHandler(void* self, const char* name);
+    static void TextHandler(void* self, const char* text, int length);
+    static void DoctypeHandler(void* self, const char*, const char*, const char*, int);
+    void Stop();
+
+    std::string m_name;
+    XML_ParserStruct* m_parser = nullptr;
+    bool m_failed = false;
+    bool m_done = false;
+};
+
+// The text of a <si> or <is>: its <t> elements, directly or in runs; phonetic runs left out, and
+// so is anything nested inside a <t>.
+class RichText {
+public:
+    void Clear()
+    {
+        text.clear();
+        units = 0;
+    }
+    void Begin()
+    {
+        m_depth = 0;
+        m_textDepth = -1;
+        m_skipDepth = -1;
+    }
+    void Start(std::string_view name)
+    {
+        ++m_depth;
+        if (m_skipDepth >= 0 || m_textDepth >= 0)
+            return;
+        if (name == "t")
+            m_textDepth = m_depth;
+        else if (name == "rPh" || name == "phoneticPr")
+            m_skipDepth = m_depth;
+    }
+    // True when the element holding the text ends.
+    bool End()
+    {
+        if (m_depth == 0)
+            return true;
+        if (m_depth == m_textDepth)
+            m_textDepth = -1;
+        if (m_depth == m_skipDepth)
+            m_skipDepth = -1;
+        --m_depth;
+        return false;
+    }
+    bool Text(XmlPart& part, const XlsxLimits& limits, std::string_view data)
+    {
+        if (m_textDepth < 0 || m_depth != m_textDepth)
+            return true;
+        return AppendCapped(part, limits, text, units, data);
+    }
+
+    std::string text;
+    std::size_t units = 0;
+
+private:
+    int m_depth = 0;
+    int m_textDepth = -1;
+    int m_skipDepth = -1;
+};
+
+// The cells of one worksheet part into sheet.
+bool ReadSheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
+                   const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet);
+
+}  // namespace platform::xlsx

@@ -1,0 +1,254 @@
+#include "platform/xlsx_part.h"
+
+#include <algorithm>
+
+namespace platform::xlsx {
+namespace {
+
+// "AB12" -> column 27, row 11 (0-based). False for anything else or beyond the limits.
+bool ParseCellReference(std::string_view ref, const XlsxLimits& limits, uint32_t& column, uint32_t& row)
+{
+    std::size_t i = 0;
+    uint64_t col = 0;
+    for (; i < ref.size(); ++i) {
+        char c = ref[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
+            break;
+        col = col * 26 + static_cast<uint64_t>(c - 'A' + 1);
+        if (col > limits.maxColumns)
+            return false;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    uint64_t r = 0;
+    for (; i < ref.size(); ++i) {
+        const char c = ref[i];
+        if (c < '0' || c > '9')
+            return false;
+        r = r * 10 + static_cast<uint64_t>(c - '0');
+        if (r > limits.maxRows)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    column = static_cast<uint32_t>(col - 1);
+    row = static_cast<uint32_t>(r - 1);
+    return true;
+}
+
+// The cells of one worksheet, row by row as they stream past; nothing after the cells is read.
+class SheetPart : public XmlPart {
+public:
+    SheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
+              const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet)
+        : XmlPart(state, name), m_book(book), m_sharedCount(sharedCount), m_decimalsOfStyle(decimalsOfStyle),
+          m_sheet(sheet)
+    {
+    }
+
+protected:
+    bool OnStart(std::string_view name, const Attributes& attributes) override
+    {
+        if (m_skip > 0) {
+            ++m_skip;
+            return true;
+        }
+        switch (m_where) {
+        case Where::Outside:
+            if (name == "sheetData")
+                m_where = Where::SheetData;
+            return true;
+        case Where::SheetData:
+            return name != "row" || BeginRow(attributes);
+        case Where::Row:
+            if (name == "c")
+                return BeginCell(attributes);
+            m_skip = 1;
+            return true;
+        case Where::Cell:
+            if (name == "v") {
+                m_where = Where::Value;
+                m_value.clear();
+                m_valueUnits = 0;
+            } else if (name == "is") {
+                m_where = Where::Inline;
+                m_inline.Begin();
+            } else {
+                m_skip = 1;
+            }
+            return true;
+        case Where::Value:
+            m_skip = 1;  // only the value's own text counts
+            return true;
+        case Where::Inline:
+            m_inline.Start(name);
+            return true;
+        }
+        return true;
+    }
+
+    bool OnEnd(std::string_view name) override
+    {
+        if (m_skip > 0) {
+            --m_skip;
+            return true;
+        }
+        switch (m_where) {
+        case Where::Outside:
+            return true;
+        case Where::SheetData:
+            return name != "sheetData" || Done();
+        case Where::Row:
+            if (!m_cells.empty())
+                m_sheet.rows.push_back(XlsxRow{m_rowIndex, std::vector<XlsxCell>(m_cells.begin(), m_cells.end())});
+            m_where = Where::SheetData;
+            return true;
+        case Where::Cell:
+            m_where = Where::Row;
+            return EndCell();
+        case Where::Value:
+            m_where = Where::Cell;
+            m_hasValue = true;
+            return true;
+        case Where::Inline:
+            if (m_inline.End()) {
+                m_where = Where::Cell;
+                m_hasInline = true;
+            }
+            return true;
+        }
+        return true;
+    }
+
+    bool OnText(std::string_view text) override
+    {
+        if (m_skip > 0)
+            return true;
+        if (m_where == Where::Value)
+            return AppendCapped(*this, m_state.limits, m_value, m_valueUnits, text);
+        if (m_where == Where::Inline)
+            return m_inline.Text(*this, m_state.limits, text);
+        return true;
+    }
+
+private:
+    enum class Where { Outside, SheetData, Row, Cell, Value, Inline };
+
+    bool BeginRow(const Attributes& attributes)
+    {
+        uint64_t number = static_cast<uint64_t>(m_lastRow + 2);
+        const std::optional<std::string_view> r = attributes.Get("r");
+        if (r && !ParseUint(*r, number))
+            return Fail("a row with an invalid number");
+        if (number == 0 || number > m_state.limits.maxRows)
+            return Fail("a row number outside the sheet's limits");
+        if (static_cast<int64_t>(number - 1) <= m_lastRow)
+            return Fail("rows out of order");
+        m_rowIndex = static_cast<uint32_t>(number - 1);
+        m_lastRow = m_rowIndex;
+        m_lastColumn = -1;
+        m_cells.clear();
+        m_where = Where::Row;
+        return true;
+    }
+
+    bool BeginCell(const Attributes& attributes)
+    {
+        const uint64_t next = static_cast<uint64_t>(m_lastColumn + 1);
+        uint32_t column = static_cast<uint32_t>(std::min<uint64_t>(next, m_state.limits.maxColumns));
+        if (const std::optional<std::string_view> ref = attributes.Get("r")) {
+            uint32_t refRow = 0;
+            if (!ParseCellReference(*ref, m_state.limits, column, refRow))
+                return Fail("the cell reference " + std::string(*ref) + " is outside the sheet's limits");
+            if (refRow != m_rowIndex)
+                return Fail("a cell outside its row");
+        } else if (column >= m_state.limits.maxColumns) {
+            return Fail("a cell beyond the last column");
+        }
+        if (static_cast<int64_t>(column) <= m_lastColumn)
+            return Fail("cells out of order");
+        m_lastColumn = column;
+        m_style = 0;
+        const std::optional<std::string_view> style = attributes.Get("s");
+        if (style && !ParseUint(*style, m_style))
+            return Fail("a cell with an invalid style");
+        m_type = attributes.Get("t").value_or("");
+        m_column = column;
+        m_hasValue = false;
+        m_hasInline = false;
+        m_value.clear();
+        m_inline.Clear();
+        m_where = Where::Cell;
+        return true;
+    }
+
+    bool EndCell()
+    {
+        XlsxCell cell;
+        cell.column = m_column;
+        if (m_type.empty() || m_type == "n") {
+            if (!m_hasValue)
+                return true;  // a formatted empty cell holds nothing
+            if (!ParseNumber(m_value, cell.number))
+                return Fail("a number cell that holds no number");
+            cell.kind = XlsxCellKind::Number;
+            cell.decimals = m_style < m_decimalsOfStyle.size() ? m_decimalsOfStyle[m_style] : int8_t{-1};
+        } else if (m_type == "s") {
+            uint64_t index = 0;
+            if (!m_hasValue || !ParseUint(m_value, index) || index >= m_sharedCount)
+                return Fail("a shared string index out of range");
+            cell.text = static_cast<uint32_t>(index);
+        } else if (m_type == "inlineStr" || m_type == "str" || m_type == "e" || m_type == "d") {
+            if (!m_hasInline && !m_hasValue)
+                return true;
+            if (!AddString(m_state, *this, m_book, m_hasInline ? m_inline.text : m_value))
+                return false;
+            cell.text = static_cast<uint32_t>(m_book.strings.size() - 1);
+        } else if (m_type == "b") {
+            const std::string_view flag = Trimmed(m_value);
+            if (!m_hasValue || (flag != "0" && flag != "1"))
+                return Fail("a boolean cell that is neither 0 nor 1");
+            cell.kind = XlsxCellKind::Boolean;
+            cell.number = flag == "1" ? 1.0 : 0.0;
+        } else {
+            return Fail("an unknown cell type " + m_type);
+        }
+        if (++m_state.cells > m_state.limits.maxCells)
+            return Fail("more than " + std::to_string(m_state.limits.maxCells) + " cells");
+        m_cells.push_back(cell);
+        return true;
+    }
+
+    XlsxWorkbook& m_book;
+    const std::size_t m_sharedCount;
+    const std::vector<int8_t>& m_decimalsOfStyle;
+    XlsxSheet& m_sheet;
+
+    Where m_where = Where::Outside;
+    int m_skip = 0;  // depth inside an element whose content is left out
+    int64_t m_lastRow = -1;
+    uint32_t m_rowIndex = 0;
+    int64_t m_lastColumn = -1;
+    std::vector<XlsxCell> m_cells;  // of the row being read
+    // The cell being read.
+    uint32_t m_column = 0;
+    uint64_t m_style = 0;
+    std::string m_type;
+    std::string m_value;
+    std::size_t m_valueUnits = 0;
+    RichText m_inline;
+    bool m_hasValue = false;
+    bool m_hasInline = false;
+};
+
+}  // namespace
+
+bool ReadSheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
+                   const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet)
+{
+    return SheetPart(state, name, book, sharedCount, decimalsOfStyle, sheet).Parse();
+}
+
+}  // namespace platform::xlsx
