@@ -36,6 +36,7 @@ PelorinDisplays InstallDisplays(CMainFrame& frame)
     panes.clearGamma = [gamma] { gamma->ClearAll(); };
     panes.clearResistivity = [res] { res->ClearList(); };
     panes.resetDial = [dial] { dial->ResetDashboard(); };
+    panes.layoutChanged = [dial] { dial->PlaceScrollBar(); };
     frame.Shell().SetDisplayPanes(panes);
 
     InstallPrintCommands(frame, *displays.dial);

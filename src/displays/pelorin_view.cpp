@@ -254,6 +254,12 @@ void CPelorinView::contextMenuEvent(QContextMenuEvent* event)
     OnContextMenu(event->globalPos());
 }
 
+void CPelorinView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceScrollBar();
+}
+
 void CPelorinView::paintEvent(QPaintEvent*)
 {
     const QImage image = Render();
@@ -283,8 +289,6 @@ void CPelorinView::OnDraw(QPainter& painter, const QRectF& client) const
     switch (m_frame.Shell().Layout()) {
     case 1:
         DrawDashboard(painter, client);
-        if (m_scrollBarCreated && m_scrollBar)
-            m_scrollBar->hide();
         if (!m_logo.isNull()) {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -294,11 +298,9 @@ void CPelorinView::OnDraw(QPainter& painter, const QRectF& client) const
         break;
     case 2:
         DrawGammaPanel(painter, client);
-        PlaceScrollBar(client);
         break;
     case 3:
         DrawResPanel(painter, client);
-        PlaceScrollBar(client);
         break;
     default:
         painter.fillRect(client, kBackground);

@@ -76,8 +76,10 @@ public:
     void DrawGammaCurves(QPainter& painter, const QRectF& rect) const;
     void DrawResHeader(QPainter& painter, const QRectF& rect) const;
     void DrawResCurves(QPainter& painter, const QRectF& rect) const;
-    // Places (and shows when the panel's vector has more than 25 points) the scroll bar.
-    void PlaceScrollBar(const QRectF& client) const;
+    // Places the scroll bar beside the panel and shows it when the panel's vector has more than
+    // 25 points; hides it on the dashboard. Run when the layout, the view's size or a vector
+    // changes, never while painting: a child moved or shown from the paint asks for the next one.
+    void PlaceScrollBar();
     QScrollBar* ScrollBar() const { return m_scrollBar; }
 
     // ---- Printing of the gamma log
@@ -112,6 +114,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

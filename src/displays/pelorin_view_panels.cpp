@@ -205,6 +205,7 @@ intptr_t CPelorinView::FollowReceivedPoints(const panel::ReceivedScroll& plan)
         if (m_scrollBarCreated)
             QMetaObject::invokeMethod(this, [this] { OnVScroll(panel::kBottom); }, Qt::QueuedConnection);
     }
+    PlaceScrollBar();
     update();
     return 1;
 }
@@ -238,19 +239,23 @@ void CPelorinView::OnScrollBarAction(int action)
     }
 }
 
-void CPelorinView::PlaceScrollBar(const QRectF& client) const
+void CPelorinView::PlaceScrollBar()
 {
     if (!m_scrollBarCreated || !m_scrollBar)
         return;
+    const int32_t layout = m_frame.Shell().Layout();
+    if (layout == 1) {
+        m_scrollBar->hide();
+        return;
+    }
+    if (layout != 2 && layout != 3)
+        return;
+    // Beside the panel's plot area; never hidden here, only shown.
+    const QRectF client = rect();
     const double h = client.height();
     m_scrollBar->setGeometry(static_cast<int>(client.x() + client.width() - 20), static_cast<int>(client.y() + 0.1 * h + 4),
                              20, static_cast<int>(0.9 * h - 3));
-    m_scrollBar->update();
-    std::size_t points = 0;
-    if (m_frame.Shell().Layout() == 2)
-        points = PointsOf(m_pGammaCurve).size();
-    else if (m_frame.Shell().Layout() == 3)
-        points = PointsOf(m_pResPlot).size();
+    const std::size_t points = layout == 2 ? PointsOf(m_pGammaCurve).size() : PointsOf(m_pResPlot).size();
     if (points > static_cast<std::size_t>(panel::kWindowMetres))
         m_scrollBar->show();
 }

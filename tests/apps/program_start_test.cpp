@@ -14,11 +14,14 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -87,13 +90,31 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
                                                        {"Save/displayType.ini@4", "Save/ResDataSel2.ini@136"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A stop at any moment of Pelorin's start-up (before its window exists, while it asks whether
-// to resume the previous job, or later) ends it with status 0 and leaves the job as it was. No
-// code of the program runs before main (the dynamic loader and the sanitizers' start take tens
-// of milliseconds), so the launcher holds the signal across exec: from main on it is Pelorin's.
+// Whether a process has its own handler for SIGTERM yet (/proc/<pid>/status, SigCgt).
+bool CatchesSigterm(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    return false;
+}
+
+// A stop at any moment of Pelorin's start-up (before its clean-quit handler is in place, while it
+// asks whether to resume the previous job, or later) ends it with status 0 and leaves the job as
+// it was.
+//
+// The earliest moment is held still: Pelorin's standard error is a pipe of one page, and Qt's
+// plugin search (asked for with QT_DEBUG_PLUGINS) writes more than that while the application
+// object is built, before the handler is installed. Once the program has said it is searching,
+// it is past the first line of main, where a stop used to kill it, and it cannot get to the
+// handler before the pipe is read; the stop is sent then. The later moments come by time, with
+// the launcher holding the signal across exec (the loader and the sanitizers' start take tens of
+// milliseconds, and no code of the program runs before main).
 TEST(PelorinStart, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheJobWhole)
 {
-    for (const int delayMs : {5, 50, 500}) {
+    for (const int delayMs : {0, 50, 500}) {
         SCOPED_TRACE(delayMs);
         const auto dir = SetUpWorkDir("PelorinSigterm" + std::to_string(delayMs));
         const std::filesystem::path job = dir / "rig.ini";
@@ -109,18 +130,62 @@ TEST(PelorinStart, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheJobWhole)
         QProcess program;
         program.setWorkingDirectory(QString::fromStdString(dir.string()));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.setChildProcessModifier([] {
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, SIGTERM);
-            sigaddset(&set, SIGINT);
-            ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        });
+        int errPipe[2] = {-1, -1};
+        if (delayMs == 0) {
+            ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+            ASSERT_EQ(::fcntl(errPipe[0], F_SETPIPE_SZ, 4096), 4096);
+            ASSERT_EQ(::fcntl(errPipe[0], F_SETFL, O_NONBLOCK), 0);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+            program.setProcessEnvironment(env);
+            const int writeEnd = errPipe[1];
+            program.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDERR_FILENO); });
+        } else {
+            program.setChildProcessModifier([] {
+                sigset_t set;
+                sigemptyset(&set);
+                sigaddset(&set, SIGTERM);
+                sigaddset(&set, SIGINT);
+                ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            });
+        }
         program.start(QStringLiteral(PELORIN_BIN), {});
         ASSERT_TRUE(program.waitForStarted(10000));
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        ASSERT_TRUE(program.waitForFinished(60000));
+        const auto pid = static_cast<pid_t>(program.processId());
+        std::string said;
+        const auto drain = [&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(errPipe[0], buffer, sizeof buffer)) > 0)
+                said.append(buffer, static_cast<std::size_t>(n));
+        };
+        if (delayMs == 0) {
+            ::close(errPipe[1]);
+            int queued = 0;
+            QElapsedTimer waited;
+            waited.start();
+            while ((::ioctl(errPipe[0], FIONREAD, &queued) != 0 || queued == 0) && waited.elapsed() < 60000 &&
+                   program.state() == QProcess::Running)
+                QThread::msleep(5);
+            ASSERT_GT(queued, 0) << "Pelorin said nothing on its standard error";
+            // Held before its handler: the stop lands where it used to end the program.
+            ASSERT_FALSE(CatchesSigterm(pid));
+        } else {
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+        }
+        ::kill(pid, SIGTERM);
+        if (delayMs == 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!program.waitForFinished(20) && waited.elapsed() < 60000)
+                drain();
+            drain();
+            ::close(errPipe[0]);
+            EXPECT_NE(said.find("platforms"), std::string::npos);
+            ASSERT_EQ(program.state(), QProcess::NotRunning);
+        } else {
+            ASSERT_TRUE(program.waitForFinished(60000));
+        }
 
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);

@@ -2,6 +2,7 @@
 // box packets with garbage between frames, frames split over several writes and bad check bytes,
 // and the frame must take every intact frame exactly once, in order, and none of the others.
 
+#include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
@@ -12,6 +13,7 @@
 #include "platform/settings.h"
 #include "scripted_prompts.h"
 #include "sim/rig_sim.h"
+#include "test_environment.h"
 
 #include <QProcess>
 #include <QTest>
@@ -19,7 +21,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -210,6 +214,69 @@ TEST(RigProgramTest, ConnectsToTheSimProgramAndIdlesWhenItEnds)
         EXPECT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
         next.terminate();
         EXPECT_TRUE(next.waitForFinished(10000));
+    }
+    platform::Settings().Remove("SerialPorts/COM1");
+}
+
+// The rig's end vanishes (as an adapter unplugged: its device link goes with it): the port closes
+// and the decoder's panes stop showing the last figures. "连接设备" then says which port cannot be
+// opened and why, and once a rig is behind the port again it opens it and links.
+TEST(RigLineLostTest, ConnectReopensTheLostPortOrSaysWhichPortAndWhy)
+{
+    namespace fs = std::filesystem;
+    testenv::ScopedScriptedPrompts prompts;
+    const fs::path link = testenv::FreshDir("rig-line-lost") / "ttyRig";
+    platform::Settings().SetValue("SerialPorts/COM1", link.string());
+    sim::RigOptions options;
+    options.speed = 8.0;
+    auto rig = std::make_unique<sim::PtyRig>(options);
+    rig->Start();
+    fs::create_symlink(rig->SlavePath(), link);
+    const auto decoderPanes = [](CMainFrame& frame) {
+        QStringList texts;
+        for (int id : {pane::kSync, pane::kCount, pane::kSequence, pane::kSymbol})
+            texts << frame.Shell().PaneText(id);
+        return texts;
+    };
+    const QStringList nothingShown{QString(), QString(), QString(), QString()};
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Line().OpenPort(1));
+        ASSERT_TRUE(frame.Shell().RunCommand(cmd::kConnect));
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
+        frame.Shell().UpdateCommandStates();
+        ASSERT_TRUE(frame.Shell().RunCommand(cmd::kPulseAcquisition));
+        ASSERT_TRUE(WaitFor([&] { return frame.Shell().PaneText(pane::kSync) == QStringLiteral("数据同步:是"); }, 60000));
+
+        rig.reset();
+        fs::remove(link);
+        ASSERT_TRUE(WaitFor([&] { return frame.Line().PortNumber() == 0; }, 10000));
+        EXPECT_EQ(frame.Line().RunMode(), runmode::kIdle);
+        EXPECT_EQ(frame.Line().LinkFlags(), 0);
+        EXPECT_EQ(decoderPanes(frame), nothingShown);
+
+        std::vector<std::string> boxes;
+        prompts->ExpectBox([&](const platform::MessageBoxRequest& box) {
+            boxes.push_back(box.text);
+            return platform::BoxResult::Ok;
+        });
+        ASSERT_TRUE(frame.Shell().RunCommand(cmd::kConnect));
+        EXPECT_EQ(boxes, std::vector<std::string>{"串口COM1打开失败\n设备：" + link.string() + "\n原因：设备不存在或已断开"});
+        EXPECT_EQ(frame.Line().PortNumber(), 0);
+        EXPECT_FALSE(frame.Target().IsTimerActive(RigLine::kConnectTimer));
+        EXPECT_EQ(decoderPanes(frame), nothingShown);
+
+        sim::PtyRig next(options);
+        next.Start();
+        fs::create_symlink(next.SlavePath(), link);
+        ASSERT_TRUE(frame.Shell().RunCommand(cmd::kConnect));
+        EXPECT_EQ(frame.Line().PortNumber(), 1);
+        EXPECT_TRUE(WaitFor([&] { return frame.Line().LinkFlags() == 7; }, 10000));
+        EXPECT_EQ(next.Received().front().bytes,
+                  (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0xE4}));
+        EXPECT_EQ(decoderPanes(frame), nothingShown);
+        EXPECT_EQ(boxes.size(), 1u);
+        next.Stop();
     }
     platform::Settings().Remove("SerialPorts/COM1");
 }

@@ -160,12 +160,25 @@ TEST_F(SerialPortTest, RefusesAHeldPortPortZeroAndAMissingDevice)
     EXPECT_FALSE(second.Open(&m_owner, 1, 38400, 'o', 8, 1));
     EXPECT_EQ(second.GetPortNumber(), 0);
     EXPECT_EQ(m_port.GetPortNumber(), 1);
+    EXPECT_EQ(second.LastOpenError(), platform::SerialError::Busy);
+    EXPECT_EQ(CSerialPort::OpenFailureText(1, second.LastOpenError()),
+              "串口COM1打开失败\n设备：" + m_pty.Path() + "\n原因：设备正被其他程序占用");
 
     for (int number : {0, -4, 3, 77}) {
         CSerialPort port;
         EXPECT_FALSE(port.Open(&m_owner, number, 38400, 'o', 8, 1)) << number;
         EXPECT_EQ(port.GetPortNumber(), 0) << number;
+        EXPECT_EQ(port.LastOpenError(), platform::SerialError::NoSuchDevice) << number;
     }
+    // The box says what the port names, or that it names nothing.
+    EXPECT_EQ(CSerialPort::OpenFailureText(3, platform::SerialError::NoSuchDevice),
+              "串口COM3打开失败\n设备：/nonexistent/serial-line\n原因：设备不存在或已断开");
+    EXPECT_EQ(CSerialPort::OpenFailureText(0, platform::SerialError::NoSuchDevice),
+              "串口COM0打开失败\n设备：未设置\n原因：设备不存在或已断开");
+    // Success forgets the last failure.
+    m_port.Close();
+    ASSERT_TRUE(second.Open(&m_owner, 1, 38400, 'o', 8, 1));
+    EXPECT_EQ(second.LastOpenError(), platform::SerialError::None);
 }
 
 TEST_F(SerialPortTest, PortNumbersOfTenAndMoreWork)

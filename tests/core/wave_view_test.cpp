@@ -5,7 +5,9 @@
 
 #include "core/telemetry/pulse_decoder.h"
 #include "core/survey/pulse_mode_record.h"
+#include "paint_counter.h"
 #include "payload_mismatches.h"
+#include "qt_wait.h"
 #include "screenshot.h"
 #include "shared/message_ids.h"
 #include "sim/pulse_train_synth.h"
@@ -255,6 +257,25 @@ TEST_F(WaveViewTest, AfterAClearTheFirstPaintHasNoTraceAndTheSecondOneBlock)
     const QImage full = Grab();
     EXPECT_GT(CountIn(full, 40, 0, 45, 249, IsYellow), 0);
     EXPECT_EQ(CountIn(full, 0, 0, 39, 249, IsYellow), 0);
+}
+
+// Shown, the view is painted once for each block that arrives and not again while none does.
+TEST(WaveViewAtRestTest, PaintedForEachBlockAndNotAtRest)
+{
+    CWaveView view;
+    view.resize(1000, 250);
+    view.OnInitialUpdate(WaveLimits{});
+    testenv::PaintCounter paints(view);
+    view.show();
+    ASSERT_TRUE(testenv::WaitFor([&] { return paints.count > 0; }));
+    EXPECT_EQ(testenv::PaintsWhileIdle(paints), 0);
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        view.OnWaveSamples(Filled(0.1f * static_cast<float>(b)));
+        ASSERT_TRUE(testenv::WaitFor([&] { return paints.count > 0; }));
+        EXPECT_EQ(testenv::PaintsWhileIdle(paints), 0);
+    }
+    EXPECT_GT(view.ShownBlocks(), 1);
 }
 
 TEST_F(WaveViewTest, TraceHeightFollowsTheLimitsScale)

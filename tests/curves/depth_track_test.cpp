@@ -5,6 +5,7 @@
 #include "curves/res_curve_list_view.h"
 #include "curves/print_set_dlg.h"
 #include "gamma_table_fixture.h"
+#include "paint_counter.h"
 #include "screenshot.h"
 #include "shared/message_ids.h"
 
@@ -476,4 +477,41 @@ TEST_F(TitleStripTest, ALayoutOtherThanGammaDrawsTheResistivityForm)
     EXPECT_TRUE(OnlyNeutral(image));
     EXPECT_FALSE(ColourAround(image, 50, 13, kGreen));
     EXPECT_TRUE(AnyDark(image, QRect(88, 44, 24, 12)));
+}
+
+// Painted once, the three tracks and the title strip are not painted again while nothing
+// changes, in either layout: nothing of theirs is moved, ranged or shown while they paint.
+TEST_F(TitleStripTest, TracksAndTitleStripAtRestAreNotPaintedAgain)
+{
+    SendGamma(GammaLog(100.3f, 180.0f, {50, 60, 70, 80, 90, 0}));
+    std::vector<ResDepthRecord> records;
+    for (int i = 0; i <= 800; ++i) {
+        ResDepthRecord r;
+        r.depth = 100.0f + 0.1f * static_cast<float>(i);
+        r.channels[0] = 25.0f;
+        records.push_back(r);
+    }
+    SendRes(records);
+    std::vector<QWidget*> panes = {m_frame->Track1()->viewport(), m_frame->Track2()->viewport(),
+                                   m_frame->Track3()->viewport(), m_frame->TitlePane()};
+    for (const bool gamma : {true, false}) {
+        SCOPED_TRACE(gamma);
+        if (gamma)
+            m_frame->OnGmLayout();
+        else
+            ResistivityLayout(curves::CurveSlot(2, 1), 0, 3);
+        SizeAll(*m_frame);
+        std::vector<std::unique_ptr<testenv::PaintCounter>> paints;
+        for (QWidget* pane : panes) {
+            paints.push_back(std::make_unique<testenv::PaintCounter>(*pane));
+            pane->update();
+        }
+        for (const auto& counter : paints)
+            ASSERT_TRUE(testenv::WaitFor([&] { return counter->count > 0; }));
+        for (const auto& counter : paints)
+            counter->count = 0;
+        testenv::RunIdle();
+        for (std::size_t i = 0; i < paints.size(); ++i)
+            EXPECT_EQ(paints[i]->count, 0) << i;
+    }
 }

@@ -1,12 +1,19 @@
 // The dial pane's gamma and resistivity curve panels as they paint and scroll: renders probed
 // pixel by pixel, the scroll bar driven by its actions, and pictures of both panels kept.
 
+#include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
+#include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
+#include "core/survey/correction_settings.h"
+#include "core/survey/job_file.h"
+#include "core/survey/pulse_mode_record.h"
+#include "displays/display_panes.h"
 #include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
+#include "paint_counter.h"
 #include "panel_test_points.h"
 #include "payload_mismatches.h"
 #include "qt_wait.h"
@@ -111,6 +118,7 @@ protected:
         panes.gammaView = m_gamma;
         panes.dialTarget = &m_view->Target();
         panes.gammaTarget = &m_gamma->Target();
+        panes.layoutChanged = [this] { m_view->PlaceScrollBar(); };
         m_frame->Shell().SetDisplayPanes(panes);
         // Whatever the views post at start-up is delivered before a test sets its vectors.
         QCoreApplication::processEvents();
@@ -357,6 +365,7 @@ TEST_F(CurvePanelsTest, FortyMetresScrollToTheDeepestWindowAndStepWithinIt)
         forty.push_back(Gamma(static_cast<float>(d), 5.0f * d));
     const displays::GammaCurveSnapshot points = Snapshot(std::move(forty));
     m_gamma->m_gammaRange = 300;
+    m_frame->Shell().SetLayout(2);  // the dashboard would hide the scroll bar
 
     EXPECT_EQ(m_view->OnGammaRecords(points), 1);
     EXPECT_EQ(m_view->m_pGammaCurve, points);
@@ -487,21 +496,80 @@ TEST_F(CurvePanelsTest, ScrollBarIsPlacedBesideThePanelAndShownForMoreThan25Poin
     std::vector<GammaPlotPoint> few;
     for (int d = 0; d < 25; ++d)
         few.push_back(Gamma(static_cast<float>(d) * 0.1f, 50));
-    m_view->m_pGammaCurve = Snapshot(few);
+    EXPECT_EQ(m_view->OnGammaRecords(Snapshot(few)), 1);
     m_frame->Shell().SetLayout(2);
-    m_view->Render();
     EXPECT_EQ(bar->geometry(), QRect(980, 64, 20, 537));
     EXPECT_TRUE(bar->isHidden());
 
     few.push_back(Gamma(2.5f, 50));  // 26 points within 3 m: shown though there is nothing to scroll
-    m_view->m_pGammaCurve = Snapshot(few);
-    m_view->Render();
+    EXPECT_EQ(m_view->OnGammaRecords(Snapshot(few)), 1);
     EXPECT_FALSE(bar->isHidden());
 
     // In layout 3 the resistivity plot decides; it is never hidden there.
     m_frame->Shell().SetLayout(3);
-    m_view->Render();
     EXPECT_FALSE(bar->isHidden());
+    // Painting leaves the scroll bar alone; the dashboard hides it.
+    m_view->Render();
+    EXPECT_EQ(bar->geometry(), QRect(980, 64, 20, 537));
+    m_frame->Shell().SetLayout(1);
+    EXPECT_TRUE(bar->isHidden());
+    m_view->m_pGammaCurve = nullptr;
+}
+
+// The panels in the program's own frame: with more points than the panel's window, the dial pane,
+// once painted, is not painted again while nothing changes, and its scroll bar stays where the
+// layout put it; a new size moves it.
+TEST(CurvePanelsInFrameTest, APanelAtRestIsNotPaintedAgainAndItsScrollBarStays)
+{
+    const fs::path dir = testenv::FreshDir("curve_panels_rest");
+    fs::create_directory(dir / "Save");
+    fs::create_directory(dir / "Data");
+    testenv::ScopedCurrentDir cwd(dir);
+    ASSERT_TRUE(WriteJobFile(dir / "job.ini", DefaultPulseModeRecord(), CorrectionSettings{}));
+    ASSERT_TRUE(WritePathDat((dir / "job.ini").string()));
+    testenv::ScopedScriptedPrompts prompts;
+    prompts->ExpectBox(platform::BoxResult::Yes);  // resume the job
+    CMainFrame frame;
+    const PelorinDisplays displays = InstallDisplays(frame);
+    CPelorinView& view = *displays.dial;
+    frame.resize(1024, 768);
+    frame.show();
+    ASSERT_TRUE(WaitFor([&] { return frame.Job().StartupDone(); }, 10000));
+    testenv::Pump(std::chrono::milliseconds(50));  // the record views' first, empty vectors
+
+    std::vector<GammaPlotPoint> gamma;
+    std::vector<ResDepthRecord> res;
+    for (int i = 0; i < 400; ++i) {
+        const float depth = 1200.0f + 0.1f * static_cast<float>(i);
+        gamma.push_back(Gamma(depth, 80));
+        res.push_back(Res(depth, 5, 10, 20));
+    }
+    EXPECT_EQ(view.OnGammaRecords(Snapshot(std::move(gamma))), 1);
+    EXPECT_EQ(view.OnResistivityRecords(Snapshot(std::move(res))), 1);
+    QScrollBar* bar = view.ScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return bar->value() == 15; }));
+    const auto beside = [&] {
+        const double h = view.height();
+        return QRect(view.width() - 20, static_cast<int>(0.1 * h + 4), 20, static_cast<int>(0.9 * h - 3));
+    };
+    for (const int command : {cmd::kShowGamma, cmd::kShowResistivity}) {
+        SCOPED_TRACE(command);
+        testenv::PaintCounter paints(view);
+        ASSERT_TRUE(frame.Shell().RunCommand(command));
+        ASSERT_TRUE(WaitFor([&] { return paints.count > 0; }));
+        const QRect placed = bar->geometry();
+        EXPECT_EQ(placed, beside());
+        EXPECT_TRUE(bar->isVisible());
+
+        EXPECT_EQ(testenv::PaintsWhileIdle(paints), 0);
+        EXPECT_EQ(bar->geometry(), placed);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->value(), 15);
+    }
+    frame.resize(900, 700);
+    ASSERT_TRUE(WaitFor([&] { return bar->geometry() == beside() && view.width() < 400; }));
+    EXPECT_TRUE(bar->isVisible());
+    frame.close();
 }
 
 // ---- Pictures

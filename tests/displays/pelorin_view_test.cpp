@@ -8,6 +8,7 @@
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
 #include "displays/dashboard_geometry.h"
+#include "paint_counter.h"
 #include "qt_wait.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
@@ -15,7 +16,6 @@
 #include "test_environment.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
@@ -65,21 +65,6 @@ bool PatchIsOnly(const QImage& image, double x, double y, const QColor& color, i
                 return false;
     return true;
 }
-
-// Counts repaints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 class PelorinViewTest : public ::testing::Test {
 protected:
@@ -368,7 +353,7 @@ TEST_F(PelorinViewTest, EveryDataUpdateRepaintsTheShownPane)
 {
     m_view->show();
     ASSERT_TRUE(testenv::WaitFor([&] { return m_view->isVisible(); }));
-    PaintCounter paints(*m_view);
+    testenv::PaintCounter paints(*m_view);
     QTest::qWait(20);
     for (const intptr_t code : {0, 18}) {
         SCOPED_TRACE(code);
@@ -395,10 +380,13 @@ TEST_F(PelorinViewTest, OtherLayoutsPaintWithoutTheDashboard)
         m_frame->Shell().SetLayout(layout);
         EXPECT_FALSE(m_view->Render().isNull());
     }
-    // Back on the dashboard the scroll bar is hidden again.
+    // Back on the dashboard the scroll bar is hidden again, as soon as the layout changes.
+    FrameShell::DisplayPanes panes;
+    panes.dialTarget = &m_view->Target();
+    panes.layoutChanged = [this] { m_view->PlaceScrollBar(); };
+    m_frame->Shell().SetDisplayPanes(panes);
     m_view->ScrollBar()->show();
     m_frame->Shell().SetLayout(1);
-    m_view->Render();
     EXPECT_TRUE(m_view->ScrollBar()->isHidden());
     // An empty pane paints nothing and does not fail.
     m_view->resize(0, 0);

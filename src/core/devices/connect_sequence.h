@@ -42,6 +42,8 @@ public:
 
     // Index of the step the next expiry sends.
     int NextStep() const { return m_next; }
+    // The next sequence starts at step 0 (the line it was greeting is gone).
+    void Restart() { m_next = 0; }
     void SetClock(Clock clock);
 
 private:

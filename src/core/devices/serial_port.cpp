@@ -37,9 +37,11 @@ bool CSerialPort::Open(platform::MessageTarget* owner, int32_t portNumber, uint3
                        uint8_t dataBits, uint8_t stopBits)
 {
     Close();
+    m_lastOpenError = platform::SerialError::None;
     const std::string path = DevicePath(portNumber);
     if (path.empty() || owner == nullptr) {
         qDebug().noquote() << "serial: COM" + QString::number(portNumber) << "names no device";
+        m_lastOpenError = platform::SerialError::NoSuchDevice;
         return false;
     }
     std::string error;
@@ -48,6 +50,7 @@ bool CSerialPort::Open(platform::MessageTarget* owner, int32_t portNumber, uint3
         const int err = errno;
         qDebug().noquote() << "serial: COM" + QString::number(portNumber) << "errno" << err
                            << QString::fromStdString(error);
+        m_lastOpenError = m_device.LastError();
         return false;
     }
     if (!IsDefaultLine(baudRate, parity, dataBits, stopBits) &&
@@ -61,9 +64,26 @@ bool CSerialPort::Open(platform::MessageTarget* owner, int32_t portNumber, uint3
         m_running.store(-1);
         m_portNumber = 0;
         m_device.Close();
+        m_lastOpenError = platform::SerialError::Other;
         return false;
     }
     return true;
+}
+
+std::string CSerialPort::OpenFailureText(int32_t portNumber, platform::SerialError reason)
+{
+    const char* why = "无法设置该串口";
+    switch (reason) {
+    case platform::SerialError::NoSuchDevice: why = "设备不存在或已断开"; break;
+    case platform::SerialError::Busy: why = "设备正被其他程序占用"; break;
+    case platform::SerialError::PermissionDenied: why = "没有访问该设备的权限"; break;
+    case platform::SerialError::NotATerminal: why = "该设备不是串口"; break;
+    case platform::SerialError::None:
+    case platform::SerialError::Other: break;
+    }
+    const std::string path = DevicePath(portNumber);
+    return "串口COM" + std::to_string(portNumber) + "打开失败\n设备：" + (path.empty() ? "未设置" : path) +
+           "\n原因：" + why;
 }
 
 uint32_t CSerialPort::Read(uint8_t* buffer, uint32_t maxCount)

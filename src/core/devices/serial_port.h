@@ -57,6 +57,11 @@ public:
     // The open port's number while the port is open and watched, else 0.
     int32_t GetPortNumber() const;
 
+    // Why the last Open failed (None after a successful one).
+    platform::SerialError LastOpenError() const { return m_lastOpenError; }
+    // The box text for a port that could not be opened: its number, device path and the reason.
+    static std::string OpenFailureText(int32_t portNumber, platform::SerialError reason);
+
     // The device path the port number maps to (empty for numbers below 1).
     static std::string DevicePath(int32_t portNumber);
     // The watch thread is still looking at the line (false after a hang-up).
@@ -67,6 +72,7 @@ private:
     // because the watch side may read it while the UI thread changes it.
     std::atomic<int> m_running{-1};
     int32_t m_portNumber = 0;
+    platform::SerialError m_lastOpenError = platform::SerialError::None;
     platform::SerialDevice m_device;
     platform::SerialNotifier m_notifier;
 };

@@ -400,6 +400,7 @@ void FrameShell::SetDisplayPanes(const DisplayPanes& panes)
         ApplyLayoutSizes(1);
         break;
     }
+    SetLayout(m_layout);  // the dial view joins the layout in force
 }
 
 float FrameShell::BitDepth() const
@@ -438,25 +439,34 @@ void FrameShell::ApplyLayoutSizes(int layout)
     m_inner->RecalcLayout();
 }
 
+void FrameShell::SetLayout(int32_t layout)
+{
+    m_layout = layout;
+    if (m_panes.layoutChanged)
+        m_panes.layoutChanged();
+}
+
 void FrameShell::OnShowDial()
 {
     ApplyLayoutSizes(1);
-    m_layout = 1;
+    SetLayout(1);
 }
 
+// The dial layout's sizes come first, as for the dial layout itself; the layout changes once, so
+// the dial view never sees a passing dial layout (which would hide its scroll bar).
 void FrameShell::OnShowGamma()
 {
-    OnShowDial();
+    ApplyLayoutSizes(1);
     ApplyLayoutSizes(2);
-    m_layout = 2;
+    SetLayout(2);
     ShowDepthDialog();
 }
 
 void FrameShell::OnShowResistivity()
 {
-    OnShowDial();
+    ApplyLayoutSizes(1);
     ApplyLayoutSizes(3);
-    m_layout = 3;
+    SetLayout(3);
     ShowDepthDialog();
 }
 

@@ -73,6 +73,7 @@ public:
         std::function<void()> clearGamma;         // the gamma view empties its records
         std::function<void()> clearResistivity;   // the resistivity view empties its list
         std::function<void()> resetDial;          // the dashboard after a decoder reset
+        std::function<void()> layoutChanged;      // the dial view, after every layout change
     };
 
     // Builds the menus, the toolbar, the status bar and the client panes of the frame.
@@ -146,8 +147,8 @@ public:
     void OnShowGamma();
     void OnShowResistivity();
     int32_t Layout() const { return m_layout; }
-    // The layout the next resize applies.
-    void SetLayout(int32_t layout) { m_layout = layout; }
+    // The layout the next resize applies; the dial view is told at once.
+    void SetLayout(int32_t layout);
     // The current layout again, for the frame's new size.
     void Relayout();
 

@@ -97,7 +97,8 @@ void CMainFrame::OnPulseAcquisition()
 void CMainFrame::OnConnectDevices()
 {
     if (m_line->LinkFlags() == 0) {
-        m_line->StartConnectSequence();
+        if (m_line->OpenPortForConnect())
+            m_line->StartConnectSequence();
         return;
     }
     switch (m_line->RunMode()) {

@@ -174,6 +174,10 @@ public:
     CPortSelDlg& PortDialog() { return m_portDlg; }
     // Opens a port with the program's line settings, the frame's target as owner.
     bool OpenPort(int32_t portNumber);
+    // Before a connect: a closed port (lost line, or never opened) is opened again on the port
+    // dialog's number; when that fails a box names the port, its device and the reason. True
+    // when the port is open.
+    bool OpenPortForConnect();
     CSerialPort& Port() { return m_serialPort; }
     // The open port's number, 0 while closed.
     int32_t PortNumber() const { return m_serialPort.GetPortNumber(); }

@@ -69,9 +69,14 @@ void RigLine::OnLineLost()
     m_frame.Target().KillTimer(kConnectTimer);
     m_frame.Target().KillTimer(kProbeInfoTimer);
     m_serialPort.Close();
+    m_connect.Restart();
     m_linkFlags = 0;
-    if (m_runMode != runmode::kReplay)
+    // The mode that read the line is over, as if stopped: the decoder's figures are no longer
+    // live. A replay goes on with its own.
+    if (m_runMode != runmode::kReplay) {
         m_runMode = runmode::kIdle;
+        m_frame.Pipeline().ResetDecoder();
+    }
     m_scanner.Clear();
     m_frame.Shell().UpdateCommandStates();
 }
@@ -284,6 +289,17 @@ void RigLine::StopRealtimePoll()
 bool RigLine::OpenPort(int32_t portNumber)
 {
     return m_serialPort.Open(&m_frame.Target(), portNumber, kBaudRate, kParity, kDataBits, kStopBits);
+}
+
+bool RigLine::OpenPortForConnect()
+{
+    if (m_serialPort.GetPortNumber() != 0)
+        return true;
+    const int32_t number = m_portDlg.PortNumber();
+    if (OpenPort(number))
+        return true;
+    platform::MessageBox(CSerialPort::OpenFailureText(number, m_serialPort.LastOpenError()));
+    return false;
 }
 
 void RigLine::OnCommPort()
