@@ -3,6 +3,7 @@
 
 #include "core/survey/job_file.h"
 #include "platform/window_link_qt.h"
+#include "signal_state.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,8 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QString::fromUtf8(GetParam().path), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    // Still running after start-up: the window is up and waiting.
+    // Still running after start-up: the window is up and waiting, and a stop now ends it cleanly.
+    ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(program.processId()));
     EXPECT_FALSE(program.waitForFinished(1500));
     ASSERT_EQ(program.state(), QProcess::Running);
 
@@ -89,17 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
                                            ProgramCase{"Tessaly", TESSALY_BIN,
                                                        {"Save/displayType.ini@4", "Save/ResDataSel2.ini@136"}}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Whether a process has its own handler for SIGTERM yet (/proc/<pid>/status, SigCgt).
-bool CatchesSigterm(qint64 pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-    return false;
-}
 
 // A stop at any moment of Pelorin's start-up (before its clean-quit handler is in place, while it
 // asks whether to resume the previous job, or later) ends it with status 0 and leaves the job as
@@ -169,7 +160,7 @@ TEST(PelorinStart, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheJobWhole)
                 QThread::msleep(5);
             ASSERT_GT(queued, 0) << "Pelorin said nothing on its standard error";
             // Held before its handler: the stop lands where it used to end the program.
-            ASSERT_FALSE(CatchesSigterm(pid));
+            ASSERT_FALSE(testenv::CatchesSigterm(pid));
         } else {
             QThread::msleep(static_cast<unsigned long>(delayMs));
         }

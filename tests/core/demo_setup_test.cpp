@@ -27,6 +27,7 @@
 
 #include "decode_fixtures.h"
 #include "qt_wait.h"
+#include "signal_state.h"
 
 #include <QAction>
 #include <QProcess>
@@ -228,6 +229,7 @@ TEST(DemoScript, SetsUpItsFolderStartsPelorinAndStopsTheRigWhenPelorinEnds)
     EXPECT_TRUE(fs::is_directory(folder / ".runtime"));
 
     // Pelorin ends: the script stops the rig and ends with Pelorin's status.
+    ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(pelorinPid));
     ::kill(static_cast<pid_t>(pelorinPid), SIGTERM);
     ASSERT_TRUE(demo.Process().waitForFinished(20000));
     EXPECT_EQ(demo.Process().exitStatus(), QProcess::NormalExit);
