@@ -280,7 +280,7 @@ TEST_F(GammaInterpolationView, SavesAndReadsBackTheRows)
     fs::remove("Save/gmdepth_cz.log");
 
     // A log too big to hold (2.4 GB of holes): the raw log's refusal, the table as it was.
-    ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth_cz.log", 8 + 48ull * 50'000'000));
+    ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth_cz.log", 8 + 48LL * 50'000'000));
     m_prompts->ExpectBox(BoxResult::Ok);
     Menu(-1, -1, CTessalyListView::kIdLoadInterpolation);
     ExpectBox(4, "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载10000000条记录。", "Tessalis",

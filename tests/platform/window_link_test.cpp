@@ -235,8 +235,11 @@ TEST(LinkSocketAddress, PathIsFolderPlusUtf8TitleAndMustFit)
 
     // sun_path holds 108 bytes with the terminator: 107 fit, 108 do not.
     const std::string folder(100, 'f');
+    // "/" + folder.substr(...) makes GCC 12 warn (-Wrestrict) of an overlap that cannot happen.
+    std::string shorter(1, '/');
+    shorter.append(folder, 0, 99);
     std::string error;
-    EXPECT_TRUE(LinkSocketAddress("/" + folder.substr(0, 99), "Wits12", address, &error)) << error;
+    EXPECT_TRUE(LinkSocketAddress(shorter, "Wits12", address, &error)) << error;
     EXPECT_EQ(std::string(address.sun_path).size(), 107u);
     EXPECT_FALSE(LinkSocketAddress("/" + folder, "Wits12", address, &error));
     EXPECT_NE(error.find("longer"), std::string::npos);
