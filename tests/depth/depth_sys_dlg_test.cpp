@@ -191,6 +191,13 @@ TEST_F(DepthSysDlgTest, TheFirstGammaLayoutMakesTheDialogWithEveryControl)
                    1182, 1183, 1184})
         EXPECT_NE(dialog->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id)), nullptr) << id;
     EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("static1163")), nullptr);
+    // The shown values take no typing ("钻时" among them); the "←" entries and the settings do.
+    for (int id : {1157, 1162, 1189, 1164, 1165, 1166, 1169, 1170, 1173, 1174, 1177})
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(dialog->Control(id))->isReadOnly()) << id;
+    for (int id : {1168, 1172, 1176, 1179, 1180, 1181, 1182, 1183, 1184})
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(dialog->Control(id))->isReadOnly()) << id;
+    QTest::keyClicks(dialog->Control(ctl::kRateOfPenetration), QStringLiteral("12"));
+    EXPECT_EQ(Text(ctl::kRateOfPenetration), QString());
     EXPECT_TRUE(dialog->Control(1185)->isEnabled());
     EXPECT_TRUE(dialog->Control(1186)->isEnabled());
     for (int id : {1157, 1162, 1189}) {
