@@ -545,6 +545,10 @@ std::optional<FileFailure> DepthTracker::AppendDepthLog()
 
 std::optional<FileFailure> DepthTracker::AppendDepthTimeLog()
 {
+    // Until a reading has placed the bit, its depth is no depth: a tick that comes before the
+    // first reading's answer writes nothing.
+    if (m_firstReadingSeen == 0)
+        return std::nullopt;
     if (!std::isfinite(m_holeDepth) || !std::isfinite(m_bitDepth))
         return std::nullopt;  // never into a file
     DepthTimeRecord record;

@@ -242,6 +242,7 @@ public:
     DepthResult LoadDepthSettings();
     std::optional<FileFailure> SaveDepthSettings();
     std::optional<FileFailure> AppendDepthLog();
+    // Nothing before the first reading since OnInitDialog (the bit depth is not known yet).
     std::optional<FileFailure> AppendDepthTimeLog();
     // Called in this order after a tally correction (virtual so tests can watch the order).
     virtual std::optional<FileFailure> CorrectDepthLog(float newHoleDepth, float correction);

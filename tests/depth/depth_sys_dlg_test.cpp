@@ -438,6 +438,32 @@ TEST_F(DepthSysDlgTest, TimersPollLogAndTimeTheDrilling)
     EXPECT_EQ(Text(ctl::kPumpPressure), QStringLiteral("1.23"));
 }
 
+TEST_F(DepthSysDlgTest, ADepthRunsFirstTimeRecordWaitsForTheReadingThatPlacesTheBit)
+{
+    // Hole depth 1000 from the file; the bit is nowhere until the unit answers.
+    Write("Save/depth.ini", SequenceSettings(false).Write());
+    MakeFrame();
+    CDepthSysDlg* dialog = ShowGamma();
+    ASSERT_NE(dialog, nullptr);
+    platform::ManualTimers clock;
+    dialog->Target()->UseTimers(&clock);
+    Click(CDepthSysDlg::kStartStop);
+
+    // The first second: the poll goes out and the log's tick comes before any answer.
+    clock.Advance(CDepthSysDlg::kPollMs);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Save/depth2.log"));
+
+    Reading(9952, 5000);
+    const float bit = dialog->BitDepth();
+    EXPECT_EQ(depthtest::Four(bit), "1000.2042");
+    clock.Advance(CDepthSysDlg::kPollMs);
+    const Bytes log = Read("Save/depth2.log");
+    ASSERT_EQ(log.size(), 8u + 20);
+    EXPECT_EQ(Slice(log, 8 + 12, 4), depthtest::FloatBytes(dialog->Tracker().m_holeDepth));
+    EXPECT_EQ(Slice(log, 8 + 16, 4), depthtest::FloatBytes(bit));
+    Click(CDepthSysDlg::kStartStop);
+}
+
 TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
 {
     // A new job deleted "Save/depth.ini": the dialog made afterwards stands at hole depth 1000.
