@@ -87,6 +87,12 @@ long long SecondsBetween(const platform::OleDateTime& from, const platform::OleD
 
 }  // namespace
 
+std::string SettingsUnreadText(const std::filesystem::path& path, const std::string& reason)
+{
+    return "深度设置文件 \"" + path.string() + "\" 读取失败（" + reason +
+           "），未载入其中的设置；读取成功或按“应用”之前不会改写该文件";
+}
+
 // ---- DepthPaths and ControlTexts
 
 DepthPaths DepthPaths::In(const std::filesystem::path& folder)
@@ -131,7 +137,10 @@ const std::string* ControlTexts::Find(int id) const
 // ---- DepthTracker
 
 DepthTracker::DepthTracker(DepthTrackerHost& host, PipeTally& tally, DepthPaths paths)
-    : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch)
+    : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch),
+      m_readSettings([](const std::filesystem::path& path, std::string* error) {
+          return platform::ReadWholeFile(path, error);
+      })
 {
 }
 
@@ -368,6 +377,8 @@ DepthResult DepthTracker::OnApply(const SettingsEntries& entries)
     m_slipsThreshold = floats[2].value;
     m_recordInterval = floats[3].value;
     m_timeInterval = *interval;
+    // The user's settings on purpose: an unreadable file may be replaced from now on.
+    m_settingsSaveHeld = false;
     DepthResult result;
     result.texts = SettingsEditTexts();
     return result;
@@ -489,10 +500,11 @@ DepthResult DepthTracker::LoadDepthSettings()
     DepthResult result;
     if (platform::FileExists(m_paths.settings)) {
         std::string error;
-        const auto bytes = platform::ReadWholeFile(m_paths.settings, &error);
+        const auto bytes = m_readSettings(m_paths.settings, &error);
         if (!bytes) {
-            // The command ends here: the fields stay as they are.
-            result.failures.push_back({m_paths.settings, {}, error});
+            // The command ends here: the fields stay as they are, and the file with them.
+            m_settingsSaveHeld = true;
+            result.failures.push_back({m_paths.settings, {}, SettingsUnreadText(m_paths.settings, error)});
             return result;
         }
         // Over the current values: a short file fills only the fields it holds.
@@ -512,6 +524,7 @@ DepthResult DepthTracker::LoadDepthSettings()
         const DepthSettings defaults;
         ApplySettings(defaults);
     }
+    m_settingsSaveHeld = false;
     RecomputeHookload();
     m_lastLoggedDepth = m_holeDepth;
     return result;
@@ -519,6 +532,8 @@ DepthResult DepthTracker::LoadDepthSettings()
 
 std::optional<FileFailure> DepthTracker::SaveDepthSettings()
 {
+    if (m_settingsSaveHeld)
+        return std::nullopt;
     DepthSettings settings = CurrentSettings();
     settings.coefficients = m_host.Coefficients();
     const std::vector<uint8_t> bytes = settings.Write();

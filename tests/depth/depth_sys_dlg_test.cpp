@@ -17,6 +17,7 @@
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
 #include "file_size_limit.h"
+#include "platform/file_io.h"
 #include "scripted_prompts.h"
 #include "shared/depth_records.h"
 #include "shared/gamma_depth_record.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -510,6 +513,48 @@ TEST_F(DepthSysDlgTest, ClosingTheProgramDestroysTheTallyThenSavesTheSettings)
     EXPECT_TRUE(tally.isNull());
     EXPECT_EQ(m_frame->Shell().GetDepthDialog(), nullptr);
     EXPECT_EQ(platform::LoadF32(Read("Save/depth.ini").data() + 44), 1234.0f);
+}
+
+TEST_F(DepthSysDlgTest, AnUnreadableSettingsFileIsSaidOnceAndKeptUntilApply)
+{
+    Write("Save/depth.ini", SequenceSettings(false).Write());
+    const Bytes before = Read("Save/depth.ini");
+    MakeFrame();
+    CDepthSysDlg* dialog = ShowGamma();
+    ASSERT_NE(dialog, nullptr);
+    const std::size_t boxesBefore = m_prompts->Boxes().size();
+
+    // The frame's reload (a new job's) meets a read error.
+    dialog->Tracker().SetSettingsReader([](const std::filesystem::path& path, std::string* error) {
+        *error = platform::FileErrorText("cannot read", path, EIO);
+        return std::optional<std::vector<uint8_t>>();
+    });
+    m_prompts->ExpectBox([](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, depth::SettingsUnreadText("Save/depth.ini", "cannot read Save/depth.ini: Input/output error"));
+        return BoxResult::Ok;
+    });
+    dialog->LoadDepthSettings();
+
+    // Ten readings drill on, show and log, and leave the file as it was, without a box.
+    for (int i = 1; i <= 10; ++i) {
+        Reading(10000 - 48 * i, 5000);
+        Drain();
+    }
+    EXPECT_EQ(Text(ctl::kEncoderCount), QStringLiteral("9520"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Save/depth.log"));
+    EXPECT_EQ(Read("Save/depth.ini"), before);
+    EXPECT_EQ(m_prompts->Boxes().size(), boxesBefore + 1);
+
+    // "应用" on purpose: the next reading writes what was applied.
+    Type(ctl::kKellyLength, QStringLiteral("12.5"));
+    Click(CDepthSysDlg::kApply);
+    Reading(9520, 5000);
+    Drain();
+    const Bytes after = Read("Save/depth.ini");
+    ASSERT_EQ(after.size(), 81u);
+    EXPECT_EQ(platform::LoadF32(after.data() + 28), 12.5f);
+    EXPECT_EQ(platform::LoadF32(after.data() + 44), dialog->Tracker().m_holeDepth);
+    EXPECT_EQ(m_prompts->Boxes().size(), boxesBefore + 1);
 }
 
 TEST_F(DepthSysDlgTest, WithEveryWriteFailingOneBoxStaysOpenAndTheOldSettingsAreWhole)
