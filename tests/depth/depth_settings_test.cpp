@@ -240,10 +240,6 @@ TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesThe
     stored.winchIndex = 3;
     Write("Save/depth.ini", stored.Write());
     const Bytes before = Read("Save/depth.ini");
-    const auto failing = [](const fs::path& path, std::string* error) -> std::optional<std::vector<uint8_t>> {
-        *error = platform::FileErrorText("cannot read", path, EIO);
-        return std::nullopt;
-    };
     depth::DepthTracker tracker(host, tally);
 
     struct Case {
@@ -269,7 +265,7 @@ TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tracker.SetSettingsReader(failing);
+        tracker.SetSettingsReader(FailingRead(EIO));
         const depth::DepthResult load = tracker.LoadDepthSettings();
         ASSERT_EQ(load.failures.size(), 1u);
         EXPECT_EQ(load.failures[0].path, fs::path(depth::kSettingsPath));

@@ -17,7 +17,6 @@
 #include "displays/gamma_view.h"
 #include "displays/pelorin_view.h"
 #include "file_size_limit.h"
-#include "platform/file_io.h"
 #include "scripted_prompts.h"
 #include "shared/depth_records.h"
 #include "shared/gamma_depth_record.h"
@@ -525,10 +524,7 @@ TEST_F(DepthSysDlgTest, AnUnreadableSettingsFileIsSaidOnceAndKeptUntilApply)
     const std::size_t boxesBefore = m_prompts->Boxes().size();
 
     // The frame's reload (a new job's) meets a read error.
-    dialog->Tracker().SetSettingsReader([](const std::filesystem::path& path, std::string* error) {
-        *error = platform::FileErrorText("cannot read", path, EIO);
-        return std::optional<std::vector<uint8_t>>();
-    });
+    dialog->Tracker().SetSettingsReader(depthtest::FailingRead(EIO));
     m_prompts->ExpectBox([](const platform::MessageBoxRequest& r) {
         EXPECT_EQ(r.text, depth::SettingsUnreadText("Save/depth.ini", "cannot read Save/depth.ini: Input/output error"));
         return BoxResult::Ok;
