@@ -95,13 +95,14 @@ void CDepthSysDlg::BuildControls()
         m_controls[id] = box;
         return box;
     };
-    auto addGroup = [&](const char* title, const std::vector<Field>& fields, QBoxLayout* into) {
+    // Only the settings group's edits and the "←" entries take typing; every other edit shows.
+    auto addGroup = [&](const char* title, const std::vector<Field>& fields, QBoxLayout* into, bool editable = false) {
         auto* box = new QGroupBox(QString::fromUtf8(title), this);
         auto* grid = new QGridLayout(box);
         int row = 0;
         for (const Field& f : fields) {
             grid->addWidget(new QLabel(QString::fromUtf8(f.label), box), row, 0);
-            grid->addWidget(addEdit(f.id, f.setButton != 0 || f.id < ctl::kRecordInterval, box), row, 1);
+            grid->addWidget(addEdit(f.id, !editable, box), row, 1);
             if (f.setButton) {
                 QPushButton* set = addButton(f.setButton, "←", box);
                 set->setMaximumWidth(32);
@@ -154,7 +155,7 @@ void CDepthSysDlg::BuildControls()
                                                  {ctl::kWeightPerMetre, "单根每米重(千牛/米)"},
                                                  {ctl::kSlipsThreshold, "坐卡阈值(千牛)"},
                                                  {ctl::kTimeInterval, "井深数据时间间隔(秒)"}},
-                                                lower);
+                                                lower, /*editable=*/true);
     settingsGrid->addWidget(new QLabel(QStringLiteral("视钩载小于此值认定为【坐卡】"), settingsBox), 3, 2, 1, 2);
 
     auto* buttons = new QGridLayout;

@@ -131,7 +131,10 @@ const std::string* ControlTexts::Find(int id) const
 // ---- DepthTracker
 
 DepthTracker::DepthTracker(DepthTrackerHost& host, PipeTally& tally, DepthPaths paths)
-    : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch)
+    : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch),
+      m_readSettings([](const std::filesystem::path& path, std::string* error) {
+          return platform::ReadWholeFile(path, error);
+      })
 {
 }
 
@@ -368,6 +371,8 @@ DepthResult DepthTracker::OnApply(const SettingsEntries& entries)
     m_slipsThreshold = floats[2].value;
     m_recordInterval = floats[3].value;
     m_timeInterval = *interval;
+    // The user's settings on purpose: an unreadable file may be replaced from now on.
+    m_settingsSaveHeld = false;
     DepthResult result;
     result.texts = SettingsEditTexts();
     return result;
@@ -444,90 +449,7 @@ ControlTexts DepthTracker::SettingsEditTexts() const
     return texts;
 }
 
-// ---- Settings file and logs
-
-DepthSettings DepthTracker::CurrentSettings() const
-{
-    DepthSettings s;
-    s.winchIndex = m_winchIndex;
-    s.hookloadIndex = m_hookloadIndex;
-    s.hookScale = m_hookScale;
-    s.hookOffset = m_hookOffset;
-    s.weightPerMetre = m_weightPerMetre;
-    s.hookloadConstant = m_hookloadConstant;
-    s.startLength = m_startLength;
-    s.kellyLength = m_kellyLength;
-    s.referenceDepth = m_referenceDepth;
-    s.slipsThreshold = m_slipsThreshold;
-    s.blockZero = m_blockZero;
-    s.holeDepth = m_holeDepth;
-    s.recordInterval = m_recordInterval;
-    s.autoCorrect = static_cast<uint8_t>(m_autoCorrect);
-    return s;
-}
-
-void DepthTracker::ApplySettings(const DepthSettings& s)
-{
-    m_winchIndex = s.winchIndex;
-    m_hookloadIndex = s.hookloadIndex;
-    m_hookScale = s.hookScale;
-    m_hookOffset = s.hookOffset;
-    m_weightPerMetre = s.weightPerMetre;
-    m_hookloadConstant = s.hookloadConstant;
-    m_startLength = s.startLength;
-    m_kellyLength = s.kellyLength;
-    m_referenceDepth = s.referenceDepth;
-    m_slipsThreshold = s.slipsThreshold;
-    m_blockZero = s.blockZero;
-    m_holeDepth = s.holeDepth;
-    m_recordInterval = s.recordInterval;
-    m_autoCorrect = s.autoCorrect;
-}
-
-DepthResult DepthTracker::LoadDepthSettings()
-{
-    DepthResult result;
-    if (platform::FileExists(m_paths.settings)) {
-        std::string error;
-        const auto bytes = platform::ReadWholeFile(m_paths.settings, &error);
-        if (!bytes) {
-            // The command ends here: the fields stay as they are.
-            result.failures.push_back({m_paths.settings, {}, error});
-            return result;
-        }
-        // Over the current values: a short file fills only the fields it holds.
-        DepthSettings settings = CurrentSettings();
-        settings.Read(*bytes);
-        // The drawworks index is read first and its record loaded at once (with the index as it
-        // stands when the file does not even hold that field).
-        m_winchIndex = settings.winchIndex;
-        const WinchCalibrationFile::LoadResult winch = LoadCalibration(m_winchIndex);
-        if (!winch.error.empty())
-            result.failures.push_back({m_paths.winch, {}, winch.error});
-        if (winch.damage)
-            result.failures.push_back({m_paths.winch, WinchDamagedText(m_paths.winch), *winch.damage});
-        ApplySettings(settings);
-    } else {
-        // The defaults; the drum model stays as it is.
-        const DepthSettings defaults;
-        ApplySettings(defaults);
-    }
-    RecomputeHookload();
-    m_lastLoggedDepth = m_holeDepth;
-    return result;
-}
-
-std::optional<FileFailure> DepthTracker::SaveDepthSettings()
-{
-    DepthSettings settings = CurrentSettings();
-    settings.coefficients = m_host.Coefficients();
-    const std::vector<uint8_t> bytes = settings.Write();
-    std::string error;
-    // Whole or not at all: a short file would read back as defaults (hole depth 1000).
-    if (!platform::AtomicWriteFile(m_paths.settings, bytes, &error))
-        return FileFailure{m_paths.settings, kSettingsFailureText, error};
-    return std::nullopt;
-}
+// ---- Logs
 
 std::optional<FileFailure> DepthTracker::AppendDepthLog()
 {
@@ -545,6 +467,10 @@ std::optional<FileFailure> DepthTracker::AppendDepthLog()
 
 std::optional<FileFailure> DepthTracker::AppendDepthTimeLog()
 {
+    // Until a reading has placed the bit, its depth is no depth: a tick that comes before the
+    // first reading's answer writes nothing.
+    if (m_firstReadingSeen == 0)
+        return std::nullopt;
     if (!std::isfinite(m_holeDepth) || !std::isfinite(m_bitDepth))
         return std::nullopt;  // never into a file
     DepthTimeRecord record;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +61,8 @@ inline constexpr int kRemeasure = 1190;          // check box "复测"
 inline constexpr char kSettingsPath[] = "Save/depth.ini";
 // The box of a failed settings rewrite, shown before the writer's error.
 inline constexpr char kSettingsFailureText[] = "depthSysDlg 异常";
+// The one box of a settings file that is there but could not be read: the file and the reason.
+std::string SettingsUnreadText(const std::filesystem::path& path, const std::string& reason);
 // The refusals of OnApply (the framework's validation texts).
 using ::kNotANumberText;
 inline constexpr char kTimeIntervalRangeText[] = "请输入一个在 1 和 2147483647 之间的整数。";
@@ -238,10 +241,19 @@ public:
     // settings edits filled.
     DepthResult OnInitDialog();
 
-    // The settings file and the logs.
+    // The settings file and the logs. A file that is there but cannot be read leaves the fields
+    // as they are and holds every rewrite of it (the fields never came from it) until a later
+    // load reads it, finds it gone, or "应用" takes the settings the user typed; meanwhile
+    // SaveDepthSettings writes nothing and reports nothing, so the failure is said once.
     DepthResult LoadDepthSettings();
     std::optional<FileFailure> SaveDepthSettings();
+    bool SettingsSaveHeld() const { return m_settingsSaveHeld; }
+    // The settings file's reader (platform::ReadWholeFile unless a test puts a failing one in).
+    using FileReader =
+        std::function<std::optional<std::vector<uint8_t>>(const std::filesystem::path&, std::string* error)>;
+    void SetSettingsReader(FileReader reader) { m_readSettings = std::move(reader); }
     std::optional<FileFailure> AppendDepthLog();
+    // Nothing before the first reading since OnInitDialog (the bit depth is not known yet).
     std::optional<FileFailure> AppendDepthTimeLog();
     // Called in this order after a tally correction (virtual so tests can watch the order).
     virtual std::optional<FileFailure> CorrectDepthLog(float newHoleDepth, float correction);
@@ -287,6 +299,8 @@ private:
     WinchCalibrationFile m_winchFile;
     std::size_t m_refusedReadings = 0;
     std::string m_bitDepthText;
+    FileReader m_readSettings;
+    bool m_settingsSaveHeld = false;
 };
 
 }  // namespace depth

@@ -4,10 +4,6 @@
 #include "platform/file_io.h"
 #include "platform/text.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace depth {
 
 DisplayMessageLog::ReadResult DisplayMessageLog::Read() const
@@ -60,23 +56,9 @@ bool DisplayMessageLog::Append(std::string_view utf8, std::string* error) const
     for (char c : gbk.bytes)
         entry.U8(static_cast<uint8_t>(c));
     const std::vector<uint8_t> bytes = entry.take();
-
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (error)
-            *error = platform::FileErrorText("cannot open", m_path, errno);
-        return false;
-    }
-    // One write: a reader never sees a count without its bytes from a writer that went on.
-    bool ok = platform::WriteFully(fd, bytes.data(), bytes.size());
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok && error)
-        *error = platform::FileErrorText("cannot write", m_path, err);
-    return ok;
+    // One write at the old end, cut back when it fails part-way: the reader stops at the first
+    // broken entry, so a partial one would hide every later message.
+    return platform::AppendToFile(m_path, bytes, error);
 }
 
 bool DisplayMessageLog::Clear(std::string* error) const

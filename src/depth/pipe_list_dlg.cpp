@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -23,6 +24,26 @@ namespace {
 
 constexpr int kKellyDownColumn = 4;
 constexpr int kJointLengthColumn = 2;
+
+// Draws every cell of the dialog's current row white on teal: the mark is read from the row
+// index at each paint, so it follows the row, not the cells it was first set on.
+class CurrentRowDelegate : public QStyledItemDelegate {
+public:
+    CurrentRowDelegate(const CPipeListDlg& dialog, QObject* parent) : QStyledItemDelegate(parent), m_dialog(dialog) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() != m_dialog.CurrentRow())
+            return;
+        option->backgroundBrush = QBrush(QColor(0, 128, 128));
+        option->palette.setColor(QPalette::Text, QColor(255, 255, 255));
+    }
+
+private:
+    const CPipeListDlg& m_dialog;
+};
 
 }  // namespace
 
@@ -39,6 +60,7 @@ CPipeListDlg::CPipeListDlg(depth::DepthTracker& depth, QWidget* parent, std::fil
     m_table->setShowGrid(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->SetCellTextLimit(kCellLimit);
+    m_table->setItemDelegate(new CurrentRowDelegate(*this, m_table));
     layout->addWidget(m_table, 1);
 
     auto* fields = new QGridLayout;
@@ -136,8 +158,18 @@ void CPipeListDlg::LoadPipeList()
     if (!file)
         return;
     m_tolerance = file->tolerance;
+    // The joint being drilled keeps its row index through the new rows.
+    const int current = CurrentRow();
     m_table->DeleteAllItems();
     AppendRows(*file);
+    SetCurrentRow(current);
+}
+
+void CPipeListDlg::SetCurrentRow(int row)
+{
+    m_currentRow = row >= 0 && row < m_table->GetItemCount() ? QPersistentModelIndex(m_table->model()->index(row, 0))
+                                                              : QPersistentModelIndex();
+    OnCustomDraw();
 }
 
 void CPipeListDlg::Renumber(int fromRow)
@@ -177,28 +209,11 @@ bool CPipeListDlg::MatchTallyDepth(float* correction, float* holeDepth, float cu
 
 void CPipeListDlg::HighlightCurrentPipe()
 {
-    m_currentRow = depth::CurrentPipeRow(KellyDownDepths(), m_depth.m_holeDepth);
-    OnCustomDraw();
+    SetCurrentRow(depth::CurrentPipeRow(KellyDownDepths(), m_depth.m_holeDepth));
 }
 
 void CPipeListDlg::OnCustomDraw()
 {
-    const QBrush teal(QColor(0, 128, 128));
-    const QBrush white(QColor(255, 255, 255));
-    for (int r = 0; r < m_table->GetItemCount(); ++r) {
-        for (int c = 0; c < m_table->GetColumnCount(); ++c) {
-            if (!m_table->item(r, c))
-                m_table->SetItemText(r, c, QString());
-            QTableWidgetItem* cell = m_table->item(r, c);
-            if (r == m_currentRow) {
-                cell->setBackground(teal);
-                cell->setForeground(white);
-            } else {
-                cell->setBackground(QBrush());
-                cell->setForeground(QBrush());
-            }
-        }
-    }
     m_table->viewport()->update();
 }
 

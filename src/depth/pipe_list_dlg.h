@@ -7,6 +7,7 @@
 #include "depth/pipe_tally_file.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <filesystem>
@@ -53,11 +54,13 @@ public:
     void OnCompute();
     void OnSave();
     void OnDeleteAll();
-    // The current row white on teal, the others as the table draws them.
+    // Redraws the rows: the table's delegate draws the current row white on teal.
     void OnCustomDraw();
 
     float Tolerance() const { return m_tolerance; }
-    int CurrentRow() const { return m_currentRow; }
+    // The row being drilled, -1 none. It moves with its row when rows are inserted or deleted
+    // above it and stays through a reload.
+    int CurrentRow() const { return m_currentRow.isValid() ? m_currentRow.row() : -1; }
     CEditListCtrl* Table() const { return m_table; }
     QLineEdit* StartLengthEdit() const { return m_startEdit; }
     QLineEdit* ToleranceEdit() const { return m_toleranceEdit; }
@@ -71,6 +74,7 @@ private:
     std::optional<depth::PipeTallyFile> ReadFile(bool* exists);
     std::vector<float> KellyDownDepths() const;
     void Renumber(int fromRow);
+    void SetCurrentRow(int row);
     // A strict number from an edit, or the refusal shown, the focus put there and nothing.
     std::optional<float> NumberIn(QLineEdit* edit);
 
@@ -81,5 +85,5 @@ private:
     QLineEdit* m_startEdit = nullptr;
     QLineEdit* m_toleranceEdit = nullptr;
     float m_tolerance = depth::PipeTallyFile::kDefaultTolerance;
-    int m_currentRow = -1;
+    QPersistentModelIndex m_currentRow;
 };

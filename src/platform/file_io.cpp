@@ -439,4 +439,39 @@ bool ReadFullyAt(int fd, uint8_t* out, std::size_t size, uint64_t offset)
                          [fd](uint8_t* p, std::size_t n, off_t at) { return ::pread(fd, p, n, at); });
 }
 
+bool AppendFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t end)
+{
+    if (WriteFullyAt(fd, data, size, end))
+        return true;
+    const int err = errno;
+    (void)::ftruncate(fd, static_cast<off_t>(end));
+    errno = err;
+    return false;
+}
+
+bool AppendToFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error)
+{
+    // Not O_APPEND: the write goes at the length read here, where a failure is cut back to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetError(error, FileErrorText("cannot open", path, errno));
+        return false;
+    }
+    struct stat st {};
+    std::string_view what = "cannot examine";
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        what = "cannot append to";
+        ok = AppendFullyAt(fd, bytes.data(), bytes.size(), static_cast<uint64_t>(st.st_size));
+    }
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        SetError(error, FileErrorText(what, path, err));
+    return ok;
+}
+
 }  // namespace platform

@@ -94,6 +94,13 @@ std::string FileErrorText(std::string_view what, const std::filesystem::path& pa
 bool WriteFully(int fd, const uint8_t* data, std::size_t size);
 bool WriteFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t offset);
 bool ReadFullyAt(int fd, uint8_t* out, std::size_t size, uint64_t offset);
+// Writes the bytes at end, the file's length as the caller found it; a write that fails part-way
+// (a full disk, a size limit) is cut back to end, so a reader never meets half an append. False
+// with errno from the failed write.
+bool AppendFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t end);
+// Appends the bytes to a file, creating it when missing, with AppendFullyAt at its length: on
+// failure the file keeps its old length. False with an error text.
+bool AppendToFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // flock on an open descriptor with a bounded wait: LOCK_NB retries for about kDefaultWait,
 // then it gives up, so a stuck holder makes a write fail instead of hanging the program.

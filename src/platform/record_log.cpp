@@ -341,10 +341,8 @@ bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t>
             end = grid;
         }
     }
-    if (!WriteFullyAt(opened.fd, record.data(), record.size(), end)) {
-        const int err = errno;
-        (void)::ftruncate(opened.fd, static_cast<off_t>(end));
-        SetError(error, FileErrorText("cannot append to", m_path, err));
+    if (!AppendFullyAt(opened.fd, record.data(), record.size(), end)) {
+        SetError(error, FileErrorText("cannot append to", m_path, errno));
         return false;
     }
     return true;

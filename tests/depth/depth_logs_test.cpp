@@ -83,6 +83,12 @@ TEST_F(LogsTest, TwoAdvancesOfThreeCentimetresGiveOneRecordAtTheSecond)
 
 TEST_F(LogsTest, DepthTimeRecordsOfTwentyBytes)
 {
+    // Before the first reading the bit depth is no depth: no record.
+    tracker.m_holeDepth = 1000.0f;
+    ASSERT_FALSE(tracker.AppendDepthTimeLog().has_value());
+    EXPECT_FALSE(Exists("Save/depth2.log"));
+
+    tracker.m_firstReadingSeen = 1;
     tracker.m_holeDepth = FloatFromHex("11 0D 7A 44");
     tracker.m_bitDepth = FloatFromHex("11 0D 7A 44");
     EXPECT_EQ(Four(tracker.m_holeDepth), "1000.2042");
@@ -166,6 +172,7 @@ TEST_F(LogsTest, FailedAppendIsReportedAndTheRecordLost)
     EXPECT_TRUE(failure->boxText.empty());
     EXPECT_NE(failure->error.find("depth.log"), std::string::npos) << failure->error;
     EXPECT_EQ(elsewhere.m_lastLoggedDepth, 0.0f);
+    elsewhere.m_firstReadingSeen = 1;
     const auto timeFailure = elsewhere.AppendDepthTimeLog();
     ASSERT_TRUE(timeFailure.has_value());
     EXPECT_EQ(timeFailure->path, paths.depthTimeLog);

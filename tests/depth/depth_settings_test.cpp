@@ -1,12 +1,15 @@
-// "Save/depth.ini", its defaults, its 81 bytes, the switch byte, a short file and a
-// stored NaN.
+// "Save/depth.ini", its defaults, its 81 bytes, the switch byte, a short file, a
+// stored NaN, and a file that cannot be read.
 
 #include "depth/depth_settings.h"
 #include "depth/depth_tracker.h"
 #include "depth_test_support.h"
+#include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <limits>
 
 using namespace depthtest;
@@ -227,5 +230,67 @@ TEST(DepthSettingsCoefficients, OnlyTheCoefficientBlockChanges)
         EXPECT_EQ(platform::LoadF32(out.data() + 69), 1.0f);
         for (std::size_t i = 81; i < k.size; ++i)
             EXPECT_EQ(out[i], file[i]) << i;
+    }
+}
+
+TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesTheEdits)
+{
+    depth::DepthSettings stored;
+    stored.holeDepth = 1234.0f;
+    stored.winchIndex = 3;
+    Write("Save/depth.ini", stored.Write());
+    const Bytes before = Read("Save/depth.ini");
+    depth::DepthTracker tracker(host, tally);
+
+    struct Case {
+        const char* name;
+        std::function<void()> lift;  // what lets the file be written again
+        float kellyAfter;
+    };
+    const Case cases[] = {
+        {"a read that works",
+         [&] {
+             tracker.SetSettingsReader([](const fs::path& path, std::string* error) {
+                 return platform::ReadWholeFile(path, error);
+             });
+             EXPECT_TRUE(tracker.LoadDepthSettings().failures.empty());
+             EXPECT_EQ(tracker.m_holeDepth, 1234.0f);
+         },
+         10.0f},
+        {"应用",
+         [&] {
+             EXPECT_FALSE(tracker.OnApply({"0.05", "12", "0.26", "160", "1"}).refused);
+         },
+         12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracker.SetSettingsReader(FailingRead(EIO));
+        const depth::DepthResult load = tracker.LoadDepthSettings();
+        ASSERT_EQ(load.failures.size(), 1u);
+        EXPECT_EQ(load.failures[0].path, fs::path(depth::kSettingsPath));
+        EXPECT_TRUE(load.failures[0].boxText.empty());
+        EXPECT_EQ(load.failures[0].error,
+                  "深度设置文件 \"Save/depth.ini\" 读取失败（cannot read Save/depth.ini: Input/output error），"
+                  "未载入其中的设置；读取成功或按“应用”之前不会改写该文件");
+        EXPECT_TRUE(tracker.SettingsSaveHeld());
+
+        // Readings go on and show their depths, silently, without touching the file.
+        for (int i = 0; i < 10; ++i) {
+            const depth::DepthResult reading = tracker.OnDepthRecord(Reading(10000 - 48 * i, 100));
+            EXPECT_TRUE(reading.failures.empty());
+            EXPECT_NE(reading.texts.Find(depth::control::kBitDepth), nullptr);
+        }
+        EXPECT_FALSE(tracker.SaveDepthSettings().has_value());
+        EXPECT_EQ(Read("Save/depth.ini"), before);
+
+        c.lift();
+        EXPECT_FALSE(tracker.SettingsSaveHeld());
+        EXPECT_TRUE(tracker.OnDepthRecord(Reading(10000, 100)).failures.empty());
+        depth::DepthSettings written;
+        EXPECT_EQ(written.Read(Read("Save/depth.ini")), depth::DepthSettings::kFieldCount);
+        EXPECT_EQ(written.kellyLength, c.kellyAfter);
+        EXPECT_EQ(written.holeDepth, tracker.m_holeDepth);
+        Write("Save/depth.ini", before);
     }
 }

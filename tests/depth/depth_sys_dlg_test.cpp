@@ -33,6 +33,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 namespace ctl = depth::control;
@@ -191,6 +193,13 @@ TEST_F(DepthSysDlgTest, TheFirstGammaLayoutMakesTheDialogWithEveryControl)
                    1182, 1183, 1184})
         EXPECT_NE(dialog->findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id)), nullptr) << id;
     EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("static1163")), nullptr);
+    // The shown values take no typing ("钻时" among them); the "←" entries and the settings do.
+    for (int id : {1157, 1162, 1189, 1164, 1165, 1166, 1169, 1170, 1173, 1174, 1177})
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(dialog->Control(id))->isReadOnly()) << id;
+    for (int id : {1168, 1172, 1176, 1179, 1180, 1181, 1182, 1183, 1184})
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(dialog->Control(id))->isReadOnly()) << id;
+    QTest::keyClicks(dialog->Control(ctl::kRateOfPenetration), QStringLiteral("12"));
+    EXPECT_EQ(Text(ctl::kRateOfPenetration), QString());
     EXPECT_TRUE(dialog->Control(1185)->isEnabled());
     EXPECT_TRUE(dialog->Control(1186)->isEnabled());
     for (int id : {1157, 1162, 1189}) {
@@ -431,6 +440,32 @@ TEST_F(DepthSysDlgTest, TimersPollLogAndTimeTheDrilling)
     EXPECT_EQ(Text(ctl::kPumpPressure), QStringLiteral("1.23"));
 }
 
+TEST_F(DepthSysDlgTest, ADepthRunsFirstTimeRecordWaitsForTheReadingThatPlacesTheBit)
+{
+    // Hole depth 1000 from the file; the bit is nowhere until the unit answers.
+    Write("Save/depth.ini", SequenceSettings(false).Write());
+    MakeFrame();
+    CDepthSysDlg* dialog = ShowGamma();
+    ASSERT_NE(dialog, nullptr);
+    platform::ManualTimers clock;
+    dialog->Target()->UseTimers(&clock);
+    Click(CDepthSysDlg::kStartStop);
+
+    // The first second: the poll goes out and the log's tick comes before any answer.
+    clock.Advance(CDepthSysDlg::kPollMs);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Save/depth2.log"));
+
+    Reading(9952, 5000);
+    const float bit = dialog->BitDepth();
+    EXPECT_EQ(depthtest::Four(bit), "1000.2042");
+    clock.Advance(CDepthSysDlg::kPollMs);
+    const Bytes log = Read("Save/depth2.log");
+    ASSERT_EQ(log.size(), 8u + 20);
+    EXPECT_EQ(Slice(log, 8 + 12, 4), depthtest::FloatBytes(dialog->Tracker().m_holeDepth));
+    EXPECT_EQ(Slice(log, 8 + 16, 4), depthtest::FloatBytes(bit));
+    Click(CDepthSysDlg::kStartStop);
+}
+
 TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
 {
     // A new job deleted "Save/depth.ini": the dialog made afterwards stands at hole depth 1000.
@@ -477,6 +512,45 @@ TEST_F(DepthSysDlgTest, ClosingTheProgramDestroysTheTallyThenSavesTheSettings)
     EXPECT_TRUE(tally.isNull());
     EXPECT_EQ(m_frame->Shell().GetDepthDialog(), nullptr);
     EXPECT_EQ(platform::LoadF32(Read("Save/depth.ini").data() + 44), 1234.0f);
+}
+
+TEST_F(DepthSysDlgTest, AnUnreadableSettingsFileIsSaidOnceAndKeptUntilApply)
+{
+    Write("Save/depth.ini", SequenceSettings(false).Write());
+    const Bytes before = Read("Save/depth.ini");
+    MakeFrame();
+    CDepthSysDlg* dialog = ShowGamma();
+    ASSERT_NE(dialog, nullptr);
+    const std::size_t boxesBefore = m_prompts->Boxes().size();
+
+    // The frame's reload (a new job's) meets a read error.
+    dialog->Tracker().SetSettingsReader(depthtest::FailingRead(EIO));
+    m_prompts->ExpectBox([](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, depth::SettingsUnreadText("Save/depth.ini", "cannot read Save/depth.ini: Input/output error"));
+        return BoxResult::Ok;
+    });
+    dialog->LoadDepthSettings();
+
+    // Ten readings drill on, show and log, and leave the file as it was, without a box.
+    for (int i = 1; i <= 10; ++i) {
+        Reading(10000 - 48 * i, 5000);
+        Drain();
+    }
+    EXPECT_EQ(Text(ctl::kEncoderCount), QStringLiteral("9520"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Save/depth.log"));
+    EXPECT_EQ(Read("Save/depth.ini"), before);
+    EXPECT_EQ(m_prompts->Boxes().size(), boxesBefore + 1);
+
+    // "应用" on purpose: the next reading writes what was applied.
+    Type(ctl::kKellyLength, QStringLiteral("12.5"));
+    Click(CDepthSysDlg::kApply);
+    Reading(9520, 5000);
+    Drain();
+    const Bytes after = Read("Save/depth.ini");
+    ASSERT_EQ(after.size(), 81u);
+    EXPECT_EQ(platform::LoadF32(after.data() + 28), 12.5f);
+    EXPECT_EQ(platform::LoadF32(after.data() + 44), dialog->Tracker().m_holeDepth);
+    EXPECT_EQ(m_prompts->Boxes().size(), boxesBefore + 1);
 }
 
 TEST_F(DepthSysDlgTest, WithEveryWriteFailingOneBoxStaysOpenAndTheOldSettingsAreWhole)

@@ -5,6 +5,7 @@
 
 #include "depth/depth_tracker.h"
 #include "platform/byte_io.h"
+#include "platform/file_io.h"
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
 #include "test_environment.h"
@@ -135,6 +136,15 @@ public:
     int matchCalls = 0;
     std::vector<float> highlights;
 };
+
+// A settings reader that fails as a read error errno err would (the file is there).
+inline depth::DepthTracker::FileReader FailingRead(int err)
+{
+    return [err](const fs::path& path, std::string* error) -> std::optional<std::vector<uint8_t>> {
+        *error = platform::FileErrorText("cannot read", path, err);
+        return std::nullopt;
+    };
+}
 
 // A travel model that gives fixed travels (mm) for chosen counts, 0 for others.
 class StandInTravel : public depth::BlockTravelModel {

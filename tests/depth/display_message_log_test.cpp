@@ -1,8 +1,9 @@
-// "Save/sxmsg.log": entries of count and GBK bytes, appended one write each, read up to the first
-// entry whose count is outside 0..64 or runs past the end.
+// "Save/sxmsg.log": entries of count and GBK bytes, appended one write each (a failed one cut
+// back), read up to the first entry whose count is outside 0..64 or runs past the end.
 
 #include "depth/display_message_log.h"
 #include "depth_test_support.h"
+#include "file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,28 @@ TEST_F(DisplayMessageLogTest, ADamagedEntryEndsTheHistory)
         EXPECT_EQ(read.texts, c.texts) << c.name;
         EXPECT_EQ(read.damaged, c.damaged) << c.name;
     }
+}
+
+TEST_F(DisplayMessageLogTest, AnAppendThatFailsPartWayLeavesNothingAndLaterOnesReadBack)
+{
+    const depth::DisplayMessageLog log;
+    ASSERT_TRUE(log.Append("钻进"));
+    ASSERT_TRUE(log.Append("AB"));
+    const Bytes before = Read("Save/sxmsg.log");
+    ASSERT_EQ(before.size(), 14u);
+    {
+        // A full disk at 24 bytes: 10 of the entry's 24 bytes would fit.
+        testenv::ScopedFileSizeLimit limit(24);
+        std::string error;
+        EXPECT_FALSE(log.Append(std::string(20, 'x'), &error));
+        EXPECT_NE(error.find("Save/sxmsg.log"), std::string::npos) << error;
+        EXPECT_EQ(Read("Save/sxmsg.log"), before);
+        ASSERT_TRUE(log.Append("CD"));
+    }
+    ASSERT_TRUE(log.Append("起钻"));
+    const auto read = log.Read();
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.texts, (std::vector<std::string>{"钻进", "AB", "CD", "起钻"}));
 }
 
 TEST_F(DisplayMessageLogTest, ClearDeletesAndNamesAMissingFile)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -153,6 +154,46 @@ TEST_F(PipeListDlgTest, ComputeHighlightAndSave)
     EXPECT_EQ(dialog->Table()->GetItemCount(), 2);
     EXPECT_EQ(At(1, 4), QStringLiteral("59.60"));
     EXPECT_EQ(At(1, 0), QStringLiteral("1"));
+}
+
+TEST_F(PipeListDlgTest, TheMarkFollowsTheJointThroughReloadInsertAndDelete)
+{
+    depth::PipeTallyFile file;
+    file.rows = {{u"1", u"9.5", u"", u"50.00"}, {u"2", u"9.6", u"", u"59.60"}, {u"3", u"9.6", u"", u"69.20"}};
+    Write("Save/pipelist.ini", file.Write());
+    tracker.m_holeDepth = 60.0f;  // joint "3" is being drilled
+    Make();
+    // The drawn colour of the joint's row, and whether any other row is teal.
+    const auto teal = [&](int row) {
+        dialog->Table()->clearSelection();
+        const QImage grab = dialog->Table()->viewport()->grab().toImage();
+        const QRect cell = dialog->Table()->visualRect(dialog->Table()->model()->index(row, 1));
+        return QColor(grab.pixel(cell.left() + 3, cell.center().y())) == QColor(0, 128, 128);
+    };
+    const auto marked = [&](const char* joint) {
+        for (int r = 0; r < dialog->Table()->GetItemCount(); ++r)
+            EXPECT_EQ(teal(r), At(r, 1) == QString::fromUtf8(joint)) << "row " << r;
+    };
+    ASSERT_EQ(dialog->CurrentRow(), 2);
+    marked("3");
+
+    // "钻具表" again: the rows are made anew from the file.
+    dialog->LoadPipeList();
+    marked("3");
+
+    // "插入" above it, then "删除" of a row above it, from the row menu.
+    CEditListCtrl* table = dialog->Table();
+    table->OnRClick(table->visualRect(table->model()->index(1, 1)).center(), QPoint());
+    table->RowMenu()->hide();
+    row_menu::Find(table->RowMenu(), row_menu::kInsertRow)->trigger();
+    ASSERT_EQ(table->GetItemCount(), 4);
+    EXPECT_EQ(dialog->CurrentRow(), 3);
+    marked("3");
+    table->selectRow(0);
+    row_menu::Find(table->RowMenu(), row_menu::kDeleteRows)->trigger();
+    ASSERT_EQ(table->GetItemCount(), 3);
+    EXPECT_EQ(dialog->CurrentRow(), 2);
+    marked("3");
 }
 
 TEST_F(PipeListDlgTest, SaveRefusesABadEntryOrALongCellAndLeavesTheFileAsItWas)
