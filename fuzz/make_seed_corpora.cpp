@@ -21,6 +21,7 @@
 #include "shared/survey_station.h"
 #include "sim/pulse_train_synth.h"
 
+#include <algorithm>
 #include <zip.h>
 
 #include <cstdint>
@@ -63,8 +64,8 @@ void Write(const fs::path& path, const Bytes& bytes)
 // A selector byte, then the rest: the harnesses that fuzz several readers pick one by byte 0.
 Bytes Selected(uint8_t selector, const Bytes& rest)
 {
-    Bytes out{selector};
-    out.insert(out.end(), rest.begin(), rest.end());
+    Bytes out(rest.size() + 1, selector);
+    std::copy(rest.begin(), rest.end(), out.begin() + 1);
     return out;
 }
 
@@ -299,6 +300,16 @@ void CheckReads(const fs::path& workbook)
         Die(workbook.string() + " does not read back: " + error);
 }
 
+bool HasEntry(const fs::path& workbook, const char* name)
+{
+    int error = 0;
+    zip_t* zip = zip_open(workbook.c_str(), ZIP_RDONLY, &error);
+    const bool found = zip != nullptr && zip_name_locate(zip, name, 0) >= 0;
+    if (zip)
+        zip_discard(zip);
+    return found;
+}
+
 Bytes EntryOf(const fs::path& workbook, const char* name)
 {
     int error = 0;
@@ -351,7 +362,9 @@ void WorkbookSeeds(const fs::path& xlsxDir, const fs::path& partsDir)
     for (const auto& [name, workbook] : {std::pair{"ours", ours}, std::pair{"libreoffice", office}}) {
         const std::string prefix = name;
         Write(partsDir / (prefix + "_sheet"), Selected(0, EntryOf(workbook, "xl/worksheets/sheet1.xml")));
-        Write(partsDir / (prefix + "_strings"), Selected(1, EntryOf(workbook, "xl/sharedStrings.xml")));
+        // Our writer streams its rows with inline strings: it writes no shared strings part.
+        if (HasEntry(workbook, "xl/sharedStrings.xml"))
+            Write(partsDir / (prefix + "_strings"), Selected(1, EntryOf(workbook, "xl/sharedStrings.xml")));
         Write(partsDir / (prefix + "_styles"), Selected(2, EntryOf(workbook, "xl/styles.xml")));
     }
     Write(partsDir / "hand_sheet", Selected(0, Utf8Bytes(kHandSheet)));

@@ -2,6 +2,7 @@
 
 #include "core/devices/device_frame.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -30,8 +31,8 @@ Bytes FrameOf(const ConnectStep& step)
 
 Bytes Six(std::initializer_list<uint8_t> rest)
 {
-    Bytes bytes(6, 0xFF);
-    bytes.insert(bytes.end(), rest);
+    Bytes bytes(6 + rest.size(), 0xFF);
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 6);
     return bytes;
 }
 

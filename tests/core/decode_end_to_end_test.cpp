@@ -255,7 +255,11 @@ TEST_P(DecodeEndToEnd, ReplayYieldsExactlyWhatWasSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DecodeEndToEnd, ::testing::Values(10, 15, 20),
-                         [](const ::testing::TestParamInfo<int>& info) { return "W" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = "W";
+                             name += std::to_string(info.param);
+                             return name;
+                         });
 
 // The checked-in file (see tests/data/README.md) decodes to its golden text.
 TEST(DecodeEndToEnd, FixtureDecodesToItsGoldenText)

@@ -144,6 +144,7 @@ TEST(DeviceFrame, ReplyCheckStates)
     const ReplyLayout& box = ReplyLayoutOf(DeviceKind::Box);
     const std::vector<uint8_t> good = BuildReplyFrame(DeviceKind::Probe, 0x00, testenv::HexBytes("01 02"));
     std::vector<uint8_t> badCheck = good;
+    ASSERT_FALSE(badCheck.empty());
     badCheck.back() ^= 0x01;
     std::vector<uint8_t> badPreamble = good;
     badPreamble[2] = 0xFE;
