@@ -21,9 +21,9 @@
 #include "shared/survey_station.h"
 #include "sim/pulse_train_synth.h"
 
-#include <algorithm>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,10 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 using tessaly::CDepthTrack;
 
@@ -97,7 +100,8 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
     for (int graph = 1; graph <= 3; ++graph) {
         const auto slot = static_cast<std::size_t>(curves::CurveSlot(graph, 1));
         options.enabled[slot] = 1;
-        options.label[slot] = graph == 1 ? "RS" : (graph == 2 ? "RM" : "RD");
+        static constexpr std::array<std::string_view, 3> kLabels{"RS", "RM", "RD"};
+        options.label[slot].assign(kLabels[static_cast<std::size_t>(graph - 1)]);
         options.curveIndex[slot] = 5 * (graph - 1);
         options.colourIndex[slot] = graph == 2 ? 8 : 3;
     }

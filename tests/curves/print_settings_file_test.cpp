@@ -51,8 +51,11 @@ TEST(PrintSettingsFile, LinesGoInFileOrderAndReadBack)
     s.scale = 200;
     s.yAxis = 1;
     const auto texts = PrintTextsInFileOrder(s);
-    for (std::size_t t = 0; t < texts.size(); ++t)
-        *texts[t] = "t" + std::to_string(t + 5);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::string text = "t";
+        text += std::to_string(t + 5);
+        *texts[t] = text;
+    }
     const std::vector<std::string> lines = PrintSettingsLines(s);
     ASSERT_EQ(lines.size(), 64u);
     EXPECT_EQ(lines[0], "1000");

@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -424,8 +425,10 @@ TEST_F(CodeLogDlgTest, ExcelExportWritesWhatTheListShows)
 {
     // Rows 0, 1 and 6 of the mixed file: a survey value, one without the flag, one without a name.
     Bytes mixed = testenv::ReadFileBytes(testenv::DataDir() / "code_log" / "mixed.log");
-    Bytes three(mixed.begin(), mixed.begin() + 88);
-    three.insert(three.end(), mixed.begin() + 6 * 44, mixed.begin() + 7 * 44);
+    ASSERT_GE(mixed.size(), 7u * 44u);
+    Bytes three(3 * 44);
+    std::copy(mixed.begin(), mixed.begin() + 2 * 44, three.begin());
+    std::copy(mixed.begin() + 6 * 44, mixed.begin() + 7 * 44, three.begin() + 2 * 44);
     testenv::WriteFileBytes(kLog, three);
     // An old workbook at the chosen path goes first.
     const fs::path book = m_dir / "export.xlsx";

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -90,9 +91,11 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 // A frame of our own making: length, then the body as given.
 std::vector<uint8_t> Frame(const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> frame;
-    PutU32(frame, static_cast<uint32_t>(body.size()));
-    frame.insert(frame.end(), body.begin(), body.end());
+    std::vector<uint8_t> frame(4 + body.size());
+    const auto length = static_cast<uint32_t>(body.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        frame[i] = static_cast<uint8_t>(length >> (8 * i));
+    std::copy(body.begin(), body.end(), frame.begin() + 4);
     return frame;
 }
 
