@@ -1,4 +1,5 @@
 #include "wits/ravonel_dlg.h"
+#include "platform/qt_text.h"
 #include "wits/ravonel_dlg_texts.h"
 
 #include "platform/prompts.h"
@@ -148,7 +149,7 @@ CRavonelDlg::CRavonelDlg(QWidget* parent)
     connect(m_tcp, &wits::WitsTcpClient::ConnectionLost, this,
             [this](wits::WitsTcpClient::EndReason reason, const QDateTime&, const QString&) {
                 if (reason == wits::WitsTcpClient::EndReason::Lost)
-                    m_tcpNote = Utf8(kReceiveFailedText);
+                    m_tcpNote = platform::QtText(kReceiveFailedText);
                 OnSocketEvent();
             });
     m_failureTimer = new QTimer(this);
@@ -191,13 +192,13 @@ void CRavonelDlg::CreateControls()
         w->setGeometry(MapDialogRect(x, y, width, height));
     };
     auto label = [this](const char* text, int x, int y, int width, const char* name) {
-        auto* l = new QLabel(Utf8(text), this);
+        auto* l = new QLabel(platform::QtText(text), this);
         l->setObjectName(QString::fromUtf8(name));
         l->setGeometry(MapDialogRect(x, y, width, 8));
         return l;
     };
     auto button = [this, &place](const char* text, int id, int x, int y, int width) {
-        auto* b = new QPushButton(Utf8(text), this);
+        auto* b = new QPushButton(platform::QtText(text), this);
         // No default button: Enter in a field runs no command.
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -205,23 +206,23 @@ void CRavonelDlg::CreateControls()
         return b;
     };
     auto check = [this, &place](const char* text, int id, int x, int y, int width) {
-        auto* c = new QCheckBox(Utf8(text), this);
+        auto* c = new QCheckBox(platform::QtText(text), this);
         place(c, id, x, y, width, 10);
         return c;
     };
     auto list = [this, &place](std::initializer_list<const char*> items, int id, int x, int y, int width) {
         auto* c = new QComboBox(this);
         for (const char* item : items)
-            c->addItem(Utf8(item));
+            c->addItem(platform::QtText(item));
         c->setMaxVisibleItems(10);
         place(c, id, x, y, width, 12);
         return c;
     };
 
     // The three boxes, each under its label.
-    m_label1024 = new QLabel(Utf8("接收"), this);
-    m_label1025 = new QLabel(Utf8("转换"), this);
-    m_label1026 = new QLabel(Utf8("发送"), this);
+    m_label1024 = new QLabel(platform::QtText("接收"), this);
+    m_label1025 = new QLabel(platform::QtText("转换"), this);
+    m_label1026 = new QLabel(platform::QtText("发送"), this);
     place(m_label1024, 1024, 7, 6, 60, 10);
     place(m_label1025, 1025, 163, 6, 60, 10);
     place(m_label1026, 1026, 319, 6, 60, 10);

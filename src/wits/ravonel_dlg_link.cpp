@@ -1,4 +1,5 @@
 #include "wits/ravonel_dlg.h"
+#include "platform/qt_text.h"
 #include "wits/ravonel_dlg_texts.h"
 
 #include "platform/prompts.h"
@@ -61,24 +62,24 @@ QString CRavonelDlg::StatusText() const
     QString text;
     switch (m_linkState) {
     case LinkState::NotOpen:
-        text = Utf8("链接未打开");
+        text = platform::QtText("链接未打开");
         break;
     case LinkState::Receiving:
-        text = Utf8("正在接收 Pelorin 的数据");
+        text = platform::QtText("正在接收 Pelorin 的数据");
         break;
     case LinkState::OtherInstance:
-        text = Utf8("不接收数据：另一个 Wits 正在接收");
+        text = platform::QtText("不接收数据：另一个 Wits 正在接收");
         break;
     case LinkState::Failed:
-        text = Utf8("不接收数据：") + QString::fromStdString(m_linkError);
+        text = platform::QtText("不接收数据：") + QString::fromStdString(m_linkError);
         break;
     }
     const RefusedCounts counts = Refused();
-    text += Utf8(" · 拒收 %1").arg(counts.Total());
+    text += platform::QtText(" · 拒收 %1").arg(counts.Total());
     QStringList parts;
     auto part = [&](uint64_t n, const char* name) {
         if (n != 0)
-            parts << QStringLiteral("%1 %2").arg(Utf8(name)).arg(n);
+            parts << QStringLiteral("%1 %2").arg(platform::QtText(name)).arg(n);
     };
     part(counts.otherUser, "其他用户");
     part(counts.malformed, "格式不符");
@@ -87,7 +88,7 @@ QString CRavonelDlg::StatusText() const
     if (!parts.isEmpty())
         text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
     if (m_unboxedFormatErrors != 0)
-        text += Utf8(" · 未提示的格式错误 %1").arg(m_unboxedFormatErrors);
+        text += platform::QtText(" · 未提示的格式错误 %1").arg(m_unboxedFormatErrors);
     if (m_serial != nullptr && m_tcp != nullptr) {
         text += QStringLiteral(" · ") + m_serial->StateText();
         text += QStringLiteral(" · TCP ") + m_tcp->StateText();
@@ -98,12 +99,12 @@ QString CRavonelDlg::StatusText() const
     auto outputPart = [&](const char* name, uint64_t skipped, uint64_t dropped) {
         if (skipped == 0 && dropped == 0)
             return;
-        text += Utf8(" · %1自动发送 未发 %2, 丢弃 %3").arg(Utf8(name)).arg(skipped).arg(dropped);
+        text += platform::QtText(" · %1自动发送 未发 %2, 丢弃 %3").arg(platform::QtText(name)).arg(skipped).arg(dropped);
     };
     outputPart("串口", out.serialSkipped, out.serialDropped);
     outputPart("TCP ", out.tcpSkipped, out.tcpDropped);
     if (out.unboxedSendFailures != 0)
-        text += Utf8(" · 未提示的发送失败 %1").arg(out.unboxedSendFailures);
+        text += platform::QtText(" · 未提示的发送失败 %1").arg(out.unboxedSendFailures);
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "wits/ravonel_dlg.h"
+#include "platform/qt_text.h"
 #include "wits/ravonel_dlg_texts.h"
 
 #include "platform/prompts.h"
@@ -204,7 +205,7 @@ void CRavonelDlg::OnTcpStateChanged()
     // From the socket's own state: connecting and connected both offer "断开Socket"; sending by
     // hand only once the server has accepted.
     const wits::WitsTcpClient::State state = m_tcp->GetState();
-    m_connectSocket->setText(Utf8(state == wits::WitsTcpClient::State::NotConnected ? kConnectCaption
+    m_connectSocket->setText(platform::QtText(state == wits::WitsTcpClient::State::NotConnected ? kConnectCaption
                                                                                       : kDisconnectCaption));
     m_socketSend->setEnabled(state == wits::WitsTcpClient::State::Connected);
     UpdateStatusLine();

@@ -1,8 +1,6 @@
 // The dialog's own texts and ids, shared by the files the dialog is split across.
 #pragma once
 
-#include <QString>
-
 namespace ravonel_texts {
 
 inline constexpr char kFormatErrorText[] = "数据名称或格式不正确, 请检查名称是否正确, 是否最后一行有回车!";
@@ -18,10 +16,5 @@ inline constexpr char kReceiveFailedText[] = "接收数据失败!";
 inline constexpr char kConnectCaption[] = "连接Socket";
 inline constexpr char kDisconnectCaption[] = "断开Socket";
 inline constexpr int kFailureTimerId = 1;
-
-inline QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 }  // namespace ravonel_texts

@@ -64,7 +64,7 @@ QComboBox* MakeList(QWidget* parent, int id, std::initializer_list<QString> item
 CCodeSetDlg::CCodeSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
     setObjectName(QStringLiteral("CCodeSetDlg"));
-    setWindowTitle(U("脉冲模式设定"));
+    setWindowTitle(platform::QtText("脉冲模式设定"));
     setModal(true);
     BuildControls();
     m_timers.MapTimer([this](int id) { OnTimer(id); });
@@ -84,13 +84,13 @@ void CCodeSetDlg::BuildControls()
     m_tabs = new QTabBar(this);
     Name(m_tabs, QStringLiteral("tab1028"), IDC_TAB);
     for (int n = 1; n <= PulseModeRecord::kSequenceCount; ++n)
-        m_tabs->addTab(U("序列") + QString::number(n));
+        m_tabs->addTab(platform::QtText("序列") + QString::number(n));
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(true);
 
     m_list = new QTableWidget(0, 5, this);
     Name(m_list, QStringLiteral("list1026"), IDC_LIST);
-    m_list->setHorizontalHeaderLabels({U("序号"), U("参数名称"), U("精度"), U("重复次数"), U("校验")});
+    m_list->setHorizontalHeaderLabels({platform::QtText("序号"), platform::QtText("参数名称"), platform::QtText("精度"), platform::QtText("重复次数"), platform::QtText("校验")});
     m_list->verticalHeader()->hide();
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,37 +118,37 @@ void CCodeSetDlg::BuildControls()
 
     m_menu = new QMenu(this);
     Name(m_menu, QStringLiteral("menu313"), IDM_SEQUENCE_MENU);
-    m_menu->setTitle(U("序列编码设置"));
-    QAction* edit = m_menu->addAction(U("编辑"));
+    m_menu->setTitle(platform::QtText("序列编码设置"));
+    QAction* edit = m_menu->addAction(platform::QtText("编辑"));
     edit->setObjectName(QStringLiteral("actionEditCell"));
-    QAction* add = m_menu->addAction(U("添加新参数"));
+    QAction* add = m_menu->addAction(platform::QtText("添加新参数"));
     add->setObjectName(QStringLiteral("actionAddParam"));
-    QAction* remove = m_menu->addAction(U("删除该参数"));
+    QAction* remove = m_menu->addAction(platform::QtText("删除该参数"));
     remove->setObjectName(QStringLiteral("actionDeleteParam"));
 
     // Settings beside the list.
     m_pulseWidth = MakeList(this, IDC_PULSE_WIDTH, {});
     for (const char* text : kPulseWidthTexts)
-        m_pulseWidth->addItem(U(text));
+        m_pulseWidth->addItem(platform::QtText(text));
     const int roleIds[5] = {IDC_ROLE_A, IDC_ROLE_B, IDC_ROLE_C, IDC_ROLE_D, IDC_ROLE_E};
     for (int r = 0; r < 5; ++r)
-        m_roles[r] = MakeList(this, roleIds[r], {U("1#"), U("2#"), U("3#"), U("4#"), U("5#"), U("6#")});
+        m_roles[r] = MakeList(this, roleIds[r], {platform::QtText("1#"), platform::QtText("2#"), platform::QtText("3#"), platform::QtText("4#"), platform::QtText("5#"), platform::QtText("6#")});
     m_countA = MakeSpin(this, IDC_COUNT_A, 1004, 1, 16);
     m_countB = MakeSpin(this, IDC_COUNT_B, 1005, 1, 16);
     m_pumpOnWait = MakeSpin(this, IDC_PUMP_ON_WAIT, 1007, 7, 200);
     m_pumpOffWait = MakeSpin(this, IDC_PUMP_OFF_WAIT, 1009, 7, 200);
     m_threshold = MakeSpin(this, IDC_TF_THRESHOLD, 1011, 0, 180);
     m_band = MakeSpin(this, IDC_TF_BAND, 1013, 0, 180);
-    m_flowSwitch = new QCheckBox(U("流量开关"), this);
+    m_flowSwitch = new QCheckBox(platform::QtText("流量开关"), this);
     Name(m_flowSwitch, QStringLiteral("check1014"), IDC_FLOW_SWITCH);
-    m_gyro = new QCheckBox(U("旋转陀螺"), this);
+    m_gyro = new QCheckBox(platform::QtText("旋转陀螺"), this);
     Name(m_gyro, QStringLiteral("check1017"), IDC_GYRO);
 
-    m_save = new QPushButton(U("保存并写入探管"), this);
+    m_save = new QPushButton(platform::QtText("保存并写入探管"), this);
     Name(m_save, QStringLiteral("buttonOk"), 1);
-    m_readBack = new QPushButton(U("读取解码设置"), this);
+    m_readBack = new QPushButton(platform::QtText("读取解码设置"), this);
     Name(m_readBack, QStringLiteral("button1029"), IDC_READ_BACK);
-    m_exit = new QPushButton(U("退出"), this);
+    m_exit = new QPushButton(platform::QtText("退出"), this);
     Name(m_exit, QStringLiteral("buttonExit"), 2);
     for (QPushButton* button : {m_save, m_readBack, m_exit})
         button->setAutoDefault(false);
@@ -156,7 +156,7 @@ void CCodeSetDlg::BuildControls()
     auto* settings = new QGridLayout;
     int row = 0;
     auto labelled = [&](const char* label, QWidget* field) {
-        settings->addWidget(new QLabel(U(label), this), row, 0);
+        settings->addWidget(new QLabel(platform::QtText(label), this), row, 0);
         settings->addWidget(field, row, 1, 1, 3);
         ++row;
     };
@@ -166,21 +166,21 @@ void CCodeSetDlg::BuildControls()
     labelled("停泵序列C", m_roles[2]);
     labelled("导向序列D", m_roles[3]);
     labelled("复合序列E", m_roles[4]);
-    settings->addWidget(new QLabel(U("序列A/B次数比"), this), row, 0);
+    settings->addWidget(new QLabel(platform::QtText("序列A/B次数比"), this), row, 0);
     auto* ratio = new QHBoxLayout;
-    ratio->addWidget(new QLabel(U("A"), this));
+    ratio->addWidget(new QLabel(platform::QtText("A"), this));
     ratio->addWidget(m_countA, 1);
-    ratio->addWidget(new QLabel(U(":B"), this));
+    ratio->addWidget(new QLabel(platform::QtText(":B"), this));
     ratio->addWidget(m_countB, 1);
     settings->addLayout(ratio, row, 1, 1, 3);
     ++row;
     labelled("开泵等待", m_pumpOnWait);
     labelled("关泵等待", m_pumpOffWait);
 
-    auto* toolface = new QGroupBox(U("工具面转换阈值"), this);
+    auto* toolface = new QGroupBox(platform::QtText("工具面转换阈值"), this);
     auto* toolfaceLayout = new QHBoxLayout(toolface);
     toolfaceLayout->addWidget(m_threshold, 1);
-    toolfaceLayout->addWidget(new QLabel(U("±"), toolface));
+    toolfaceLayout->addWidget(new QLabel(platform::QtText("±"), toolface));
     toolfaceLayout->addWidget(m_band, 1);
     settings->addWidget(toolface, row, 0, 1, 4);
     ++row;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/survey/parameter_codes.h"
+#include "platform/qt_text.h"
 #include "platform/text.h"
 
 #include <QString>
@@ -18,16 +19,6 @@ inline constexpr const char* kSymbolCounts[5] = {"2", "3", "4", "8", "16"};
 inline constexpr int kCodeRole = Qt::UserRole;
 // A new row: "工具面", 2 symbols, once.
 inline constexpr uint8_t kNewRowCode = param_code::kToolface;
-
-inline QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-inline QString U(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 inline void Name(QWidget* widget, const QString& name, int id)
 {

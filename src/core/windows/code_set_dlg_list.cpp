@@ -23,13 +23,13 @@ void CCodeSetDlg::FillList()
     for (int i = 0; i < PulseModeRecord::kEntryCount && sequence[static_cast<std::size_t>(i)].code != 0; ++i) {
         const CodingEntry& entry = sequence[static_cast<std::size_t>(i)];
         m_list->insertRow(i);
-        m_list->setItem(i, kColumnIndex, CentredItem(U(platform::FormatC("%2d", i))));
-        QTableWidgetItem* name = CentredItem(U(ParamCodeToName(entry.code)));
+        m_list->setItem(i, kColumnIndex, CentredItem(platform::QtText(platform::FormatC("%2d", i))));
+        QTableWidgetItem* name = CentredItem(platform::QtText(ParamCodeToName(entry.code)));
         name->setData(kCodeRole, entry.code);
         m_list->setItem(i, kColumnName, name);
         m_list->setItem(i, kColumnSymbols, CentredItem(QString::number(entry.SymbolCount())));
         m_list->setItem(i, kColumnRepeats, CentredItem(QString::number(entry.RepeatCount())));
-        m_list->setItem(i, kColumnCheck, CentredItem(U("否")));
+        m_list->setItem(i, kColumnCheck, CentredItem(platform::QtText("否")));
     }
 }
 
@@ -54,7 +54,7 @@ void CCodeSetDlg::ShowInplaceCombo(int row, int column)
         selection = index < kOfferedParamCount ? index : -1;
     } else if (column == kColumnSymbols) {
         for (const char* count : kSymbolCounts)
-            combo->addItem(U(count));
+            combo->addItem(platform::QtText(count));
         selection = combo->findText(text);
     } else {
         for (int n = 1; n <= 7; ++n)
@@ -93,7 +93,7 @@ void CCodeSetDlg::CommitEdit()
         if (choice >= 0 && cell) {
             if (m_editColumn == kColumnName) {
                 const std::string name = ComboIndexToParamName(choice);
-                cell->setText(U(name));
+                cell->setText(platform::QtText(name));
                 cell->setData(kCodeRole, ParamNameToCode(name));
             } else {
                 cell->setText(m_inplace->itemText(choice));
@@ -134,7 +134,7 @@ void CCodeSetDlg::OnListClick(int row, int column)
     if (column == kColumnSymbols) {
         const QTableWidgetItem* name = m_list->item(row, kColumnName);
         const QString text = name ? name->text() : QString();
-        const bool angle = text == U("井斜") || text == U("方位");
+        const bool angle = text == platform::QtText("井斜") || text == platform::QtText("方位");
         if (QTableWidgetItem* cell = m_list->item(row, kColumnSymbols))
             cell->setText(angle ? QStringLiteral("3") : QStringLiteral("2"));
     }
@@ -189,12 +189,12 @@ void CCodeSetDlg::InsertRowAt(int row)
     row = std::clamp(row, 0, m_list->rowCount());
     m_list->insertRow(row);
     m_list->setItem(row, kColumnIndex, CentredItem(QString()));
-    QTableWidgetItem* name = CentredItem(U(ParamCodeToName(kNewRowCode)));
+    QTableWidgetItem* name = CentredItem(platform::QtText(ParamCodeToName(kNewRowCode)));
     name->setData(kCodeRole, kNewRowCode);
     m_list->setItem(row, kColumnName, name);
     m_list->setItem(row, kColumnSymbols, CentredItem(QStringLiteral("2")));
     m_list->setItem(row, kColumnRepeats, CentredItem(QStringLiteral("1")));
-    m_list->setItem(row, kColumnCheck, CentredItem(U("否")));
+    m_list->setItem(row, kColumnCheck, CentredItem(platform::QtText("否")));
     Renumber();
 }
 
@@ -211,7 +211,7 @@ void CCodeSetDlg::Renumber()
 {
     for (int i = 0; i < m_list->rowCount(); ++i)
         if (QTableWidgetItem* index = m_list->item(i, kColumnIndex))
-            index->setText(U(platform::FormatC("%2d", i)));
+            index->setText(platform::QtText(platform::FormatC("%2d", i)));
 }
 
 bool CCodeSetDlg::eventFilter(QObject* watched, QEvent* event)
