@@ -316,7 +316,7 @@ TEST(RecordLog, WriterKilledMidRewriteLeavesTheOldLogWhole)
     EXPECT_EQ(log.CountRecords(), 4u);
 }
 
-// Another process appends while this one rewrites the log 1,000 times (read all, write the same
+// Another process appends while this one rewrites the log at least 1,000 times (read all, write the same
 // back): the size stays on the record grid and no appended record is lost.
 TEST(RecordLog, AppendAndRewriteRaceInTwoProcesses)
 {
@@ -338,24 +338,34 @@ TEST(RecordLog, AppendAndRewriteRaceInTwoProcesses)
     int interleaved = 0;
     std::size_t lastCount = 0;
     std::string error;
-    for (int i = 0; i < 1000; ++i) {
+    // Rewrites go on until the appender has finished, however late it starts. The size is taken
+    // under the rewrite's lock: an unlocked look may catch an append half-way through its write.
+    int status = 0;
+    bool appending = true;
+    for (int i = 0; appending || i < 1000; ++i) {
+        if (appending) {
+            const pid_t done = ::waitpid(child, &status, WNOHANG);
+            ASSERT_GE(done, 0);
+            appending = done == 0;
+        }
         std::size_t seen = 0;
         ASSERT_TRUE(log.Modify(
             [&](std::vector<uint8_t>&, std::vector<uint8_t>& records) {
                 seen = records.size() / kRecord;
+                const uint64_t size = SizeOf(log.path());
+                if (size < kHeader || (size - kHeader) % kRecord != 0)
+                    ++offGrid;
                 return true;
             },
             &error))
             << error;
-        if (seen != lastCount)
+        if (seen != lastCount && seen != kAppends)
             ++interleaved;
         lastCount = seen;
-        const uint64_t size = SizeOf(log.path());
-        if (size < kHeader || (size - kHeader) % kRecord != 0)
-            ++offGrid;
+        // Rewrites are user actions, never back to back: a breath between them lets the appender,
+        // which gives up after a hundred replacements in a row, take the lock on a loaded machine.
+        ::usleep(500);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
