@@ -6,8 +6,8 @@
 // PELORIN_BENCH_SMOKE=1 shrinks the gamma log to 1,000 records for a quick run under the sanitizers.
 
 #include "bench_support.h"
-#include "depth/depth_logs.h"
-#include "depth/depth_tracker.h"
+#include "depth/tracking/depth_logs.h"
+#include "depth/tracking/depth_tracker.h"
 #include "platform/byte_io.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/log_header.h"

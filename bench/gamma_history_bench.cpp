@@ -4,7 +4,7 @@
 // PELORIN_BENCH_SMOKE=1 shrinks the lists to 1,000 records for a quick run under the sanitizers.
 
 #include "bench_support.h"
-#include "depth/gamma_history.h"
+#include "depth/gamma_probe/gamma_history.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // "Save/gmdepth_cz.log" and back. PELORIN_BENCH_SMOKE=1 shrinks the table to 1,000 rows.
 
 #include "bench_support.h"
-#include "curves/fixed_text_number.h"
-#include "curves/gm_smooth_dlg.h"
-#include "curves/main_frame.h"
-#include "curves/tessaly_list_view.h"
+#include "curves/tables/fixed_text_number.h"
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "platform/text.h"
 
 #include <QApplication>

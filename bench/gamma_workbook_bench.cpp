@@ -6,9 +6,9 @@
 #include "bench_support.h"
 #include "workbook_import_step.h"
 #include "workbook_peers.h"
-#include "curves/gamma_workbook.h"
-#include "curves/main_frame.h"
-#include "curves/tessaly_list_view.h"
+#include "curves/exports/gamma_workbook.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "platform/prompts.h"
 
 #include <QApplication>

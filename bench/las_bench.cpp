@@ -14,9 +14,9 @@
 
 #include "answer_path.h"
 #include "bench_support.h"
-#include "curves/main_frame.h"
-#include "curves/print_set_dlg.h"
-#include "curves/tessaly_list_view.h"
+#include "curves/frame/main_frame.h"
+#include "curves/printing/print_set_dlg.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "platform/prompts.h"
 #include "shared/gamma_depth_record.h"
 

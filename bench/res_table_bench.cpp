@@ -4,10 +4,10 @@
 // over 200,000 rows with gaps, and "插值保存" of 200,000 rows. PELORIN_BENCH_SMOKE=1 shrinks everything to 1,000 rows.
 
 #include "bench_support.h"
-#include "curves/cell_number.h"
-#include "curves/res_depth_log.h"
-#include "curves/res_interpolation.h"
-#include "curves/res_table_logic.h"
+#include "curves/tables/cell_number.h"
+#include "curves/tables/res_depth_log.h"
+#include "curves/interpolation/res_interpolation.h"
+#include "curves/tables/res_table_logic.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "bench_support.h"
 #include "workbook_import_step.h"
 #include "workbook_peers.h"
-#include "curves/main_frame.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/res_selection_store.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/tables/res_selection_store.h"
 #include "platform/ole_datetime.h"
 #include "shared/res_depth_record.h"
 

@@ -1,7 +1,7 @@
 // The curve editor's table model: rows of a load and rows that replace a stretch, their texts,
 // numbers and edits, and the data each replacement holds only while rows still use it.
 
-#include "curves/cell_table_model.h"
+#include "curves/tables/cell_table_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The plot options dialog over the frame's resistivity table, its colour lists, and the channel
 // selection dialog with the curve editor's files.
 
-#include "curves/colour_picker_cb.h"
-#include "curves/curve_option_dlg.h"
-#include "curves/curve_views.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/main_frame.h"
-#include "curves/res_selection_store.h"
+#include "curves/tracks/colour_picker_cb.h"
+#include "curves/tracks/curve_option_dlg.h"
+#include "curves/tracks/curve_views.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/res_selection_store.h"
 #include "platform/byte_io.h"
 #include "scripted_prompts.h"
 #include "screenshot.h"

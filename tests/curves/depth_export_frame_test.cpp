@@ -1,7 +1,7 @@
 // The frame's Edit-menu exports of the depth logs: the warnings, the proposed names, and what is
 // written for each answer of the save dialog.
 
-#include "curves/main_frame.h"
+#include "curves/frame/main_frame.h"
 #include "depth_log_bytes.h"
 #include "platform/record_log.h"
 #include "scripted_prompts.h"

@@ -2,8 +2,8 @@
 // the tracks and the title strip of the offscreen frame, and pictured in both layouts at the
 // top and the bottom of the log.
 
-#include "curves/curve_options.h"
-#include "curves/res_curve_list_view.h"
+#include "curves/tracks/curve_options.h"
+#include "curves/tables/res_curve_list_view.h"
 #include "displays/gamma_log.h"
 #include "gamma_table_fixture.h"
 #include "screenshot.h"

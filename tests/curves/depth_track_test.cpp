@@ -1,9 +1,9 @@
 // The depth tracks drawn offscreen and probed pixel by pixel: grid, labels and curves of both
 // layouts, painting in parts against a full-content render, scrolling and menu 327.
 
-#include "curves/curve_options.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/print_set_dlg.h"
+#include "curves/tracks/curve_options.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/printing/print_set_dlg.h"
 #include "gamma_table_fixture.h"
 #include "paint_counter.h"
 #include "screenshot.h"

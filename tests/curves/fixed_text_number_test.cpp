@@ -1,8 +1,8 @@
 // The number of a float's fixed-point text, made without the text, against the text printf makes
 // read back as a cell reads it.
 
-#include "curves/cell_number.h"
-#include "curves/fixed_text_number.h"
+#include "curves/tables/cell_number.h"
+#include "curves/tables/fixed_text_number.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // writer in another process), a racing appender and a failing write.
 
 #include "address_space_limit.h"
-#include "curves/gamma_interpolation.h"
-#include "curves/gamma_interpolation_log.h"
+#include "curves/interpolation/gamma_interpolation.h"
+#include "curves/interpolation/gamma_interpolation_log.h"
 #include "displays/gamma_log.h"
 #include "file_size_limit.h"
 #include "platform/byte_io.h"

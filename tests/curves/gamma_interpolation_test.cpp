@@ -1,8 +1,8 @@
 // The gamma table's interpolation: figures worked out by hand from the rules, the generator, the
 // limits, and the fast search against a literal scan of every row for every sample.
 
-#include "curves/cell_number.h"
-#include "curves/gamma_interpolation.h"
+#include "curves/tables/cell_number.h"
+#include "curves/interpolation/gamma_interpolation.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // that leave the table as it was, and "Save/gmdepth_cz.log" written and read back.
 
 #include "address_space_limit.h"
-#include "curves/gm_smooth_dlg.h"
-#include "curves/program_variables.h"
-#include "curves/trace_dlg.h"
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/trace_dlg.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
 #include "platform/byte_io.h"

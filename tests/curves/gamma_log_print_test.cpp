@@ -1,7 +1,7 @@
 // The printed gamma log's pages as geometry on US Letter at 600 dpi (W 5100, H 6600): page
 // maths, curve groups, the header page and the log pages' grid, labels and curves.
 
-#include "curves/gamma_log_print.h"
+#include "curves/printing/gamma_log_print.h"
 
 #include <gtest/gtest.h>
 

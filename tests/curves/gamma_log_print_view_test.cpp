@@ -3,9 +3,9 @@
 // the printable area is the whole page), read back with poppler's tools; and the top-right
 // view's on-screen text.
 
-#include "curves/curve_views.h"
-#include "curves/main_frame.h"
-#include "curves/program_variables.h"
+#include "curves/tracks/curve_views.h"
+#include "curves/frame/main_frame.h"
+#include "curves/frame/program_variables.h"
 #include "pdf_probe.h"
 #include "platform/fonts.h"
 #include "platform/prompts_qt.h"

@@ -3,13 +3,13 @@
 // confirms the print settings without changing the log; and loads repeated while another
 // process appends see whole records only, while every append succeeds.
 
-#include "curves/curve_views.h"
-#include "curves/gamma_interpolation_log.h"
-#include "curves/gamma_workbook.h"
-#include "curves/gm_smooth_dlg.h"
-#include "curves/print_set_dlg.h"
-#include "curves/program_variables.h"
-#include "curves/trace_dlg.h"
+#include "curves/tracks/curve_views.h"
+#include "curves/interpolation/gamma_interpolation_log.h"
+#include "curves/exports/gamma_workbook.h"
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/printing/print_set_dlg.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/trace_dlg.h"
 #include "appender_process.h"
 #include "gamma_table_fixture.h"
 #include "las_file_check.h"

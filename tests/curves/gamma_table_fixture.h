@@ -3,8 +3,8 @@
 // a user does: gamma logs written as the main program writes them, the context menu over a
 // cell, row selection, and modal dialogs played from inside their loop.
 
-#include "curves/main_frame.h"
-#include "curves/tessaly_list_view.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "platform/ole_datetime.h"
 #include "platform/record_log.h"
 #include "qt_wait.h"

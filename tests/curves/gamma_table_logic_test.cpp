@@ -1,8 +1,8 @@
 // The gamma table's rules on texts: the row of a loaded record, true vertical depth from the
 // stations, the correction, the depth order, and the stations read from trajectory cells.
 
-#include "curves/cell_number.h"
-#include "curves/gamma_table_logic.h"
+#include "curves/tables/cell_number.h"
+#include "curves/tables/gamma_table_logic.h"
 #include "platform/ole_datetime.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // it was), editing through the cell editor, sorting, deleting, the data correction, the true
 // vertical depths from the trajectory, and the plot records with the gamma range.
 
-#include "curves/depth_modify_dlg.h"
-#include "curves/program_variables.h"
-#include "curves/trace_dlg.h"
+#include "curves/tables/depth_modify_dlg.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/trace_dlg.h"
 #include "gamma_table_fixture.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"

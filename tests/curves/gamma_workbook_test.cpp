@@ -1,7 +1,7 @@
 // The gamma table's workbook rows and its time-depth log: the "0" rule of the exports, the TVD
 // export's rounding and skipping, the rows an import makes, and the 16-byte log records.
 
-#include "curves/gamma_workbook.h"
+#include "curves/exports/gamma_workbook.h"
 
 #include <gtest/gtest.h>
 

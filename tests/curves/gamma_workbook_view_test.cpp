@@ -3,8 +3,8 @@
 // import, the TVD export, the time-depth export with "Save/timedepth.log", and failed writes.
 
 #include "../../bench/workbook_import_step.h"
-#include "curves/gamma_workbook.h"
-#include "curves/workbook_export.h"
+#include "curves/exports/gamma_workbook.h"
+#include "curves/exports/workbook_export.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
 #include "office_csv.h"

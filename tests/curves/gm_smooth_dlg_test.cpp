@@ -1,7 +1,7 @@
 // The interpolation settings dialog, driven as a user would: what it shows, what it refuses and
 // what it hands back.
 
-#include "curves/gm_smooth_dlg.h"
+#include "curves/interpolation/gm_smooth_dlg.h"
 #include "scripted_prompts.h"
 #include "shared/field_texts.h"
 

@@ -1,4 +1,4 @@
-#include "curves/las_export.h"
+#include "curves/exports/las_export.h"
 
 #include "child_process.h"
 #include "file_size_limit.h"

@@ -2,10 +2,10 @@
 // the frame's Edit menu, and Ctrl+V that pastes into the editor as well as telling the table; then
 // paste through the real gamma and resistivity tables.
 
-#include "curves/curve_views.h"
-#include "curves/main_frame.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/tessaly_list_view.h"
+#include "curves/tracks/curve_views.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "gamma_table_fixture.h"
 #include "platform/message_target.h"
 #include "scripted_prompts.h"

@@ -1,12 +1,12 @@
 // The curve editor's frame: its panes' geometry in both layouts, the layout file, menu 128 and
 // its accelerators, the About box, and a start without the "Save" folder.
 
-#include "curves/curve_views.h"
-#include "curves/main_frame.h"
-#include "curves/program_variables.h"
-#include "curves/res_curve_list_view.h"
-#include "curves/tessaly_list_view.h"
-#include "curves/tessaly_about_dlg.h"
+#include "curves/tracks/curve_views.h"
+#include "curves/frame/main_frame.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/tables/tessaly_list_view.h"
+#include "curves/frame/tessaly_about_dlg.h"
 #include "platform/prompts.h"
 #include "scripted_prompts.h"
 #include "screenshot.h"

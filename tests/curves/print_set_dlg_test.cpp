@@ -2,8 +2,8 @@
 // "Save/PrintSet.ini", what "确定" writes, the print records it leaves, and a file that cannot
 // be written.
 
-#include "curves/print_set_dlg.h"
-#include "curves/program_variables.h"
+#include "curves/printing/print_set_dlg.h"
+#include "curves/frame/program_variables.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 // "Save/PrintSet.ini": its 64 lines byte for byte, reading short and odd files, the opening
 // rules (range, scale, Depth logged, Scale text) and Chinese texts in code page 936.
 
-#include "curves/print_settings_file.h"
+#include "curves/printing/print_settings_file.h"
 
 #include "test_environment.h"
 

@@ -3,8 +3,8 @@
 // also while it keeps appending), refusing what cannot be read, the exact bytes "插值保存" writes,
 // the records appended meanwhile and a failing write.
 
-#include "curves/res_depth_log.h"
-#include "curves/res_interpolation.h"
+#include "curves/tables/res_depth_log.h"
+#include "curves/interpolation/res_interpolation.h"
 #include "displays/res_log.h"
 #include "file_size_limit.h"
 #include "core/survey/parameter_codes.h"

@@ -2,8 +2,8 @@
 // and the fast anchor searches against the literal scans of every row's texts for every new row
 // and channel.
 
-#include "curves/cell_number.h"
-#include "curves/res_interpolation.h"
+#include "curves/tables/cell_number.h"
+#include "curves/interpolation/res_interpolation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Resistivity records for the table logic's tests: channels given by their table column, every
 // other channel -1 (absent), a state and a fixed time.
 
-#include "curves/res_table_logic.h"
+#include "curves/tables/res_table_logic.h"
 #include "platform/ole_datetime.h"
 #include "shared/drill_state.h"
 #include "shared/res_depth_record.h"

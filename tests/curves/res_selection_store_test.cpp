@@ -1,4 +1,4 @@
-#include "curves/res_selection_store.h"
+#include "curves/tables/res_selection_store.h"
 #include "platform/byte_io.h"
 
 #include "test_environment.h"

@@ -2,7 +2,7 @@
 // with its dialog, "插值保存" and "插值读取" of "Save/resDepth_cz.log" with the main program's own
 // resistivity logs appending to it, and a save that fails.
 
-#include "curves/gm_smooth_dlg.h"
+#include "curves/interpolation/gm_smooth_dlg.h"
 #include "displays/res_log.h"
 #include "file_size_limit.h"
 #include "platform/byte_io.h"

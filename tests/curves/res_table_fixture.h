@@ -3,7 +3,7 @@
 // drive its resistivity table as a user does: resistivity logs written as the main program writes
 // them, the context menu over a cell, row selection, and the table's rows as texts.
 
-#include "curves/res_curve_list_view.h"
+#include "curves/tables/res_curve_list_view.h"
 #include "gamma_table_fixture.h"
 #include "shared/res_depth_record.h"
 

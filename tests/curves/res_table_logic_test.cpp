@@ -1,8 +1,8 @@
 // The resistivity table's texts: the columns, a record's row and the record a row saves as, the
 // plot vector, the correction's columns and the gap filling.
 
-#include "curves/cell_number.h"
-#include "curves/res_table_logic.h"
+#include "curves/tables/cell_number.h"
+#include "curves/tables/res_table_logic.h"
 #include "platform/ole_datetime.h"
 
 #include "res_record_fixture.h"

@@ -3,10 +3,10 @@
 // leaving the table as it was), editing through the cell editor, sorting, deleting, the data
 // correction, and the plot vector with what the tracks draw of it.
 
-#include "curves/curve_option_dlg.h"
-#include "curves/curve_options.h"
-#include "curves/depth_modify_dlg.h"
-#include "curves/res_selection_store.h"
+#include "curves/tracks/curve_option_dlg.h"
+#include "curves/tracks/curve_options.h"
+#include "curves/tables/depth_modify_dlg.h"
+#include "curves/tables/res_selection_store.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"

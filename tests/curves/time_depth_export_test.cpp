@@ -1,7 +1,7 @@
 // The depth logs as text: line formats, whole records only, atomic replacement of the text file
 // and reading while another process appends.
 
-#include "curves/time_depth_export.h"
+#include "curves/exports/time_depth_export.h"
 #include "depth_log_bytes.h"
 #include "file_size_limit.h"
 #include "platform/file_io.h"

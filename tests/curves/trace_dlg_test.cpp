@@ -2,8 +2,8 @@
 // missing file, an empty one and damaged ones (which list their complete rows and keep the
 // stations of the last good read).
 
-#include "curves/program_variables.h"
-#include "curves/trace_dlg.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/trace_dlg.h"
 #include "platform/byte_io.h"
 #include "platform/text.h"
 #include "scripted_prompts.h"

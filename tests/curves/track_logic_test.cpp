@@ -1,7 +1,7 @@
 // The depth tracks' arithmetic: the range and scales a plot vector gives, the geometry and
 // labels, and the cubic runs of a curve.
 
-#include "curves/track_logic.h"
+#include "curves/tracks/track_logic.h"
 
 #include <gtest/gtest.h>
 

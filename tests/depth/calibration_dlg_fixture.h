@@ -9,7 +9,7 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/depth_services.h"
-#include "depth/depth_sys_dlg.h"
+#include "depth/tracking/depth_sys_dlg.h"
 #include "depth_test_support.h"
 #include "scripted_prompts.h"
 #include "shared/edit_list_ctrl.h"

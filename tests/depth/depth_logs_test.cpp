@@ -1,7 +1,7 @@
 // The depth logs, the hole-depth "←" header write and the stretch after a tally correction.
 
-#include "depth/depth_logs.h"
-#include "depth/depth_tracker.h"
+#include "depth/tracking/depth_logs.h"
+#include "depth/tracking/depth_tracker.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
 #include "shared/depth_records.h"

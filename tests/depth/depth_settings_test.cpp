@@ -1,8 +1,8 @@
 // "Save/depth.ini", its defaults, its 81 bytes, the switch byte, a short file, a
 // stored NaN, and a file that cannot be read.
 
-#include "depth/depth_settings.h"
-#include "depth/depth_tracker.h"
+#include "depth/tracking/depth_settings.h"
+#include "depth/tracking/depth_tracker.h"
 #include "depth_test_support.h"
 #include "platform/file_io.h"
 

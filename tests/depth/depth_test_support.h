@@ -3,7 +3,7 @@
 // check boxes, pipe tally, the notice after a correction), a working folder with Save/, and
 // byte helpers that read hex strings as written.
 
-#include "depth/depth_tracker.h"
+#include "depth/tracking/depth_tracker.h"
 #include "platform/byte_io.h"
 #include "platform/file_io.h"
 #include "platform/ole_datetime.h"

@@ -1,7 +1,7 @@
 // A reading sequence without and with the tally correction, and the edge
 // cases of one reading, the reset and the drilling time.
 
-#include "depth/depth_tracker.h"
+#include "depth/tracking/depth_tracker.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
 #include "shared/depth_records.h"

@@ -1,7 +1,7 @@
 // "Save/sxmsg.log": entries of count and GBK bytes, appended one write each (a failed one cut
 // back), read up to the first entry whose count is outside 0..64 or runs past the end.
 
-#include "depth/display_message_log.h"
+#include "depth/messages/display_message_log.h"
 #include "depth_test_support.h"
 #include "file_size_limit.h"
 

@@ -1,6 +1,6 @@
 // CountsToTravel, float bytes exact, and the counts that are refused.
 
-#include "depth/drum_model.h"
+#include "depth/tracking/drum_model.h"
 #include "depth_test_support.h"
 
 #include <gtest/gtest.h>

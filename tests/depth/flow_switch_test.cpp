@@ -1,7 +1,7 @@
 // The flow switch counter: states 1 and 13 set the switch and sound their tones, any other state
 // only counts, and a change of state starts the count again.
 
-#include "depth/flow_switch.h"
+#include "depth/tracking/flow_switch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The gamma memory history without a window: stored records converted and dated, the table rows,
 // the hole-depth log read-out, the pairing by time and the TVD from the survey stations.
 
-#include "depth/gamma_history.h"
+#include "depth/gamma_probe/gamma_history.h"
 
 #include "address_space_limit.h"
 

@@ -5,7 +5,7 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/job_session.h"
 #include "core/frame/main_frame.h"
-#include "depth/gm_coe_dlg.h"
+#include "depth/gamma_probe/gm_coe_dlg.h"
 #include "depth_test_support.h"
 #include "scripted_prompts.h"
 #include "shared/field_texts.h"

@@ -1,10 +1,10 @@
 // "Save/hookload.ini" on the counted-name record file, the hookload fit, the plot's geometry, the
 // picker's row texts and the record indexes after a delete.
 
-#include "depth/calibration_file.h"
-#include "depth/hookload_calibration.h"
-#include "depth/hookload_plot.h"
-#include "depth/winch_calibration.h"
+#include "depth/calibration/calibration_file.h"
+#include "depth/calibration/hookload_calibration.h"
+#include "depth/calibration/hookload_plot.h"
+#include "depth/calibration/winch_calibration.h"
 #include "depth_test_support.h"
 #include "shared/field_texts.h"
 

@@ -3,7 +3,7 @@
 // what an undefined fit or a damaged file leaves alone.
 
 #include "calibration_dlg_fixture.h"
-#include "depth/hookload_dlg.h"
+#include "depth/calibration/hookload_dlg.h"
 #include "screenshot.h"
 #include "shared/edit_list_ctrl.h"
 

@@ -1,7 +1,7 @@
 // The pipe tally without its window: the file's bytes, the sums of "计算", the matching after a
 // connection and the joint being drilled.
 
-#include "depth/pipe_tally_file.h"
+#include "depth/tracking/pipe_tally_file.h"
 #include "depth_test_support.h"
 
 #include <gtest/gtest.h>

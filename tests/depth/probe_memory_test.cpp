@@ -1,7 +1,7 @@
 // The probe memory table without a window: the row texts of a computed survey, the exported row,
 // and the file "Save/IncProbe.log" whole, with its damaged forms.
 
-#include "depth/probe_memory.h"
+#include "depth/directional_probe/probe_memory.h"
 
 #include "platform/byte_io.h"
 

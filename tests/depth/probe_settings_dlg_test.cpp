@@ -4,9 +4,9 @@
 
 #include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
-#include "depth/infor_dlg.h"
-#include "depth/log_set_dlg.h"
-#include "depth/rtc_set_dlg.h"
+#include "depth/directional_probe/infor_dlg.h"
+#include "depth/directional_probe/log_set_dlg.h"
+#include "depth/directional_probe/rtc_set_dlg.h"
 #include "platform/message_target.h"
 #include "platform/settings.h"
 #include "rig_dialog_test.h"

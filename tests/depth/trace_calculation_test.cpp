@@ -1,7 +1,7 @@
 // The trajectory calculation without a window: the check of the typed cells, the stable sort by
 // measured depth, the tie-in row and the minimum-curvature steps, and the refusal of long cells.
 
-#include "depth/trace_calculation.h"
+#include "depth/trajectory/trace_calculation.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

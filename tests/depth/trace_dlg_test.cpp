@@ -6,7 +6,7 @@
 #include "core/frame/frame_shell.h"
 #include "core/frame/main_frame.h"
 #include "depth/depth_services.h"
-#include "depth/trace_dlg.h"
+#include "depth/trajectory/trace_dlg.h"
 #include "depth_test_support.h"
 #include "modal_showing.h"
 #include "scripted_prompts.h"

@@ -1,7 +1,7 @@
 // "Save/winch.ini" on the counted-name record file.
 
-#include "depth/depth_tracker.h"
-#include "depth/winch_calibration.h"
+#include "depth/tracking/depth_tracker.h"
+#include "depth/calibration/winch_calibration.h"
 #include "depth_test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the depth dialog and closes, and a bad or zero K changes nothing.
 
 #include "calibration_dlg_fixture.h"
-#include "depth/winch_dlg.h"
+#include "depth/calibration/winch_dlg.h"
 #include "screenshot.h"
 #include "shared/field_texts.h"
 

@@ -2,8 +2,8 @@
 // cut the file and keep the depth dialog's index on the record it named, and "确定" / "退出".
 
 #include "calibration_dlg_fixture.h"
-#include "depth/hookload_dlg.h"
-#include "depth/winch_dlg.h"
+#include "depth/calibration/hookload_dlg.h"
+#include "depth/calibration/winch_dlg.h"
 #include "screenshot.h"
 
 #include <QPushButton>

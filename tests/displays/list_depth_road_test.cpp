@@ -2,7 +2,7 @@
 // depth unit sets the bit depth and the drilling state, the gamma coefficients dialog the gamma
 // probe's zero length, and every gamma record the list hands on carries them.
 
-#include "depth/gm_coe_dlg.h"
+#include "depth/gamma_probe/gm_coe_dlg.h"
 #include "list_road.h"
 
 #include <QLineEdit>

@@ -1,0 +1,127 @@
+#include "curves/interpolation/gamma_interpolation_log.h"
+
+#include "curves/tables/cell_number.h"
+#include "curves/tables/gamma_table_logic.h"
+#include "platform/byte_io.h"
+#include "platform/record_log.h"
+#include "platform/text.h"
+#include "shared/drill_state.h"
+#include "shared/log_header.h"
+#include "shared/utilities.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+
+namespace curves {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = LogHeader::kSize;
+constexpr std::size_t kRecordSize = GammaDepthRecord::kSize;
+
+}  // namespace
+
+GammaDepthRecord GammaRecordFromCells(const GammaRowCells& cells, uint8_t previousState)
+{
+    GammaDepthRecord record;
+    record.depth = cells.numbers[0];
+    record.tvd = cells.numbers[1];
+    record.gamma = cells.numbers[2];
+    record.upGamma = cells.numbers[3];
+    record.downGamma = cells.numbers[4];
+    record.leftGamma = cells.numbers[5];
+    record.rightGamma = cells.numbers[6];
+    record.drillState = static_cast<DrillState>(FindDrillState(cells.state).value_or(previousState));
+    record.time = CellDateTime(cells.time);
+    platform::StoreF32(record.spare.data(), 1.0f);
+    return record;
+}
+
+GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousState)
+{
+    GammaRowCells cells;
+    for (std::size_t c = 0; c < cells.numbers.size(); ++c)
+        cells.numbers[c] = CellNumber(row[1 + c]);
+    cells.state = row[8];
+    cells.time = row[9];
+    return GammaRecordFromCells(cells, previousState);
+}
+
+GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index)
+{
+    GammaTableRow row;
+    row[0] = std::to_string(index);
+    row[1] = FixedText(static_cast<double>(record.depth), 2);
+    if (record.tvd > 0.0f)
+        row[2] = FixedText(static_cast<double>(record.tvd), 1);
+    const float values[kGammaCurveCount] = {record.gamma, record.upGamma, record.downGamma, record.leftGamma,
+                                            record.rightGamma};
+    for (std::size_t c = 0; c < kGammaCurveCount; ++c)
+        if (values[c] > 0.0f)
+            row[3 + c] = FixedText(static_cast<double>(values[c]), 1);
+    row[8] = std::string(DrillStateText(record.drillState, ""));
+    if (record.time.status == platform::OleDateTime::Valid)
+        row[9] = platform::FormatDateTime(record.time, "%Y-%m-%d %H:%M:%S");
+    return row;
+}
+
+GammaLogState CaptureGammaLogState(const std::filesystem::path& path)
+{
+    return CaptureInterpolationLogState(path, kRecordSize);
+}
+
+GammaLogSave SaveGammaInterpolationLog(std::span<const GammaTableRow> rows, const GammaLogState& known,
+                                       const std::filesystem::path& path)
+{
+    return SaveGammaInterpolationRows(
+        rows.size(),
+        [rows](std::size_t i, uint8_t previousState) { return GammaRecordFromRow(rows[i], previousState); }, known,
+        path);
+}
+
+GammaLogSave SaveGammaInterpolationRows(std::size_t count,
+                                        const std::function<GammaDepthRecord(std::size_t, uint8_t)>& recordOf,
+                                        const GammaLogState& known, const std::filesystem::path& path)
+{
+    std::vector<uint8_t> table(count * kRecordSize);
+    uint8_t state = DrillStateNone;
+    for (std::size_t i = 0; i < count; ++i) {
+        const GammaDepthRecord record = recordOf(i, state);
+        state = record.drillState;
+        record.Write(table.data() + i * kRecordSize);
+    }
+    return SaveInterpolationLog(path, kRecordSize, table, known);
+}
+
+GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
+{
+    GammaLogLoad result;
+    // The same cap and refusal as the raw gamma log's load.
+    RecordLogRead read = ReadWholeRecordLog(path, kRecordSize, kMaxGammaLogRecords);
+    result.status = read.status;
+    result.error = std::move(read.error);
+    if (read.status != GammaLogLoadStatus::Loaded)
+        return result;
+    const std::vector<uint8_t>& records = read.records;
+    const std::size_t count = records.size() / kRecordSize;
+    // The table's sort compares the depth texts' numbers; the texts round the depths, which keeps
+    // their order, so ordering by the depths themselves (a text that is no number reads 0) gives
+    // an order the sort would give too.
+    std::vector<float> depth(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float d = platform::LoadF32(records.data() + i * kRecordSize + GammaDepthRecord::kDepthOffset);
+        depth[i] = std::isfinite(d) ? d : 0.0f;
+    }
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
+    result.rows.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        result.rows[k] = GammaRowFromRecord(GammaDepthRecord::Read(records.data() + std::size_t{order[k]} * kRecordSize), order[k]);
+    result.state = read.state;
+    return result;
+}
+
+}  // namespace curves

@@ -1,0 +1,109 @@
+#include "curves/interpolation/interpolation_log.h"
+
+#include "platform/record_log.h"
+#include "platform/text.h"
+#include "shared/log_header.h"
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+
+namespace curves {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = kInterpolationLogHeaderSize;
+static_assert(kHeaderSize == LogHeader::kSize);
+
+std::array<uint8_t, kHeaderSize> HeaderBytes(std::size_t rows)
+{
+    std::array<uint8_t, kHeaderSize> bytes{};
+    LogHeader header;
+    header.counter = rows > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rows);
+    header.depth = 0.0f;
+    WriteLogHeader(header, bytes.data());
+    return bytes;
+}
+
+}  // namespace
+
+InterpolationLogState CaptureInterpolationLogState(const std::filesystem::path& path, std::size_t recordSize)
+{
+    InterpolationLogState state;
+    platform::RecordLog log(path, kHeaderSize, recordSize);
+    if (!log.Exists())
+        return state;
+    const auto count = log.CountRecords();
+    const auto header = log.ReadHeader();
+    if (!count || !header || header->size() != kHeaderSize)
+        return state;
+    state.known = true;
+    std::copy(header->begin(), header->end(), state.header.begin());
+    state.records = *count;
+    return state;
+}
+
+InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
+                                          std::span<const uint8_t> tableRecords, const InterpolationLogState& known)
+{
+    InterpolationLogSave result;
+    const std::size_t rows = tableRecords.size() / recordSize;
+    const std::array<uint8_t, kHeaderSize> header = HeaderBytes(rows);
+
+    platform::RecordLog log(path, kHeaderSize, recordSize);
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    // A missing log, or one whose creation never got to a whole header, holds nothing to keep.
+    if (!log.Exists() || (!sizeError && size < kHeaderSize)) {
+        result.ok = log.Rewrite(header, tableRecords, &result.error);
+    } else {
+        result.ok = log.Modify(
+            [&](std::vector<uint8_t>& oldHeader, std::vector<uint8_t>& records) {
+                const std::size_t count = records.size() / recordSize;
+                std::vector<uint8_t> appended;
+                if (known.known && count > known.records &&
+                    std::equal(oldHeader.begin(), oldHeader.end(), known.header.begin(), known.header.end())) {
+                    appended.assign(records.begin() + static_cast<std::ptrdiff_t>(known.records * recordSize),
+                                    records.end());
+                }
+                result.carried = appended.size() / recordSize;
+                records.assign(tableRecords.begin(), tableRecords.end());
+                records.insert(records.end(), appended.begin(), appended.end());
+                oldHeader.assign(header.begin(), header.end());
+                return true;
+            },
+            &result.error);
+    }
+    if (!result.ok) {
+        result.carried = 0;
+        return result;
+    }
+    result.state.known = true;
+    result.state.header = header;
+    // Only the table's own rows are known: the records kept after them are still not in the
+    // table, so the next save keeps them again.
+    result.state.records = rows;
+    return result;
+}
+
+RecordLogRead ReadWholeRecordLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords)
+{
+    RecordLogRead result;
+    WholeLogRead read = ReadWholeLog(path, kHeaderSize, recordSize, maxRecords);
+    result.status = read.status;
+    if (read.status == RecordLogReadStatus::Failed) {
+        const std::string name = path.generic_string();
+        result.error = "读取" + name + "失败：" + read.error;
+    } else
+        result.error = std::move(read.error);
+    if (read.status != RecordLogReadStatus::Loaded)
+        return result;
+    // A log shorter than its header reads as empty, with no header to know it by.
+    result.state.known = read.header.size() == kHeaderSize;
+    std::copy_n(read.header.begin(), std::min(read.header.size(), kHeaderSize), result.state.header.begin());
+    result.records = std::move(read.records);
+    result.state.records = result.records.size() / recordSize;
+    return result;
+}
+
+}  // namespace curves

@@ -1,0 +1,309 @@
+#include "curves/tables/cell_table_model.h"
+
+#include "curves/tables/cell_number.h"
+#include "curves/tables/gamma_table_logic.h"
+#include "platform/qt_text.h"
+#include "shared/list_cell.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tessaly {
+
+namespace {
+
+std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns))
+{
+}
+
+int CCellTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int CCellTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CCellTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return Text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[static_cast<std::size_t>(index.column())].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CCellTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const CellColumn& column = m_columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(column.heading);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    return {};
+}
+
+void CCellTableModel::Load(std::size_t count, SourceText text, SourceNumbers numbers, const SourceRowNumber& rowNumber)
+{
+    beginResetModel();
+    m_sources.clear();
+    m_sources.push_back({0, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
+    m_nextSource = static_cast<uint32_t>(count);
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_rows.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_rows[i].source = static_cast<uint32_t>(i);
+        m_rows[i].number = rowNumber ? rowNumber(i) : static_cast<int32_t>(i);
+    }
+    endResetModel();
+}
+
+void CCellTableModel::Clear()
+{
+    Load(0, {});
+}
+
+const QString* CCellTableModel::Edited(const Row& row, int column) const
+{
+    for (const auto& [c, text] : row.edited)
+        if (c == column)
+            return &text;
+    return nullptr;
+}
+
+const CCellTableModel::Source* CCellTableModel::SourceOf(const Row& row, std::size_t& index) const
+{
+    if (row.source == kNoSource)
+        return nullptr;
+    auto it = std::upper_bound(m_sources.begin(), m_sources.end(), row.source,
+                               [](uint32_t source, const Source& s) { return source < s.base; });
+    if (it == m_sources.begin())
+        return nullptr;
+    --it;
+    if (row.source - it->base >= it->count || !it->text)
+        return nullptr;
+    index = row.source - it->base;
+    return &*it;
+}
+
+std::string CCellTableModel::SourceCell(const Row& row, int column) const
+{
+    if (column == 0)
+        return curves::RowNumberText(row.number);
+    std::size_t index = 0;
+    const Source* source = SourceOf(row, index);
+    return source ? source->text(index, column) : std::string();
+}
+
+std::optional<CCellTableModel::SourceNumber> CCellTableModel::KnownNumber(const Row& row, int column) const
+{
+    std::size_t index = 0;
+    const Source* source = column != 0 ? SourceOf(row, index) : nullptr;
+    if (!source || !source->numbers)
+        return std::nullopt;
+    return source->numbers(index, column);
+}
+
+QString CCellTableModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return *edited;
+    return platform::QtText(SourceCell(r, column));
+}
+
+std::string CCellTableModel::Utf8Text(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return edited->toStdString();
+    return SourceCell(r, column);
+}
+
+float CCellTableModel::Number(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return 0.0f;
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return curves::CellNumber(View(*edited));
+    if (const std::optional<SourceNumber> known = KnownNumber(r, column))
+        return known->number;
+    return curves::CellNumber(SourceCell(r, column));
+}
+
+bool CCellTableModel::IsEmpty(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return true;
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (const QString* edited = Edited(r, column))
+        return edited->isEmpty();
+    if (const std::optional<SourceNumber> known = KnownNumber(r, column))
+        return known->empty;
+    return SourceCell(r, column).empty();
+}
+
+void CCellTableModel::SetText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
+        return;
+    Row& r = m_rows[static_cast<std::size_t>(row)];
+    auto it = std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
+    if (it == r.edited.end())
+        r.edited.emplace_back(column, text);
+    else
+        it->second = text;
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void CCellTableModel::RemoveRows(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    // One contiguous run at a time, so the view keeps what is left in place.
+    record_table::ForEachRunBottomUp(rows, [this](int first, int last) {
+        if (first < 0 || last >= RowCount())
+            return;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+    });
+    Renumber(0);
+}
+
+void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
+{
+    if (order.size() != m_rows.size())
+        return;
+    emit layoutAboutToBeChanged();
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (std::size_t from : order)
+        sorted.push_back(std::move(m_rows[from]));
+    m_rows = std::move(sorted);
+    // The selection and the current cell move with their rows.
+    std::vector<int> newRowOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newRowOf[order[i]] = static_cast<int>(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after.push_back(old.isValid() ? index(newRowOf[static_cast<std::size_t>(old.row())], old.column()) : old);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, const RowText& text)
+{
+    if (first < 0 || last < first || last >= RowCount())
+        return;
+    std::vector<Row> rows(count);
+    std::vector<QString> cells(static_cast<std::size_t>(columnCount()));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t filled = 0;
+        for (int column = 1; column < columnCount(); ++column) {
+            cells[static_cast<std::size_t>(column)] = text(i, column);
+            filled += cells[static_cast<std::size_t>(column)].isEmpty() ? 0 : 1;
+        }
+        rows[i].edited.reserve(filled);
+        for (int column = 1; column < columnCount(); ++column)
+            if (!cells[static_cast<std::size_t>(column)].isEmpty())
+                rows[i].edited.emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
+    }
+    PutRows(first, last, std::move(rows));
+}
+
+void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, SourceText text, SourceNumbers numbers)
+{
+    if (first < 0 || last < first || last >= RowCount())
+        return;
+    // Source numbers are 32-bit: once they would run out, the new rows keep their texts instead.
+    if (count >= kNoSource - m_nextSource) {
+        ReplaceRows(first, last, count, [&text](std::size_t row, int column) {
+            return platform::QtText(text(row, column));
+        });
+        return;
+    }
+    const uint32_t base = m_nextSource;
+    m_sources.push_back({base, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
+    m_nextSource += static_cast<uint32_t>(count);
+    std::vector<Row> rows(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i].source = base + static_cast<uint32_t>(i);
+    PutRows(first, last, std::move(rows));
+    DropUnusedSources();
+}
+
+void CCellTableModel::PutRows(int first, int last, std::vector<Row> rows)
+{
+    beginRemoveRows(QModelIndex(), first, last);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    endRemoveRows();
+    if (!rows.empty()) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+    Renumber(first);
+}
+
+void CCellTableModel::DropUnusedSources()
+{
+    std::vector<bool> used(m_sources.size(), false);
+    for (const Row& row : m_rows) {
+        std::size_t index = 0;
+        if (const Source* source = SourceOf(row, index))
+            used[static_cast<std::size_t>(source - m_sources.data())] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_sources.size(); ++i)
+        if (used[i])
+            m_sources[kept++] = std::move(m_sources[i]);
+    m_sources.resize(kept);
+}
+
+void CCellTableModel::InsertEmptyRows(int at, int count)
+{
+    if (count <= 0)
+        return;
+    at = std::clamp(at, 0, RowCount());
+    beginInsertRows(QModelIndex(), at, at + count - 1);
+    m_rows.insert(m_rows.begin() + at, static_cast<std::size_t>(count), Row{});
+    endInsertRows();
+    Renumber(at);
+}
+
+void CCellTableModel::Renumber(int fromRow)
+{
+    for (std::size_t i = static_cast<std::size_t>(std::max(fromRow, 0)); i < m_rows.size(); ++i) {
+        Row& r = m_rows[i];
+        r.number = static_cast<int32_t>(i);
+        r.edited.erase(std::remove_if(r.edited.begin(), r.edited.end(), [](const auto& e) { return e.first == 0; }),
+                       r.edited.end());
+    }
+    if (fromRow < RowCount())
+        emit dataChanged(index(std::max(fromRow, 0), 0), index(RowCount() - 1, 0), {Qt::DisplayRole});
+}
+
+}  // namespace tessaly

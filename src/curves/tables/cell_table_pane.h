@@ -1,0 +1,90 @@
+#pragma once
+// What both tables of the curve editor are as windows: a list of cell texts (CCellTableModel)
+// whose header neither sorts nor highlights, the in-place cell editor over the editable columns,
+// the current cell (last clicked or edited) and the menu cell (under the right click that opened
+// the context menu), and the context menu's commands by id.
+
+#include "curves/tables/cell_table_model.h"
+#include "curves/tracks/curve_views.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CListCell;
+class QAction;
+class QMenu;
+class QTableView;
+struct CellEditDone;
+
+namespace tessaly {
+
+class CCellTablePane : public CCurvePane {
+    Q_OBJECT
+public:
+    // A cell by row and column; -1 when not set.
+    struct Cell {
+        int row = -1;
+        int column = -1;
+    };
+
+    // The list (object name listName) over a model of these columns, at their widths, and the
+    // cell editor for columns firstEditable to lastEditable.
+    CCellTablePane(const char* className, const char* listName, std::vector<CellColumn> columns, int firstEditable,
+                   int lastEditable, QWidget* parent);
+    ~CCellTablePane() override;
+
+    CCellTableModel& Model() { return *m_model; }
+    const CCellTableModel& Model() const { return *m_model; }
+    QTableView* List() const { return m_list; }
+    int RowCount() const;
+    // The text a cell shows; every command reads cells through here or the model.
+    QString CellText(int row, int column) const;
+    std::vector<int> SelectedRows() const;
+
+    // ---- List notifications, as the window system drives them
+    void OnClick(int row, int column);
+    void OnItemActivate(int row, int column);
+    void OnRClick(int row, int column, const QPoint& globalPos);
+    // Writes the committed text, unchecked, into the cell the editor was opened over, then
+    // CellEdited(). Result 1.
+    intptr_t OnCellEditDone(const CellEditDone& done);
+    // Ignored (result 0): the editor has pasted into itself.
+    intptr_t OnCellPaste();
+
+    Cell CurrentCell() const { return m_current; }
+    Cell MenuCell() const { return m_menuCell; }
+    CListCell* Editor() const { return m_editor; }
+    QMenu* ContextMenu() const { return m_menu; }
+    // The action of a context menu command (nullptr for another id).
+    QAction* Command(int id) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // After an edit was written into its cell.
+    virtual void CellEdited() {}
+    // An edit still open is committed before rows move.
+    void CommitOpenEdit();
+    // Every row replaced by these texts (columns from 1 on; column 0 is the row number). An open
+    // edit is dropped.
+    void LoadTexts(std::vector<std::vector<std::string>> rows);
+    // A command item of menu (the context menu or one of its submenus) with its id and, when
+    // bitmap is not 0, that bitmap's icon.
+    QAction* AddCommand(QMenu* menu, const char* caption, int id, int bitmap);
+
+    CCellTableModel* m_model = nullptr;
+    QTableView* m_list = nullptr;
+    CListCell* m_editor = nullptr;
+    QMenu* m_menu = nullptr;
+    Cell m_current;
+    Cell m_menuCell;
+
+private:
+    int m_firstEditable;
+    int m_lastEditable;
+    bool m_editorOpen = false;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,201 @@
+// The resistivity table's data as a whole: loading the raw and the interpolated log, "补数",
+// "RES插值" and "插值保存".
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/tables/res_curve_list_view.h"
+#include "curves/tables/res_depth_log.h"
+#include "curves/interpolation/res_interpolation.h"
+#include "platform/byte_io.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "shared/list_cell.h"
+
+#include <QDialog>
+#include <QTableView>
+
+#include <memory>
+#include <string_view>
+
+namespace tessaly {
+
+namespace {
+
+using platform::BoxButtons;
+using platform::BoxIcon;
+
+// The list repaints nothing while a command changes many cells or rows.
+class RedrawOff {
+public:
+    explicit RedrawOff(QTableView& list) : m_list(list) { m_list.setUpdatesEnabled(false); }
+    ~RedrawOff() { m_list.setUpdatesEnabled(true); }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    QTableView& m_list;
+};
+
+}  // namespace
+
+void CResCurveListView::ShowFileError(const std::string& text)
+{
+    platform::MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Warning);
+}
+
+void CResCurveListView::OnLoadRawData()
+{
+    LoadLog(curves::kResLogPath);
+}
+
+void CResCurveListView::OnLoadInterpolation()
+{
+    LoadLog(curves::kResInterpolationLogPath);
+}
+
+void CResCurveListView::LoadLog(const char* path)
+{
+    CommitOpenEdit();
+    // The whole log is read before the table changes; a log that cannot be read changes nothing.
+    auto load = std::make_shared<curves::ResLogLoad>(curves::LoadResLog(path));
+    if (load->status == curves::RecordLogReadStatus::Failed || load->status == curves::RecordLogReadStatus::TooLarge) {
+        ShowFileError(load->error);
+        return;
+    }
+    m_logState = load->state;
+    if (m_editor->isVisible())
+        m_editor->Discard();
+    const uint8_t* const records = load->records.data();
+    m_model->Load(
+        load->listed,
+        [load, records](std::size_t source, int column) {
+            return curves::ResRecordText(records + source * ResDepthRecord::kSize, column);
+        },
+        [load, records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
+            const std::optional<curves::CellValue> number =
+                curves::ResRecordNumber(records + source * ResDepthRecord::kSize, column);
+            if (!number)
+                return std::nullopt;
+            return CCellTableModel::SourceNumber{number->empty, number->number};
+        });
+    OnDrawCurves();
+}
+
+void CResCurveListView::OnFillGaps()
+{
+    CommitOpenEdit();
+    const int rows = RowCount();
+    if (rows == 0) {
+        platform::MessageBox(kNoRows);
+        return;
+    }
+    RedrawOff redrawOff(*m_list);
+    std::vector<float> depths(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        depths[static_cast<std::size_t>(row)] = m_model->Number(row, kColMd);
+    std::vector<curves::ResCell> cells(static_cast<std::size_t>(rows));
+    for (int column = kColFirstChannel; column <= kColLastChannel; ++column) {
+        if (!ColumnShown(column))
+            continue;
+        for (int row = 0; row < rows; ++row)
+            cells[static_cast<std::size_t>(row)] = {!m_model->IsEmpty(row, column), m_model->Number(row, column)};
+        for (const auto& [row, text] : curves::FillResGapsInColumn(depths, cells))
+            m_model->SetText(static_cast<int>(row), column, platform::QtText(text));
+    }
+}
+
+void CResCurveListView::OnResInterpolate()
+{
+    CommitOpenEdit();
+    if (RowCount() == 0) {
+        platform::MessageBox(kNoRows);
+        return;
+    }
+    OnSort();
+    RedrawOff redrawOff(*m_list);
+
+    const int rows = RowCount();
+    std::vector<std::string> depthTexts(static_cast<std::size_t>(rows));
+    std::vector<std::string_view> depthViews(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        depthTexts[static_cast<std::size_t>(row)] = m_model->Utf8Text(row, kColMd);
+        depthViews[static_cast<std::size_t>(row)] = depthTexts[static_cast<std::size_t>(row)];
+    }
+    std::unique_ptr<bool[]> selected(new bool[static_cast<std::size_t>(rows)]());
+    for (int row : SelectedRows())
+        selected[static_cast<std::size_t>(row)] = true;
+    const curves::InterpolationRange range =
+        curves::FindInterpolationRange(depthViews, std::span<const bool>(selected.get(), static_cast<std::size_t>(rows)));
+    m_interpFrom = range.from;
+    m_interpTo = range.to;
+
+    m_smoothDlg->OnInitDialog(m_interpInterval, m_interpFrom, m_interpTo);
+    if (m_smoothDlg->exec() != QDialog::Accepted)
+        return;
+    curves::GammaInterpolationSettings settings;
+    settings.from = m_interpFrom = m_smoothDlg->m_from;
+    settings.to = m_interpTo = m_smoothDlg->m_to;
+    settings.interval = m_interpInterval = m_smoothDlg->m_interval;
+    settings.jitter = m_interpJitter = m_smoothDlg->m_random != 0;
+
+    std::vector<curves::ResRangeRow> rangeRows;
+    rangeRows.reserve(range.last - range.first + 1);
+    for (std::size_t row = range.first; row <= range.last; ++row)
+        rangeRows.push_back(curves::ResRangeRowOf(TableRow(static_cast<int>(row))));
+    curves::ResInterpolation result = curves::InterpolateRes(rangeRows, settings, ShownChannels());
+    switch (result.status) {
+    case curves::InterpolationStatus::Done:
+        break;
+    case curves::InterpolationStatus::IntervalNotPositive:
+        platform::MessageBox(CGmSmoothDlg::kIntervalNotPositiveText, {}, BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    case curves::InterpolationStatus::NoDepth:
+        platform::MessageBox(kNoDepthText, {}, BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    case curves::InterpolationStatus::TooManySamples:
+        platform::MessageBox(kTooManySamplesText, {}, BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
+
+    // The stretch, selected or not, gives way to the new rows.
+    m_editor->Discard();
+    // The new rows' cells are made from the result when they are asked for.
+    const auto made = std::make_shared<const curves::ResInterpolation>(std::move(result));
+    m_model->ReplaceRows(
+        static_cast<int>(range.first), static_cast<int>(range.last), made->size(),
+        [made](std::size_t j, int column) {
+            return curves::ResInterpolatedCellText(*made, j, static_cast<std::size_t>(column));
+        },
+        CCellTableModel::FilledNumbers([made](std::size_t j, int column) {
+                return curves::ResInterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+            }));
+    // Every row numbered by its place, those before the stretch too (the sort kept their numbers).
+    m_model->Renumber(0);
+    m_list->setUpdatesEnabled(true);
+    platform::MessageBox(kInterpolationDone, kInterpolationCaption, BoxButtons::Ok, BoxIcon::Information);
+    OnDrawCurves();
+}
+
+void CResCurveListView::OnSaveInterpolation()
+{
+    CommitOpenEdit();
+    std::vector<ResDepthRecord> records;
+    records.reserve(static_cast<std::size_t>(RowCount()));
+    uint8_t previous = 0;
+    // Each row's record straight from its cells' numbers, its status and its time.
+    curves::ResRowNumbers numbers;
+    for (int row = 0; row < RowCount(); ++row) {
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            numbers[i] = m_model->Number(row, kColMd + static_cast<int>(i));
+        records.push_back(curves::ResRecordFromCells(numbers, m_model->Utf8Text(row, kColState),
+                                                     m_model->Utf8Text(row, kColTime), previous));
+        previous = static_cast<uint8_t>(records.back().drillState);
+    }
+    const curves::InterpolationLogSave saved = curves::SaveResInterpolationLog(records, m_logState);
+    if (!saved.ok) {
+        ShowFileError(saved.error);
+        return;
+    }
+    m_logState = saved.state;
+    platform::MessageBox(kSaveDone, kSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+}  // namespace tessaly

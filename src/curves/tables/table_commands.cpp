@@ -1,0 +1,62 @@
+#include "curves/tables/table_commands.h"
+
+#include "curves/tables/depth_modify_dlg.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+
+#include <QDialog>
+
+#include <optional>
+
+namespace tessaly {
+
+void SortRowsByDepth(CCellTableModel& model, int depthColumn)
+{
+    const int rows = model.RowCount();
+    std::vector<float> depths(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        depths[static_cast<std::size_t>(row)] = model.Number(row, depthColumn);
+    model.Reorder(curves::DepthOrder(depths));
+}
+
+bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const curves::Correction& correction,
+                 bool scales)
+{
+    struct Change {
+        int row;
+        curves::CorrectedRow cells;
+    };
+    std::vector<Change> changes;
+    changes.reserve(rows.size());
+    for (int row : rows) {
+        const float value = scales ? model.Number(row, correction.menuColumn) : 0.0f;
+        std::optional<curves::CorrectedRow> cells =
+            curves::CorrectRow(model.Number(row, curves::kColMd), value, correction, scales);
+        if (!cells)
+            return false;
+        changes.push_back({row, std::move(*cells)});
+    }
+    for (const Change& change : changes) {
+        model.SetText(change.row, curves::kColMd, platform::QtText(change.cells.depth));
+        if (change.cells.value)
+            model.SetText(change.row, correction.menuColumn, platform::QtText(*change.cells.value));
+    }
+    return true;
+}
+
+void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
+                         bool (*scales)(int column))
+{
+    dialog.m_depthOffset = 0.0f;
+    dialog.m_valueFactor = 1.0f;
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    curves::Correction correction;
+    correction.depthOffset = dialog.m_depthOffset;
+    correction.valueFactor = dialog.m_valueFactor;
+    correction.menuColumn = menuColumn;
+    if (!CorrectRows(model, rows, correction, scales(menuColumn)))
+        platform::MessageBox("修正结果超出范围", {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+}
+
+}  // namespace tessaly

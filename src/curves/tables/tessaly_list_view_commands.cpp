@@ -1,0 +1,99 @@
+// The gamma table's commands on its rows: sort, delete, correction, true vertical depth, the
+// plot records with the gamma range, and the print records.
+#include "curves/tables/depth_modify_dlg.h"
+#include "curves/frame/main_frame.h"
+#include "curves/printing/print_set_dlg.h"
+#include "curves/tables/table_commands.h"
+#include "curves/tables/tessaly_list_view.h"
+#include "curves/tables/trace_dlg.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "shared/list_cell.h"
+#include "shared/message_ids.h"
+
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <optional>
+
+namespace tessaly {
+
+void CTessalyListView::OnSort()
+{
+    CommitOpenEdit();
+    SortRowsByDepth(*m_model, curves::kColMd);
+}
+
+void CTessalyListView::OnDeleteRows()
+{
+    CommitOpenEdit();
+    if (!record_table::ConfirmRecordDeletion(kDeleteQuestion))
+        return;
+    m_editor->Discard();
+    m_model->RemoveRows(SelectedRows());
+}
+
+void CTessalyListView::OnCorrectData()
+{
+    CommitOpenEdit();
+    // The selection as the dialog opens.
+    CorrectSelectedRows(*m_modifyDlg, *m_model, SelectedRows(), m_menuCell.column, curves::CorrectionScales);
+}
+
+void CTessalyListView::OnComputeTvd()
+{
+    CommitOpenEdit();
+    m_traceDlg->DoModal();
+    FillTvdFromStations();
+}
+
+void CTessalyListView::FillTvdFromStations()
+{
+    if (g_surveyStations.size() < 2)
+        return;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (const auto tvd = curves::TvdAt(m_model->Number(row, curves::kColMd), g_surveyStations))
+            m_model->SetText(row, curves::kColTvd, platform::QtText(curves::DepthText(*tvd)));
+    }
+}
+
+void CTessalyListView::BuildPlotRecords(int depthColumn, std::vector<GmPlotRecord>& out) const
+{
+    out.clear();
+    out.reserve(static_cast<std::size_t>(RowCount()));
+    for (int row = 0; row < RowCount(); ++row) {
+        if (m_model->IsEmpty(row, depthColumn))
+            continue;
+        std::array<float, 5> gammas{};
+        for (int k = 0; k < 5; ++k)
+            gammas[static_cast<std::size_t>(k)] = m_model->Number(row, curves::kColTotal + k);
+        out.push_back(curves::PlotRecordOf(gammas, m_model->Number(row, depthColumn)));
+    }
+}
+
+void CTessalyListView::OnDrawCurves()
+{
+    CMainFrame* frame = ParentFrame(this);
+    const bool tvd = frame && frame->Track1() && frame->Track1()->m_yAxis == 1;
+    BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
+    if (frame)
+        frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
+}
+
+void CTessalyListView::OnRange(int32_t range)
+{
+    m_gammaRange = range;
+    OnDrawCurves();
+}
+
+void CTessalyListView::OnPrintInfoSettings()
+{
+    CommitOpenEdit();
+    CPrintSetDlg dialog(this);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    BuildPlotRecords(curves::PrintDepthColumn(GammaPrintSettings.yAxis), g_gammaPrintRecords);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,176 @@
+// The gamma table's interpolation: "GM插值" re-samples a stretch of rows through the settings
+// dialog, "插值保存(S)" writes the rows into "Save/gmdepth_cz.log" and "插值读取(R)" reads them back.
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/frame/program_variables.h"
+#include "curves/tables/tessaly_list_view.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/text.h"
+#include "shared/list_cell.h"
+
+#include <QDialog>
+#include <QTableView>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+using platform::BoxButtons;
+using platform::BoxIcon;
+
+void Refuse(const char* text)
+{
+    platform::MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Warning);
+}
+
+// The list stops painting while its rows change and paints again when this ends.
+class HeldUpdates {
+public:
+    explicit HeldUpdates(QWidget& widget) : m_widget(widget) { m_widget.setUpdatesEnabled(false); }
+    ~HeldUpdates() { m_widget.setUpdatesEnabled(true); }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+private:
+    QWidget& m_widget;
+};
+
+}  // namespace
+
+void CTessalyListView::OnGmInterpolate()
+{
+    CommitOpenEdit();
+    const int rows = RowCount();
+    if (rows == 0) {
+        platform::MessageBox(kNoRowsText);
+        return;
+    }
+
+    // The stretch: from the first to the last selected row (every row when none is), and the
+    // depths of the selected rows.
+    std::vector<std::string> depths(static_cast<std::size_t>(rows));
+    std::vector<std::string_view> depthViews(depths.size());
+    const auto selected = std::make_unique<bool[]>(depths.size());
+    for (int row = 0; row < rows; ++row) {
+        depths[static_cast<std::size_t>(row)] = m_model->Utf8Text(row, curves::kColMd);
+        depthViews[static_cast<std::size_t>(row)] = depths[static_cast<std::size_t>(row)];
+    }
+    for (int row : SelectedRows())
+        selected[static_cast<std::size_t>(row)] = true;
+    const curves::InterpolationRange range =
+        curves::FindInterpolationRange(depthViews, std::span<const bool>(selected.get(), depths.size()));
+    if (!range.hasDepth) {
+        Refuse(kNoDepthText);
+        return;
+    }
+    m_interpFrom = range.from;
+    m_interpTo = range.to;
+
+    m_smoothDlg->OnInitDialog(m_interpInterval, m_interpFrom, m_interpTo);
+    if (m_smoothDlg->exec() != QDialog::Accepted)
+        return;
+    m_interpInterval = m_smoothDlg->m_interval;
+    m_interpJitter = m_smoothDlg->m_random != 0 ? 1 : 0;
+
+    // The cells of the stretch, held while the interpolation reads them.
+    const std::size_t count = range.last - range.first + 1;
+    // The depth texts were read above; the gamma texts are read now.
+    std::vector<std::array<std::string, curves::kGammaCurveCount>> gammas(count);
+    std::vector<curves::GammaRangeRow> stretch(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = static_cast<int>(range.first + i);
+        stretch[i].depth = depthViews[range.first + i];
+        for (std::size_t c = 0; c < curves::kGammaCurveCount; ++c) {
+            gammas[i][c] = m_model->Utf8Text(row, curves::kColTotal + static_cast<int>(c));
+            stretch[i].gamma[c] = gammas[i][c];
+        }
+    }
+    const curves::GammaInterpolationSettings settings{m_smoothDlg->m_from, m_smoothDlg->m_to, m_interpInterval,
+                                                      m_interpJitter != 0};
+    curves::GammaInterpolation result = curves::InterpolateGamma(stretch, settings);
+    switch (result.status) {
+    case curves::InterpolationStatus::Done: break;
+    case curves::InterpolationStatus::IntervalNotPositive: Refuse(CGmSmoothDlg::kIntervalNotPositiveText); return;
+    case curves::InterpolationStatus::NoDepth: Refuse(kNoDepthText); return;
+    case curves::InterpolationStatus::TooManySamples: Refuse(kTooManySamplesText); return;
+    }
+    m_interpFrom = result.from;
+    m_interpTo = result.to;
+    GammaPrintSettings.interval = platform::FormatC("%0.4f", static_cast<double>(m_interpInterval));
+
+    {
+        const HeldUpdates held(*m_list);
+        if (m_editor->isVisible())
+            m_editor->Discard();
+        // The new rows' cells are made from the result when they are asked for.
+        const auto made = std::make_shared<const curves::GammaInterpolation>(std::move(result));
+        m_model->ReplaceRows(
+            static_cast<int>(range.first), static_cast<int>(range.last), made->size(),
+            [made](std::size_t j, int column) {
+                return curves::InterpolatedCellText(*made, j, static_cast<std::size_t>(column));
+            },
+            CCellTableModel::FilledNumbers([made](std::size_t j, int column) {
+                return curves::InterpolatedCellNumber(*made, j, static_cast<std::size_t>(column));
+            }));
+        FillTvdFromStations();
+        m_model->Renumber(0);
+    }
+    platform::MessageBox(kInterpolatedText, kInterpolateCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void CTessalyListView::OnSaveInterpolation()
+{
+    CommitOpenEdit();
+    // Each row's record straight from its cells' numbers, its status and its time.
+    const curves::GammaLogSave save = curves::SaveGammaInterpolationRows(
+        static_cast<std::size_t>(RowCount()),
+        [this](std::size_t i, uint8_t previousState) {
+            const int row = static_cast<int>(i);
+            curves::GammaRowCells cells;
+            for (std::size_t c = 0; c < cells.numbers.size(); ++c)
+                cells.numbers[c] = m_model->Number(row, curves::kColMd + static_cast<int>(c));
+            cells.state = m_model->Utf8Text(row, curves::kColState);
+            cells.time = m_model->Utf8Text(row, curves::kColTime);
+            return curves::GammaRecordFromCells(cells, previousState);
+        },
+        m_czState);
+    if (!save.ok) {
+        platform::MessageBox(save.error, {}, BoxButtons::Ok, BoxIcon::Error);
+        return;
+    }
+    m_czState = save.state;
+    platform::MessageBox(kInterpolationSavedText, kInterpolationSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void CTessalyListView::OnLoadInterpolation()
+{
+    CommitOpenEdit();
+    auto load = std::make_shared<curves::GammaLogLoad>(curves::LoadGammaInterpolationLog());
+    switch (load->status) {
+    case curves::GammaLogLoadStatus::Loaded: break;
+    case curves::GammaLogLoadStatus::Missing: platform::MessageBox(kInterpolationMissingText); return;
+    case curves::GammaLogLoadStatus::Failed:
+        platform::MessageBox(load->error, {}, BoxButtons::Ok, BoxIcon::Error);
+        return;
+    case curves::GammaLogLoadStatus::TooLarge: ShowLoadError(load->error); return;
+    }
+    if (m_editor->isVisible())
+        m_editor->Discard();
+    m_czState = load->state;
+    // The rows keep the numbers of their records' places in the file.
+    const std::size_t count = load->rows.size();
+    m_model->Load(
+        count,
+        [load](std::size_t source, int column) { return load->rows[source][static_cast<std::size_t>(column)]; }, {},
+        [load](std::size_t source) {
+            return static_cast<int32_t>(std::strtol(load->rows[source][0].c_str(), nullptr, 10));
+        });
+    OnSort();
+    platform::MessageBox(kInterpolationLoadedText, kInterpolateCaption, BoxButtons::Ok, BoxIcon::Information);
+}
+
+}  // namespace tessaly

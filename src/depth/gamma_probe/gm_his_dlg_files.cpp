@@ -1,0 +1,95 @@
+// The history table's workbook export and import and its print.
+
+#include "depth/gamma_probe/gm_his_dlg.h"
+
+#include "core/frame/main_frame.h"
+#include "depth/gamma_probe/print_set_dlg.h"
+#include "displays/gamma_print_layout.h"
+#include "platform/prompts.h"
+#include "platform/qt_text.h"
+#include "platform/text.h"
+#include "shared/edit_list_ctrl.h"
+#include "shared/excel.h"
+#include "shared/message_ids.h"
+#include "shared/utilities.h"
+
+#include <QPointer>
+
+#include <any>
+
+namespace {
+
+void ApplicationBox(const char* text)
+{
+    platform::MessageBox(text, CMainFrame::kTitle);
+}
+
+}  // namespace
+
+void CGmHisDlg::OnExport()
+{
+    const std::optional<std::string> path = AskWorkbookPath(true);
+    if (!path)
+        return;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < m_table->GetItemCount(); ++r)
+        rows.push_back(depth::ExportRowTexts(RowTexts(r)));
+    const std::vector<std::string> columns(depth::kGammaHistoryColumnDefinitions.begin(),
+                                           depth::kGammaHistoryColumnDefinitions.end());
+    // The chosen file is replaced only when the new workbook has been written whole.
+    ApplicationBox(WriteSheetWorkbook(*path, depth::kGammaHistorySheet, columns, rows) ? kSavedText : kWriteFailedText);
+}
+
+void CGmHisDlg::OnImport()
+{
+    const std::optional<std::string> path = AskWorkbookPath(false);
+    if (!path)
+        return;
+    CExcel excel;
+    if (!excel.Open(*path)) {
+        ApplicationBox(kImportOpenFailedText);
+        return;
+    }
+    const std::string sheet = depth::kGammaHistorySheet;
+    std::vector<depth::HistoryRow> rows;
+    const int n = excel.GetRowCount(sheet) - 1;
+    for (int r = 0; r < n; ++r) {
+        std::vector<std::string> values;
+        if (!excel.ReadRow(sheet, values, r + 1))
+            break;
+        depth::HistoryRow row;
+        for (std::size_t c = 0; c < row.size() && c < values.size(); ++c)
+            row[c] = values[c];
+        row[depth::kHistoryNumberColumn] = std::to_string(r + 1);
+        rows.push_back(std::move(row));
+    }
+    excel.Close();
+    m_table->DeleteAllItems();
+    for (const depth::HistoryRow& row : rows)
+        AppendRow(row);
+}
+
+void CGmHisDlg::OnPrint()
+{
+    CPrintSetDlg settings(this);
+    if (settings.exec() != QDialog::Accepted)
+        return;
+    const int depthColumn = PrintHeaderSettings.depthKind == 1 ? depth::kHistoryTvdColumn : depth::kHistoryMdColumn;
+    g_printPoints.clear();
+    g_printPoints.reserve(static_cast<std::size_t>(m_table->GetItemCount()));
+    for (int r = 0; r < m_table->GetItemCount(); ++r) {
+        const QString depthText = m_table->GetItemText(r, depthColumn);
+        if (depthText.isEmpty())
+            break;
+        // A typed number beyond the float range reads 0; a depth beyond the depths a log takes
+        // is refused by the print job.
+        GammaPlotPoint point;
+        point.total = CellFloat(m_table->GetItemText(r, depth::kHistoryGammaColumn).toStdU16String());
+        point.depth = CellFloat(depthText.toStdU16String());
+        g_printPoints.push_back(point);
+    }
+    hide();
+    m_frame.activateWindow();
+    m_frame.setFocus();
+    m_frame.Target().PostMessage(messages::WM_PRINT_PREVIEW_REQUEST, 0, 0, std::any(QPointer<QWidget>(this)));
+}

@@ -1,0 +1,74 @@
+#include "depth/messages/display_message_log.h"
+
+#include "platform/byte_io.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+
+namespace depth {
+
+DisplayMessageLog::ReadResult DisplayMessageLog::Read() const
+{
+    if (!platform::FileExists(m_path))
+        return {};
+    std::string error;
+    const auto bytes = platform::ReadWholeFile(m_path, &error);
+    if (!bytes) {
+        ReadResult result;
+        result.exists = true;
+        result.ok = false;
+        result.error = error;
+        return result;
+    }
+    ReadResult result = ReadBytes(*bytes);
+    result.exists = true;
+    return result;
+}
+
+DisplayMessageLog::ReadResult DisplayMessageLog::ReadBytes(const std::vector<uint8_t>& bytes)
+{
+    ReadResult result;
+    platform::ByteReader in(bytes);
+    while (in.remaining() > 0) {
+        const int32_t count = in.I32();
+        if (!in.ok() || count < 0 || static_cast<std::size_t>(count) > kDisplayMessageMaxBytes ||
+            static_cast<std::size_t>(count) > in.remaining()) {
+            result.damaged = true;
+            break;
+        }
+        std::string gbk(static_cast<std::size_t>(count), '\0');
+        for (char& c : gbk)
+            c = static_cast<char>(in.U8());
+        result.texts.push_back(platform::GbkToUtf8(gbk));
+    }
+    return result;
+}
+
+bool DisplayMessageLog::Append(std::string_view utf8, std::string* error) const
+{
+    const platform::GbkResult gbk = platform::Utf8ToGbk(utf8);
+    if (!gbk.lossless || gbk.bytes.size() > kDisplayMessageMaxBytes) {
+        if (error)
+            *error = "display message log: the text does not fit an entry";
+        return false;
+    }
+    platform::ByteWriter entry;
+    entry.I32(static_cast<int32_t>(gbk.bytes.size()));
+    for (char c : gbk.bytes)
+        entry.U8(static_cast<uint8_t>(c));
+    const std::vector<uint8_t> bytes = entry.take();
+    // One write at the old end, cut back when it fails part-way: the reader stops at the first
+    // broken entry, so a partial one would hide every later message.
+    return platform::AppendToFile(m_path, bytes, error);
+}
+
+bool DisplayMessageLog::Clear(std::string* error) const
+{
+    if (!platform::FileExists(m_path)) {
+        if (error)
+            *error = "没有找到 " + m_path.generic_string() + "。";
+        return false;
+    }
+    return platform::RemoveFile(m_path, error);
+}
+
+}  // namespace depth

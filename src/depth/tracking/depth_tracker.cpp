@@ -1,0 +1,519 @@
+#include "depth/tracking/depth_tracker.h"
+
+#include "depth/tracking/depth_logs.h"
+#include "platform/byte_io.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+#include "shared/drill_state.h"
+#include "shared/gamma_depth_record.h"
+
+#include <climits>
+#include <cmath>
+
+namespace depth {
+namespace {
+
+std::string Fixed2(float value)
+{
+    return platform::FormatC("%0.2f", static_cast<double>(value));
+}
+
+// The framework's float exchange format (FLT_DIG significant digits).
+std::string ExchangeFloat(float value)
+{
+    return platform::FormatC("%g", static_cast<double>(value));
+}
+
+// True when a decimal number starts the text (after blanks and a sign): the lax reader gives 0
+// both for "0" and for a text without a number, and only the first may set a depth.
+bool StartsWithNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    return digit(i) || (i < text.size() && text[i] == '.' && digit(i + 1));
+}
+
+DepthResult RefusedEntry(int controlId, const char* text)
+{
+    DepthResult result;
+    result.refused = true;
+    result.refusal = text;
+    result.refusedControl = controlId;
+    return result;
+}
+
+// A "←" button's entry: the number the text starts with, the text shown unchanged in the display
+// edit and the entry emptied; or *result refused and nothing else when no number starts the text
+// (a slip would set a depth to 0) or no float holds it.
+std::optional<float> TakeEntry(std::string_view typed, int displayId, int entryId, DepthResult& result)
+{
+    if (!StartsWithNumber(typed)) {
+        result = RefusedEntry(entryId, kNotANumberText);
+        return std::nullopt;
+    }
+    const float value = static_cast<float>(platform::ParseDoubleLax(typed));
+    if (!std::isfinite(value)) {
+        result = RefusedEntry(entryId, kOutOfRangeText);
+        return std::nullopt;
+    }
+    result.texts.Set(displayId, std::string(typed));
+    result.texts.Set(entryId, "");
+    return value;
+}
+
+void Collect(DepthResult& result, std::optional<FileFailure> failure)
+{
+    if (failure)
+        result.failures.push_back(std::move(*failure));
+}
+
+std::optional<FileFailure> LogEditFailure(const std::filesystem::path& path, const LogEditResult& edit)
+{
+    if (edit.status != LogEditStatus::Failed)
+        return std::nullopt;
+    return FileFailure{path, {}, edit.error};
+}
+
+// Whole seconds from one local date-time to another.
+long long SecondsBetween(const platform::OleDateTime& from, const platform::OleDateTime& to)
+{
+    return std::llround((to.date - from.date) * 86400.0);
+}
+
+}  // namespace
+
+// ---- DepthPaths and ControlTexts
+
+DepthPaths DepthPaths::In(const std::filesystem::path& folder)
+{
+    DepthPaths paths;
+    paths.settings = folder / "depth.ini";
+    paths.depthLog = folder / "depth.log";
+    paths.depthTimeLog = folder / "depth2.log";
+    paths.gammaLog = folder / "gmdepth.log";
+    paths.winch = folder / "winch.ini";
+    paths.hookload = folder / "hookload.ini";
+    paths.pipeTally = folder / "pipelist.ini";
+    return paths;
+}
+
+void ControlTexts::Set(int id, std::string text)
+{
+    for (auto& entry : m_texts) {
+        if (entry.first == id) {
+            entry.second = std::move(text);
+            return;
+        }
+    }
+    m_texts.emplace_back(id, std::move(text));
+}
+
+void ControlTexts::Append(const ControlTexts& other)
+{
+    for (const auto& [id, text] : other)
+        Set(id, text);
+}
+
+const std::string* ControlTexts::Find(int id) const
+{
+    for (const auto& entry : m_texts) {
+        if (entry.first == id)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+// ---- DepthTracker
+
+DepthTracker::DepthTracker(DepthTrackerHost& host, PipeTally& tally, DepthPaths paths)
+    : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch),
+      m_readSettings([](const std::filesystem::path& path, std::string* error) {
+          return platform::ReadWholeFile(path, error);
+      })
+{
+}
+
+std::string DepthTracker::StateText(int32_t state)
+{
+    switch (state) {
+    case DrillStateDrilling:
+        return "钻进";
+    case DrillStateInSlips:
+        return "坐卡";
+    case DrillStateRemeasure:
+        return "复测";
+    default:
+        return "- - - -";
+    }
+}
+
+void DepthTracker::RecomputeHookload()
+{
+    m_pipeLength = m_referenceDepth - m_kellyLength - m_startLength;
+    m_totalHookload = m_weightPerMetre * m_pipeLength + m_hookloadConstant;
+}
+
+void DepthTracker::ShowDepths(ControlTexts& texts)
+{
+    m_bitDepthText = Fixed2(m_bitDepth);
+    texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    texts.Set(control::kBitDepth, m_bitDepthText);
+    texts.Set(control::kHoleDepth, Fixed2(m_holeDepth));
+}
+
+DepthResult DepthTracker::OnDepthRecord(std::span<const uint8_t, 8> payload)
+{
+    DepthResult result;
+    const int32_t count = platform::LoadI32(payload.data());
+    const uint16_t raw = platform::LoadU16(payload.data() + 6);  // bytes 4 and 5 are not used
+    std::optional<float> travel;
+    if (CountInRange(count))
+        travel = Travel().CountsToTravel(count);
+    if (!travel || !std::isfinite(*travel)) {
+        ++m_refusedReadings;
+        result.refused = true;
+        return result;
+    }
+    const bool remeasure = m_host.IsChecked(control::kRemeasure);
+
+    // 1-4: count, hookloads, weight on bit.
+    m_encoderCount = count;
+    m_hookloadRaw = raw;
+    result.texts.Set(control::kEncoderCount, platform::FormatC("%d", count));
+    m_apparentHookload = static_cast<float>(m_hookloadRaw) * m_hookScale + m_hookOffset;
+    result.texts.Set(control::kApparentHookload, Fixed2(m_apparentHookload));
+    RecomputeHookload();
+    result.texts.Set(control::kTotalHookload, Fixed2(m_totalHookload));
+    m_weightOnBit = m_totalHookload - m_apparentHookload;
+    result.texts.Set(control::kWeightOnBit, Fixed2(m_weightOnBit));
+
+    // 5-6: block height (the travel is in mm, worked in double) and kelly-in.
+    m_blockHeight = static_cast<float>(static_cast<double>(*travel) * 0.001 - static_cast<double>(m_blockZero));
+    result.texts.Set(control::kBlockHeight, Fixed2(m_blockHeight));
+    m_kellyIn = m_kellyLength - m_blockHeight;
+    result.texts.Set(control::kKellyIn, Fixed2(m_kellyIn));
+
+    // 7: the first reading places the bit.
+    if (m_firstReadingSeen == 0) {
+        m_firstReadingSeen = 1;
+        m_bitDepth = m_referenceDepth - m_blockHeight;
+    }
+
+    if (m_slipsThreshold > m_apparentHookload) {
+        // 8: in the slips; the bit depth holds.
+        m_leftSlips = 0;
+        m_drillState = DrillStateInSlips;
+        if (m_inSlips == 0) {
+            m_inSlips = 1;
+            m_blockHeightAtSlips = m_blockHeight;
+        }
+    } else {
+        // 9: out of the slips.
+        m_inSlips = 0;
+        if (m_leftSlips == 0) {
+            m_leftSlips = 1;
+            if (std::fabs(m_blockHeightAtSlips - m_blockHeight) > 5.0) {
+                // A connection: the bit depth held through the slips continues from here.
+                m_referenceDepth = m_bitDepth + m_blockHeight;
+                if (m_autoCorrect != 0) {
+                    float correction = 0.0f;
+                    float holeDepth = m_holeDepth;
+                    if (m_tally.MatchTallyDepth(&correction, &holeDepth, m_holeDepth)) {
+                        g_depthCorrection = correction;
+                        m_holeDepth = holeDepth;
+                        m_referenceDepth = m_referenceDepth + g_depthCorrection;
+                        m_bitDepth = m_bitDepth + g_depthCorrection;
+                        Collect(result, CorrectDepthLog(m_holeDepth, g_depthCorrection));
+                        Collect(result, CorrectGammaDepthLog(m_holeDepth, g_depthCorrection));
+                        m_host.GammaDepthCorrected(g_depthCorrection);
+                    }
+                }
+                if (m_tally.WindowExists())
+                    m_tally.HighlightCurrentPipe(m_holeDepth);
+            }
+        }
+        m_bitDepth = m_referenceDepth - m_blockHeight;
+        // The previous reading's bit-off-bottom decides (recomputed from the new depths at the end of this reading).
+        if (m_bitOffBottom <= 0.01)
+            m_drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
+        else
+            m_drillState = DrillStateNone;
+    }
+
+    // 10-11: the check boxes.
+    if (m_host.IsChecked(control::kForceDrilling))
+        m_drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
+    if (m_host.IsChecked(control::kForceNotDrilling) && m_bitDepth > m_holeDepth) {
+        m_bitDepth = m_holeDepth;
+        m_referenceDepth = m_bitDepth + m_blockHeight;
+    }
+
+    // 12: the hole advances while drilling.
+    if (m_drillState == DrillStateDrilling && m_bitDepth > m_holeDepth) {
+        m_holeDepth = m_bitDepth;
+        Collect(result, AppendDepthLog());
+    }
+
+    // 13-15.
+    m_bitOffBottom = m_holeDepth - m_bitDepth;
+    ShowDepths(result.texts);
+    result.texts.Set(control::kDrillState, StateText(m_drillState));
+    Collect(result, SaveDepthSettings());
+    return result;
+}
+
+DepthResult DepthTracker::OnDrawworksReset()
+{
+    DepthResult result;
+    result.texts.Set(control::kEncoderCount, "10000");
+    result.texts.Set(control::kBlockHeight, "0.00");
+    m_blockHeight = 0.0f;
+    const float travel = Travel().CountsToTravel(kZeroTravelCount).value_or(0.0f);
+    m_blockZero = travel * 0.001f - m_blockHeight;
+    m_kellyIn = m_kellyLength - m_blockHeight;
+    result.texts.Set(control::kKellyIn, Fixed2(m_kellyIn));
+    return result;
+}
+
+DepthResult DepthTracker::OnSetTotalHookload(std::string_view typed)
+{
+    DepthResult result;
+    const std::optional<float> value = TakeEntry(typed, control::kTotalHookload, control::kTotalHookloadEntry, result);
+    if (!value)
+        return result;
+    m_pipeLength = m_referenceDepth - m_kellyLength - m_startLength;
+    m_totalHookload = *value;
+    m_hookloadConstant = *value - m_weightPerMetre * m_pipeLength;
+    m_weightOnBit = m_totalHookload - m_apparentHookload;
+    result.texts.Set(control::kWeightOnBit, Fixed2(m_weightOnBit));
+    return result;
+}
+
+DepthResult DepthTracker::OnSetBlockHeight(std::string_view typed)
+{
+    const std::optional<float> travel = Travel().CountsToTravel(m_encoderCount);
+    if (!travel)
+        return RefusedEntry(control::kBlockHeightEntry, kOutOfRangeText);
+    DepthResult result;
+    const std::optional<float> value = TakeEntry(typed, control::kBlockHeight, control::kBlockHeightEntry, result);
+    if (!value)
+        return result;
+    m_blockHeight = *value;
+    // From now on the current count shows the typed height; kelly-in follows with the next reading.
+    m_blockZero = *travel * 0.001f - *value;
+    return result;
+}
+
+DepthResult DepthTracker::OnSetBitDepth(std::string_view typed)
+{
+    DepthResult result;
+    const std::optional<float> value = TakeEntry(typed, control::kBitDepth, control::kBitDepthEntry, result);
+    if (!value)
+        return result;
+    m_bitDepth = *value;
+    m_referenceDepth = m_bitDepth + m_blockHeight;
+    m_bitOffBottom = m_holeDepth - m_bitDepth;
+    m_bitDepthText = std::string(typed);
+    result.texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    return result;
+}
+
+DepthResult DepthTracker::OnSetHoleDepth(std::string_view typed)
+{
+    DepthResult result;
+    const std::optional<float> value = TakeEntry(typed, control::kHoleDepth, control::kHoleDepthEntry, result);
+    if (!value)
+        return result;
+    m_holeDepth = *value;
+    m_bitOffBottom = m_holeDepth - m_bitDepth;
+    result.texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    if (m_tally.WindowExists())
+        m_tally.HighlightCurrentPipe(m_holeDepth);
+    // The typed depth becomes the fixed point of the next stretch of both logs (the gamma log's
+    // too, without its zero length), each only where it exists. m_lastLoggedDepth stays.
+    Collect(result, LogEditFailure(m_paths.depthLog, WriteHeaderDepth(m_paths.depthLog, DepthLogRecord::kSize, m_holeDepth)));
+    Collect(result, LogEditFailure(m_paths.gammaLog, WriteHeaderDepth(m_paths.gammaLog, GammaDepthRecord::kSize, m_holeDepth)));
+    return result;
+}
+
+DepthResult DepthTracker::OnApply(const SettingsEntries& entries)
+{
+    // The data exchange's order: 1181, 1182, 1184, 1180 as floats, then 1183; the first bad
+    // edit is refused and nothing is applied.
+    struct FloatEntry {
+        int id;
+        const std::string* text;
+        float value;
+    };
+    FloatEntry floats[] = {
+        {control::kKellyLength, &entries.kellyLength, 0.0f},
+        {control::kWeightPerMetre, &entries.weightPerMetre, 0.0f},
+        {control::kSlipsThreshold, &entries.slipsThreshold, 0.0f},
+        {control::kRecordInterval, &entries.recordInterval, 0.0f},
+    };
+    for (FloatEntry& entry : floats) {
+        const std::optional<double> parsed = platform::ParseDoubleStrict(*entry.text);
+        if (!parsed || !std::isfinite(static_cast<float>(*parsed)))
+            return RefusedEntry(entry.id, kNotANumberText);
+        entry.value = static_cast<float>(*parsed);
+    }
+    const std::optional<int> interval = platform::ParseIntStrict(entries.timeInterval);
+    if (!interval || *interval < 1)
+        return RefusedEntry(control::kTimeInterval, kTimeIntervalRangeText);
+
+    m_kellyLength = floats[0].value;
+    m_weightPerMetre = floats[1].value;
+    m_slipsThreshold = floats[2].value;
+    m_recordInterval = floats[3].value;
+    m_timeInterval = *interval;
+    // The user's settings on purpose: an unreadable file may be replaced from now on.
+    m_settingsSaveHeld = false;
+    DepthResult result;
+    result.texts = SettingsEditTexts();
+    return result;
+}
+
+void DepthTracker::OnForceDrilling()
+{
+    if (!m_host.IsChecked(control::kForceDrilling))
+        return;
+    m_host.SetChecked(control::kForceNotDrilling, false);
+    m_drillState = m_host.IsChecked(control::kRemeasure) ? DrillStateRemeasure : DrillStateDrilling;
+}
+
+void DepthTracker::OnForceNotDrilling()
+{
+    if (!m_host.IsChecked(control::kForceNotDrilling))
+        return;
+    m_host.SetChecked(control::kForceDrilling, false);
+    m_drillState = DrillStateNone;
+}
+
+DepthResult DepthTracker::UpdateRateOfPenetration()
+{
+    DepthResult result;
+    // The bit depth as shown, to 0.01 m.
+    const float d = static_cast<float>(platform::ParseDoubleLax(m_bitDepthText));
+    const platform::OleDateTime now = m_host.Now();
+    m_ropDepth = d;
+    if (m_ropStarted == 0) {
+        m_ropStartTime = now;
+        m_ropStartDepth = d;
+        m_ropStarted = 1;
+        return result;
+    }
+    const float drilled = d - m_ropStartDepth;
+    if (drilled > 0.0f) {
+        const float elapsed = static_cast<float>(SecondsBetween(m_ropStartTime, now));
+        const float minutesPerMetre = elapsed / 60.0f / drilled;
+        result.texts.Set(control::kRateOfPenetration,
+                         platform::FormatC("%.2f min/m", static_cast<double>(minutesPerMetre)));
+        m_ropStarted = 0;
+    } else if (drilled < 0.0f) {
+        result.texts.Set(control::kRateOfPenetration, "0 min/m");
+        m_ropStarted = 0;
+    }
+    return result;
+}
+
+DepthResult DepthTracker::OnDataUpdate(float pumpPressure)
+{
+    DepthResult result;
+    result.texts.Set(control::kPumpPressure, Fixed2(pumpPressure));
+    return result;
+}
+
+DepthResult DepthTracker::OnInitDialog()
+{
+    DepthResult result = LoadDepthSettings();
+    m_inSlips = 0;
+    m_leftSlips = 0;
+    m_firstReadingSeen = 0;
+    result.texts.Append(SettingsEditTexts());
+    return result;
+}
+
+ControlTexts DepthTracker::SettingsEditTexts() const
+{
+    ControlTexts texts;
+    texts.Set(control::kKellyLength, ExchangeFloat(m_kellyLength));
+    texts.Set(control::kWeightPerMetre, ExchangeFloat(m_weightPerMetre));
+    texts.Set(control::kSlipsThreshold, ExchangeFloat(m_slipsThreshold));
+    texts.Set(control::kRecordInterval, ExchangeFloat(m_recordInterval));
+    texts.Set(control::kTimeInterval, platform::FormatC("%d", m_timeInterval));
+    return texts;
+}
+
+// ---- Logs
+
+std::optional<FileFailure> DepthTracker::AppendDepthLog()
+{
+    if (!(std::fabs(m_holeDepth - m_lastLoggedDepth) >= m_recordInterval) || m_drillState != DrillStateDrilling)
+        return std::nullopt;
+    if (!std::isfinite(m_holeDepth))
+        return std::nullopt;  // never into a file
+    const DepthLogRecord record{m_holeDepth, m_host.Now()};
+    std::string error;
+    if (!AppendDepthLogRecord(m_paths.depthLog, record, m_holeDepth, &error))
+        return FileFailure{m_paths.depthLog, {}, error};  // the record is lost; tracking goes on
+    m_lastLoggedDepth = m_holeDepth;
+    return std::nullopt;
+}
+
+std::optional<FileFailure> DepthTracker::AppendDepthTimeLog()
+{
+    // Until a reading has placed the bit, its depth is no depth: a tick that comes before the
+    // first reading's answer writes nothing.
+    if (m_firstReadingSeen == 0)
+        return std::nullopt;
+    if (!std::isfinite(m_holeDepth) || !std::isfinite(m_bitDepth))
+        return std::nullopt;  // never into a file
+    DepthTimeRecord record;
+    record.time = m_host.Now();
+    record.holeDepth = m_holeDepth;
+    record.bitDepth = m_bitDepth;
+    std::string error;
+    if (!AppendDepthTimeRecord(m_paths.depthTimeLog, record, m_holeDepth, &error))
+        return FileFailure{m_paths.depthTimeLog, {}, error};
+    return std::nullopt;
+}
+
+std::optional<FileFailure> DepthTracker::CorrectDepthLog(float newHoleDepth, float correction)
+{
+    const LogEditResult edit =
+        StretchLog(m_paths.depthLog, DepthLogRecord::kSize, kDepthLogDepthOffset, newHoleDepth, correction);
+    return LogEditFailure(m_paths.depthLog, edit);
+}
+
+std::optional<FileFailure> DepthTracker::CorrectGammaDepthLog(float newHoleDepth, float correction)
+{
+    // The gamma sensor's depth when the bit stands at the new hole depth.
+    const float b = newHoleDepth - m_host.Coefficients().gammaZeroLength;
+    const LogEditResult edit = StretchLog(m_paths.gammaLog, GammaDepthRecord::kSize, kGammaLogDepthOffset, b, correction);
+    return LogEditFailure(m_paths.gammaLog, edit);
+}
+
+// ---- The drum
+
+bool DepthTracker::SetDrumModel(const DrumModel& model)
+{
+    if (model.K == 0)
+        return false;
+    m_drum = model;
+    return true;
+}
+
+WinchCalibrationFile::LoadResult DepthTracker::LoadCalibration(int32_t index)
+{
+    WinchCalibrationFile::LoadResult loaded = m_winchFile.LoadCalibration(index);
+    if (loaded.record)
+        SetDrumModel(loaded.record->drum);
+    return loaded;
+}
+
+}  // namespace depth
