@@ -35,6 +35,12 @@ function(pelorin_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(PELORIN_SANITIZE)
+    # The sanitizer build's test sources (GoogleTest and Qt Test templates, fixtures) are two
+    # thirds of its compile time and cost about 40 % less unoptimised; the code under test
+    # stays at the preset's level.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
