@@ -12,6 +12,7 @@
 #include "platform/record_log.h"
 #include "test_environment.h"
 
+#include "child_process.h"
 #include "depth_log_bytes.h"
 
 #include <gtest/gtest.h>
@@ -205,17 +206,6 @@ TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)
 
 namespace {
 
-// Runs body in a child process (as the main program would run beside this one); true when it
-// reported success.
-bool InChild(const std::function<bool()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body() ? 0 : 1);  // _exit: the test folder must survive the child
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 GammaDepthRecord Kept(float depth, float gamma)
 {
     GammaDepthRecord record;
@@ -281,7 +271,7 @@ Bytes TableBytes(const std::vector<GammaTableRow>& rows)
 
 TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
 {
-    ASSERT_TRUE(InChild([] {
+    ASSERT_TRUE(testenv::InChild([] {
         return Offer({Kept(100.0f, 50.0f), Kept(100.1f, 60.0f), Kept(100.2f, 70.0f), Kept(100.3f, 80.0f)});
     }));
     // The table loads the raw log and interpolates it at 0.05 m.
@@ -290,7 +280,7 @@ TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
     ASSERT_EQ(table.size(), 7u);
 
     // Meanwhile the main program keeps three more records.
-    ASSERT_TRUE(InChild([] { return Offer({Kept(101.0f, 41.0f), Kept(101.1f, 42.0f), Kept(101.2f, 43.0f)}); }));
+    ASSERT_TRUE(testenv::InChild([] { return Offer({Kept(101.0f, 41.0f), Kept(101.1f, 42.0f), Kept(101.2f, 43.0f)}); }));
     const Bytes before = File();
     const Bytes three = SliceBytes(before, before.size() - 3 * 48, 3 * 48);
 
@@ -302,11 +292,11 @@ TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
 
     // The main program's next record lands after them.
     const GammaDepthRecord next = Kept(101.3f, 44.0f);
-    ASSERT_TRUE(InChild([&] { return Offer({next}); }));
+    ASSERT_TRUE(testenv::InChild([&] { return Offer({next}); }));
     EXPECT_EQ(File(), ConcatBytes({saved, RecordBytes(displays::MakeGammaCopyRecord(next))}));
 
     // Its edit of the second carried record (row 5 of its list) finds that record in the copy.
-    ASSERT_TRUE(InChild([] {
+    ASSERT_TRUE(testenv::InChild([] {
         const auto result = displays::GammaLogs().EditCell(5, 2, "77.7");
         return result.status == displays::CellEditStatus::Written && result.copyChanged;
     }));
@@ -333,14 +323,8 @@ TEST_F(GammaInterpolationLog, AnAppenderRacingTheSavesLosesNothing)
     ASSERT_TRUE(save.ok);
 
     constexpr int kRecords = 300;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        (void)!::write(ready[1], "x", 1);
-        ::close(ready[1]);
+    const pid_t child = testenv::StartChildWhenReady([](const std::function<void()>& ready) {
+        ready();
         displays::GammaLogs logs;
         displays::GammaChannelFlags flags{};
         bool ok = true;
@@ -348,12 +332,9 @@ TEST_F(GammaInterpolationLog, AnAppenderRacingTheSavesLosesNothing)
             ok = logs.Offer(Kept(200.0f + 0.01f * static_cast<float>(i), static_cast<float>(i + 1)), 50, flags).written && ok;
             ::usleep(1000);
         }
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(ready[1]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
+        return ok ? 0 : 1;
+    });
+    ASSERT_GT(child, 0);
 
     int failed = 0;
     for (int i = 0; i < 200; ++i) {
@@ -388,7 +369,7 @@ TEST_F(GammaInterpolationLog, AFailedWriteLeavesTheOldLog)
     ASSERT_TRUE(SaveGammaInterpolationLog(std::vector{kStuckRow}, {}).ok);
     const Bytes old = File();
     const std::vector<GammaTableRow> table(100, kStuckRow);
-    EXPECT_TRUE(InChild([&] {
+    EXPECT_TRUE(testenv::InChild([&] {
         testenv::ScopedFileSizeLimit limit(1000);
         const GammaLogSave save = SaveGammaInterpolationLog(table, {});
         return !save.ok && save.error.find("gmdepth_cz.log") != std::string::npos;

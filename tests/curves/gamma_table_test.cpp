@@ -1,14 +1,13 @@
-// The gamma table: loading "Save/gmdepth.log" (whole records only, failures leaving the table as
-// it was), editing through the cell editor, sorting, deleting, the data correction, the true
-// vertical depths from the trajectory, and the plot records with the gamma range.
+// The gamma table: loading "Save/gmdepth.log" (whole records only), editing through the cell
+// editor, a sort of many equal depths, the true vertical depths from the trajectory, and the plot
+// records with the gamma range. What it shares with the resistivity table through the common
+// row commands is in table_commands_test.cpp.
 
-#include "curves/tables/depth_modify_dlg.h"
 #include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
 #include "gamma_table_fixture.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"
-#include "shared/field_texts.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "shared/survey_station.h"
@@ -16,14 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace fs = std::filesystem;
 using platform::BoxResult;
-using tessaly::CDepthModifyDlg;
 using tessaly::CTessalyListView;
 using tessaly::CTraceDlg;
 using testenv::GammaRecord;
@@ -31,11 +24,6 @@ using testenv::GammaRecord;
 namespace {
 
 class GammaTable : public testenv::GammaTableTest {};
-
-std::vector<uint8_t> Bytes(const fs::path& path)
-{
-    return testenv::ReadFileBytes(path);
-}
 
 }  // namespace
 
@@ -109,37 +97,6 @@ TEST_F(GammaTable, EmptyShortAndTornLogs)
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
-TEST_F(GammaTable, AFailingReadLeavesTheTableAsItWas)
-{
-    LoadRecords({GammaRecord(10.0f, 5.0f), GammaRecord(11.0f, 6.0f)});
-    Table().Model().SetText(1, 3, QStringLiteral("77"));
-
-    // A folder in the log's place opens but cannot be read.
-    fs::remove("Save/gmdepth.log");
-    fs::create_directory("Save/gmdepth.log");
-    m_prompts->ExpectBox(BoxResult::Ok);
-    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    const std::string& text = m_prompts->Boxes()[0].request.text;
-    EXPECT_NE(text.find("Save/gmdepth.log"), std::string::npos) << text;
-    EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"10.00", "11.00"}));
-    EXPECT_EQ(Cell(1, 3), "77");
-}
-
-TEST_F(GammaTable, AHugeLogIsRefusedBeforeAnythingIsRead)
-{
-    LoadRecords({GammaRecord(10.0f, 5.0f)});
-    // A sparse file of 100 GB: two thousand million records by its size.
-    ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth.log", 100LL * 1000 * 1000 * 1000));
-    m_prompts->ExpectBox(BoxResult::Ok);
-    Menu(-1, -1, CTessalyListView::kIdLoadRawData);
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_NE(m_prompts->Boxes()[0].request.text.find("100000000000字节"), std::string::npos)
-        << m_prompts->Boxes()[0].request.text;
-    EXPECT_EQ(Table().RowCount(), 1);
-}
-
 TEST_F(GammaTable, TheEditorWritesIntoTheCellItWasOpenedOver)
 {
     LoadRecords({GammaRecord(10.0f, 5.0f), GammaRecord(11.0f, 6.0f)});
@@ -170,24 +127,6 @@ TEST_F(GammaTable, TheEditorWritesIntoTheCellItWasOpenedOver)
     EXPECT_EQ(Table().Target().SendMessage(messages::WM_CELL_PASTE), 0);
 }
 
-TEST_F(GammaTable, SortByDepthKeepsEqualDepthsInOrder)
-{
-    LoadRecords({GammaRecord(5.0f, 1.0f), GammaRecord(9.0f, 2.0f), GammaRecord(3.0f, 3.0f), GammaRecord(5.0f, 4.0f),
-                 GammaRecord(1.0f, 5.0f)});
-    Table().Model().SetText(0, 1, QStringLiteral("5"));
-    Table().Model().SetText(1, 1, QString());
-    Table().Model().SetText(2, 1, QStringLiteral("3"));
-    Table().Model().SetText(3, 1, QStringLiteral("5"));
-    Table().Model().SetText(4, 1, QStringLiteral("1"));
-    Select({3});
-    Menu(0, 1, CTessalyListView::kIdSort);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"", "1", "3", "5", "5"}));
-    EXPECT_EQ(Column(3), (std::vector<std::string>{"2.0", "5.0", "3.0", "1.0", "4.0"}));
-    // Row numbers go with their rows; the selection too.
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "4", "2", "0", "3"}));
-    EXPECT_EQ(Table().SelectedRows(), (std::vector<int>{4}));
-}
-
 TEST_F(GammaTable, SortOfManyEqualDepths)
 {
     std::vector<GammaDepthRecord> records(100000, GammaRecord(42.0f, 1.0f));
@@ -198,103 +137,6 @@ TEST_F(GammaTable, SortOfManyEqualDepths)
     EXPECT_EQ(Cell(0, 0), "99999");
     EXPECT_EQ(Cell(1, 0), "0");
     EXPECT_EQ(Cell(99999, 0), "99998");
-}
-
-TEST_F(GammaTable, DeleteAsksThenRemovesTheSelectedRowsAndRenumbers)
-{
-    LoadRecords({GammaRecord(1.0f), GammaRecord(2.0f), GammaRecord(3.0f), GammaRecord(4.0f)});
-    const auto before = Bytes("Save/gmdepth.log");
-    Select({1, 2});
-    m_prompts->ExpectBox(BoxResult::No);
-    Menu(1, 1, CTessalyListView::kIdDeleteRows);
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    const platform::MessageBoxRequest& ask = m_prompts->Boxes()[0].request;
-    EXPECT_EQ(ask.text, "操作将会删除显示的记录，是否继续？");
-    EXPECT_EQ(ask.caption, "警告！");
-    EXPECT_EQ(ask.buttons, platform::BoxButtons::YesNo);
-    EXPECT_EQ(ask.icon, platform::BoxIcon::Warning);
-    EXPECT_EQ(ask.defaultButton, BoxResult::No);
-    EXPECT_EQ(Table().RowCount(), 4);
-
-    m_prompts->ExpectBox(BoxResult::Yes);
-    Menu(1, 1, CTessalyListView::kIdDeleteRows);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"1.00", "4.00"}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(Bytes("Save/gmdepth.log"), before);
-}
-
-class GammaCorrection : public testenv::GammaTableTest {
-protected:
-    GammaCorrection()
-    {
-        LoadRecords({GammaRecord(100.0f, 56.5f), GammaRecord(200.0f, 60.0f), GammaRecord(300.0f, 0.0f)});
-        Select({0, 2});
-    }
-
-    // The correction over a cell, with the dialog's two fields as typed.
-    void Correct(int column, const QString& offset, const QString& factor, bool ok = true)
-    {
-        const bool acted = testenv::PlayModal<CDepthModifyDlg>(
-            [&] { Menu(0, column, CTessalyListView::kIdCorrectData); },
-            [&](CDepthModifyDlg& dlg) {
-                EXPECT_EQ(dlg.OffsetEdit()->text(), QStringLiteral("0"));
-                EXPECT_EQ(dlg.FactorEdit()->text(), QStringLiteral("1"));
-                dlg.OffsetEdit()->setText(offset);
-                dlg.FactorEdit()->setText(factor);
-                QTest::mouseClick(ok ? dlg.OkButton() : dlg.CancelButton(), Qt::LeftButton);
-            });
-        EXPECT_TRUE(acted);
-    }
-};
-
-TEST_F(GammaCorrection, ShiftsDepthsAndScalesTheMenuColumnOfSelectedRows)
-{
-    Correct(3, QStringLiteral("1.5"), QStringLiteral("2"));
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"101.50", "200.00", "301.50"}));
-    EXPECT_EQ(Column(3), (std::vector<std::string>{"113.00", "60.0", ""}));
-
-    // Over the time or the row number only the depths move.
-    Correct(9, QStringLiteral("1"), QStringLiteral("1"));
-    EXPECT_EQ(Column(9), std::vector<std::string>(3, "2023-05-06 07:08:09"));
-    Correct(0, QStringLiteral("1"), QStringLiteral("3"));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"0", "1", "2"}));
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"103.50", "200.00", "303.50"}));
-    EXPECT_EQ(Column(3), (std::vector<std::string>{"113.00", "60.0", ""}));
-
-    // Cancel changes nothing.
-    Correct(3, QStringLiteral("5"), QStringLiteral("5"), false);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"103.50", "200.00", "303.50"}));
-}
-
-TEST_F(GammaCorrection, RefusesResultsOutOfRangeAndFieldsThatAreNoNumbers)
-{
-    Table().Model().SetText(0, 3, QStringLiteral("100"));
-    m_prompts->ExpectBox(BoxResult::Ok);
-    Correct(3, QStringLiteral("0"), QStringLiteral("3e38"));
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "修正结果超出范围");
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"100.00", "200.00", "300.00"}));
-    EXPECT_EQ(Cell(0, 3), "100");
-
-    // "abc" is refused and the dialog stays open; a negative offset is out of the range.
-    bool stayedOpen = false;
-    m_prompts->ExpectBox(BoxResult::Ok);
-    m_prompts->ExpectBox(BoxResult::Ok);
-    testenv::PlayModal<CDepthModifyDlg>([&] { Menu(0, 3, CTessalyListView::kIdCorrectData); },
-                                        [&](CDepthModifyDlg& dlg) {
-                                            dlg.FactorEdit()->setText(QStringLiteral("abc"));
-                                            QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-                                            dlg.FactorEdit()->setText(QStringLiteral("1"));
-                                            dlg.OffsetEdit()->setText(QStringLiteral("-1"));
-                                            QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-                                            stayedOpen = dlg.isVisible();
-                                            dlg.reject();
-                                        });
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(m_prompts->Boxes().size(), 3u);
-    EXPECT_EQ(m_prompts->Boxes()[1].request.text, kNotANumberText);
-    EXPECT_EQ(m_prompts->Boxes()[2].request.text, CDepthModifyDlg::kRangeText);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"100.00", "200.00", "300.00"}));
 }
 
 class GammaTvd : public testenv::GammaTableTest {

@@ -11,6 +11,7 @@
 #include "platform/record_log.h"
 #include "test_environment.h"
 
+#include "child_process.h"
 #include "depth_log_bytes.h"
 
 #include "res_record_fixture.h"
@@ -56,17 +57,6 @@ std::vector<std::string> Column(const std::vector<ResTableRow>& rows, int column
     for (const ResTableRow& r : rows)
         texts.push_back(r[static_cast<std::size_t>(column)]);
     return texts;
-}
-
-// Runs body in a child process (as the main program would run beside this one); true when it
-// reported success.
-bool InChild(const std::function<bool()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body() ? 0 : 1);  // _exit: the test folder must survive the child
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The main program keeps these deep-resistivity records (each at a new depth, while drilling).
@@ -205,7 +195,7 @@ TEST_F(ResDepthLog, SavingWritesEveryChannelOfEveryRow)
 
 TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
 {
-    ASSERT_TRUE(InChild([] {
+    ASSERT_TRUE(testenv::InChild([] {
         return Offer({Record(812.03f, {{kRd, 10.0f}}), Record(812.47f, {{kRd, 20.0f}})});
     }));
     // The table loads the raw log and interpolates it at 0.1 m.
@@ -226,7 +216,7 @@ TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
     ASSERT_EQ(table.size(), 6u);
 
     // Meanwhile the main program keeps three more records.
-    ASSERT_TRUE(InChild([] {
+    ASSERT_TRUE(testenv::InChild([] {
         return Offer({Record(813.0f, {{kRd, 41.0f}}), Record(813.1f, {{kRd, 42.0f}}), Record(813.2f, {{kRd, 43.0f}})});
     }));
     const Bytes before = File();
@@ -249,7 +239,7 @@ TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
     // The main program's next record lands after them; the raw log was never written here.
     const Bytes raw = File(kResLogPath);
     const ResDepthRecord next = Record(813.3f, {{kRd, 44.0f}});
-    ASSERT_TRUE(InChild([&] { return Offer({next}); }));
+    ASSERT_TRUE(testenv::InChild([&] { return Offer({next}); }));
     EXPECT_EQ(File(), ConcatBytes({saved, RecordBytes(next)}));
     EXPECT_EQ(File(kResLogPath), ConcatBytes({raw, RecordBytes(next)}));
 
@@ -264,14 +254,8 @@ TEST_F(ResDepthLog, RecordsTheMainProgramAppendsMeanwhileFollowTheTable)
 TEST_F(ResDepthLog, LoadsBesideAnAppendingMainProgramSeeWholeRecords)
 {
     constexpr int kRecords = 1000;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        (void)!::write(ready[1], "x", 1);
-        ::close(ready[1]);
+    const pid_t child = testenv::StartChildWhenReady([](const std::function<void()>& ready) {
+        ready();
         displays::ResLogs logs;
         displays::ResChannelFlags flags{};
         bool ok = true;
@@ -279,12 +263,9 @@ TEST_F(ResDepthLog, LoadsBesideAnAppendingMainProgramSeeWholeRecords)
             const ResDepthRecord r = Record(200.0f + 0.01f * static_cast<float>(i), {{kRd, static_cast<float>(i + 1)}});
             ok = logs.Offer(r, param_code::kLwdResDeep, flags).written && ok;
         }
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(ready[1]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
+        return ok ? 0 : 1;
+    });
+    ASSERT_GT(child, 0);
 
     // Every load shows a prefix of the appended records, each whole.
     int loads = 0, wrong = 0;
@@ -324,7 +305,7 @@ TEST_F(ResDepthLog, AFailedWriteLeavesTheOldLog)
     ASSERT_TRUE(SaveResInterpolationLog(std::vector{row}, {}).ok);
     const Bytes old = File();
     const std::vector<ResTableRow> table(100, row);
-    EXPECT_TRUE(InChild([&] {
+    EXPECT_TRUE(testenv::InChild([&] {
         testenv::ScopedFileSizeLimit limit(1000);
         const InterpolationLogSave save = SaveResInterpolationLog(table, {});
         return !save.ok && save.error.find("resDepth_cz.log") != std::string::npos;

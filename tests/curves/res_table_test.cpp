@@ -1,11 +1,10 @@
 // The resistivity table: its columns and their widths from the channel selection, loading
-// "Save/resDepth.log" (every channel of every record with a value, whole records only, failures
-// leaving the table as it was), editing through the cell editor, sorting, deleting, the data
-// correction, and the plot vector with what the tracks draw of it.
+// "Save/resDepth.log" (every channel of every record with a value, whole records only), editing
+// through the cell editor, and the plot vector with what the tracks draw of it. What it shares
+// with the gamma table through the common row commands is in table_commands_test.cpp.
 
 #include "curves/tracks/curve_option_dlg.h"
 #include "curves/tracks/curve_options.h"
-#include "curves/tables/depth_modify_dlg.h"
 #include "curves/tables/res_selection_store.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
@@ -22,7 +21,6 @@
 
 namespace fs = std::filesystem;
 using platform::BoxResult;
-using tessaly::CDepthModifyDlg;
 using tessaly::CResCurveListView;
 using testenv::ResRecord;
 
@@ -111,7 +109,7 @@ TEST_F(ResTable, LoadingListsEveryRecordWithAChannelAndFillsEveryChannel)
     EXPECT_EQ(platform::LoadI32(testenv::ReadFileBytes(curves::kResSelectionPath).data() + 4), 1);
 }
 
-TEST_F(ResTable, TornMissingUnreadableAndHugeLogs)
+TEST_F(ResTable, TornAndMissingLogs)
 {
     // A 100-byte tail is no record.
     std::vector<uint8_t> bytes(8 + 2 * ResDepthRecord::kSize + 100, 0);
@@ -120,34 +118,13 @@ TEST_F(ResTable, TornMissingUnreadableAndHugeLogs)
     testenv::WriteFileBytes("Save/resDepth.log", bytes);
     Menu(-1, -1, CResCurveListView::kIdLoadRawData);
     EXPECT_EQ(Column(1), (Texts{"7.00", "8.00"}));
-    Table().Model().SetText(1, Ch(10), QStringLiteral("77"));
-
-    // A folder in the log's place: one box naming it, the table as it was.
-    fs::remove("Save/resDepth.log");
-    fs::create_directory("Save/resDepth.log");
-    m_prompts->ExpectBox(BoxResult::Ok);
-    Menu(-1, -1, CResCurveListView::kIdLoadRawData);
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_NE(m_prompts->Boxes()[0].request.text.find("resDepth.log"), std::string::npos);
-    EXPECT_EQ(Column(1), (Texts{"7.00", "8.00"}));
-    EXPECT_EQ(Cell(1, Ch(10)), "77");
-    fs::remove("Save/resDepth.log");
-
-    // A sparse file of 100 GB is refused by its size before anything is read.
-    ASSERT_TRUE(testenv::MakeSparseFile("Save/resDepth.log", 100LL * 1000 * 1000 * 1000));
-    m_prompts->ExpectBox(BoxResult::Ok);
-    Menu(-1, -1, CResCurveListView::kIdLoadRawData);
-    ASSERT_EQ(m_prompts->Boxes().size(), 2u);
-    EXPECT_NE(m_prompts->Boxes()[1].request.text.find("100000000000"), std::string::npos)
-        << m_prompts->Boxes()[1].request.text;
-    EXPECT_EQ(Table().RowCount(), 2);
     fs::remove("Save/resDepth.log");
 
     // No log: an empty table, no box, and an empty plot vector sent.
     WatchPlotMessages();
     Menu(-1, -1, CResCurveListView::kIdLoadRawData);
     EXPECT_EQ(Table().RowCount(), 0);
-    EXPECT_EQ(m_prompts->Boxes().size(), 2u);
+    EXPECT_TRUE(m_prompts->Boxes().empty());
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
     EXPECT_TRUE(Table().m_plotRecords.empty());
 }
@@ -182,86 +159,6 @@ TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
     Table().OnItemActivate(0, 57);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(Table().Target().SendMessage(messages::WM_CELL_PASTE), 0);
-}
-
-TEST_F(ResTable, SortKeepsEqualDepthsInOrderAndDraws)
-{
-    LoadRecords({ResRecord(5.0f, 10, 1.0f), ResRecord(3.0f, 10, 2.0f), ResRecord(5.0f, 10, 3.0f),
-                 ResRecord(1.0f, 10, 4.0f)});
-    WatchPlotMessages();
-    Menu(0, 1, CResCurveListView::kIdSort);
-    EXPECT_EQ(Column(Ch(10)), (Texts{"4.0", "2.0", "1.0", "3.0"}));
-    EXPECT_EQ(Column(0), (Texts{"3", "1", "0", "2"}));
-    EXPECT_EQ(m_order.size(), 4u);
-    EXPECT_EQ(Table().m_plotRecords[0].depth, 1.0f);
-}
-
-TEST_F(ResTable, DeleteAsksAndRedrawsAfterYesAndAfterNo)
-{
-    LoadRecords({ResRecord(1.0f), ResRecord(2.0f), ResRecord(3.0f), ResRecord(4.0f)});
-    WatchPlotMessages();
-    Select({1, 2});
-    m_prompts->ExpectBox(BoxResult::No);
-    Menu(1, 1, CResCurveListView::kIdDeleteRows);
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    const platform::MessageBoxRequest& ask = m_prompts->Boxes()[0].request;
-    EXPECT_EQ(ask.text, "操作将会删除显示的记录，是否继续？");
-    EXPECT_EQ(ask.caption, "警告！");
-    EXPECT_EQ(ask.buttons, platform::BoxButtons::YesNo);
-    EXPECT_EQ(ask.icon, platform::BoxIcon::Warning);
-    EXPECT_EQ(ask.defaultButton, BoxResult::No);
-    EXPECT_EQ(Table().RowCount(), 4);
-    EXPECT_EQ(m_order.size(), 4u);
-
-    m_prompts->ExpectBox(BoxResult::Yes);
-    Menu(1, 1, CResCurveListView::kIdDeleteRows);
-    EXPECT_EQ(Column(1), (Texts{"1.00", "4.00"}));
-    EXPECT_EQ(Column(0), (Texts{"0", "1"}));
-    EXPECT_EQ(m_order.size(), 8u);
-    EXPECT_EQ(Table().m_plotRecords.size(), 2u);
-}
-
-TEST_F(ResTable, CorrectionShiftsTheSelectedRowsAndScalesOnlyChannelColumns)
-{
-    ResDepthRecord zero = ResRecord(300.0f, 10, 5.0f);
-    LoadRecords({ResRecord(100.0f, 10, 10.0f), ResRecord(200.0f, 10, 20.0f), zero});
-    Table().Model().SetText(2, Ch(10), QStringLiteral("0"));
-    Select({0, 2});
-    const auto correct = [&](int column, const QString& offset, const QString& factor) {
-        EXPECT_TRUE(testenv::PlayModal<CDepthModifyDlg>(
-            [&] { Menu(0, column, CResCurveListView::kIdCorrectData); },
-            [&](CDepthModifyDlg& dlg) {
-                EXPECT_EQ(dlg.OffsetEdit()->text(), QStringLiteral("0"));
-                EXPECT_EQ(dlg.FactorEdit()->text(), QStringLiteral("1"));
-                dlg.OffsetEdit()->setText(offset);
-                dlg.FactorEdit()->setText(factor);
-                QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-            }));
-    };
-    correct(Ch(10), QStringLiteral("1"), QStringLiteral("2"));
-    EXPECT_EQ(Column(1), (Texts{"101.00", "200.00", "301.00"}));
-    EXPECT_EQ(Column(Ch(10)), (Texts{"20.00", "20.0", "0"}));
-
-    // Over the time: only the depths move, the times stay.
-    correct(59, QStringLiteral("1"), QStringLiteral("2"));
-    EXPECT_EQ(Column(1), (Texts{"102.00", "200.00", "302.00"}));
-    EXPECT_EQ(Column(59), Texts(3, "2023-05-06 07:08:09"));
-    EXPECT_TRUE(m_prompts->Boxes().empty());
-}
-
-TEST_F(ResTable, ACorrectionBeyondTheFloatRangeIsRefused)
-{
-    LoadRecords({ResRecord(100.0f, 10, 3.0e38f)});
-    Select({0});
-    m_prompts->ExpectBox(BoxResult::Ok);
-    EXPECT_TRUE(testenv::PlayModal<CDepthModifyDlg>([&] { Menu(0, Ch(10), CResCurveListView::kIdCorrectData); },
-                                                    [&](CDepthModifyDlg& dlg) {
-                                                        dlg.FactorEdit()->setText(QStringLiteral("10"));
-                                                        QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-                                                    }));
-    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "修正结果超出范围");
-    EXPECT_EQ(Cell(0, 1), "100.00");
 }
 
 TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)

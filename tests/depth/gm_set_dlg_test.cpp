@@ -154,8 +154,8 @@ protected:
         ASSERT_TRUE(frame->Shell().RunCommand(cmd::kGammaHistory));
         CGmHisDlg* history = frame->findChild<CGmHisDlg*>();
         ASSERT_NE(history, nullptr);
-        depthtest::ShowModalBy<CGmLogSetDlg>(
-            history->StorageDialog(), [&] { Click(history, CGmHisDlg::kStorageButton); }, body);
+        EXPECT_TRUE(testenv::PlayModal<CGmLogSetDlg>([&] { Click(history, CGmHisDlg::kStorageButton); }, body,
+                                                     &history->StorageDialog()));
     }
 };
 

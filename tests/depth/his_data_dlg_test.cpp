@@ -237,12 +237,13 @@ TEST_F(HistoryDataTest, SettingsOpensTheStorageSettingsThatTheProbesAnswerFills)
     auto* settings = frame->findChild<CLogSetDlg*>();
     ASSERT_NE(settings, nullptr);
     bool filled = false;
-    depthtest::ShowModalBy<CLogSetDlg>(
-        *settings, [&] { Click(CHisDataDlg::kSettingsButton); },
+    EXPECT_TRUE(testenv::PlayModal<CLogSetDlg>(
+        [&] { Click(CHisDataDlg::kSettingsButton); },
         [&](CLogSetDlg& d) {
             // The sim's own settings: delay 0, interval 10.
             filled = WaitFor([&] { return d.DelayEdit()->text() == "0" && d.IntervalEdit()->text() == "10"; });
-        });
+        },
+        settings));
     EXPECT_TRUE(filled);
     EXPECT_EQ(Sent(probecmd::kReadStorage), 1u);
 }

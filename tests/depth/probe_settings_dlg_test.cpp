@@ -64,7 +64,7 @@ protected:
     }
     void Showing(const std::function<void(CLogSetDlg&)>& body)
     {
-        depthtest::ShowModalBy<CLogSetDlg>(*dialog, [&] { dialog->ShowModal(); }, body);
+        EXPECT_TRUE(testenv::PlayModal<CLogSetDlg>([&] { dialog->ShowModal(); }, body, dialog));
     }
     void Enter(const char* delay, const char* interval)
     {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,20 +334,17 @@ TEST(FileIo, ATemporaryOfARunningWriterIsNeverRemoved)
     ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>{1}));
 
     // A writer in another process, stopped between its write and its rename.
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    int go[2];
     ASSERT_EQ(::pipe(go), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = testenv::StartChildWhenReady([&](const std::function<void()>& ready) {
         platform::AtomicFileWriter writer;
         const bool opened = writer.Open(path) && writer.Write(std::string_view("child"));
-        char c = 'r';
-        (void)::write(ready[1], &c, 1);
+        ready();
+        char c = 0;
         (void)::read(go[0], &c, 1);
-        ::_exit(opened && writer.Commit() ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return opened && writer.Commit() ? 0 : 1;
+    });
+    ASSERT_GT(child, 0);
     ASSERT_EQ(Temporaries(dir).size(), 1u);
 
     // The temporary of a gone writer whose lock another process still holds (a writer whose id
@@ -364,7 +362,7 @@ TEST(FileIo, ATemporaryOfARunningWriterIsNeverRemoved)
     EXPECT_EQ(Temporaries(dir).size(), 4u);  // the child's, the locked one, this process's, scratch's
 
     // The child's rewrite still completes.
-    c = 'g';
+    const char c = 'g';
     ASSERT_EQ(::write(go[1], &c, 1), 1);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
@@ -372,6 +370,6 @@ TEST(FileIo, ATemporaryOfARunningWriterIsNeverRemoved)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Content(path), (std::vector<uint8_t>{'c', 'h', 'i', 'l', 'd'}));
     ::close(lockedFd);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
+    for (int fd : go)
         ::close(fd);
 }

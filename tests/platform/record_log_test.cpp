@@ -2,6 +2,7 @@
 #include "platform/file_io.h"
 #include "platform/record_log.h"
 
+#include "child_process.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -281,21 +282,13 @@ TEST(RecordLog, WriterKilledMidRewriteLeavesTheOldLogWhole)
         ASSERT_TRUE(log.Append(Record(i), Header(0)));
     const auto old = platform::ReadWholeFile(log.path());
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    const pid_t child = testenv::StartChildWhenReady([&](const std::function<void()>& ready) {
         const std::vector<uint8_t> big(kRecord * (3u << 20), 0x22);  // 144 MiB
-        (void)!::write(ready[1], "x", 1);
+        ready();
         log.Rewrite(Header(1), big);
-        ::_exit(0);  // _exit: the parent's test folder must survive the child
-    }
-    ::close(ready[1]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
+        return 0;
+    });
+    ASSERT_GT(child, 0);
     // Kill the writer as soon as its temporary file exists, while it is being filled.
     bool sawTemporary = false;
     for (int i = 0; i < 50000 && !sawTemporary; ++i) {

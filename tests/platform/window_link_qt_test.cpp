@@ -2,6 +2,7 @@
 
 #include "platform/message_target.h"
 #include "platform/window_messages.h"
+#include "child_process.h"
 #include "loosened_folders.h"
 #include "test_environment.h"
 
@@ -395,27 +396,23 @@ TEST_F(WindowLinkQtTest, ListenerOfAnotherUserIsNotFoundAndGetsNothing)
     ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
     testenv::LoosenedFolders open(theirs.string(), 0700);
 
-    int ready[2];
     int report[2];
     int done[2];
     ASSERT_EQ(::pipe(done), 0);
-    ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(report), 0);
     const std::string path = (theirs / "Wits").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t pid = testenv::StartChildWhenReady([&](const std::function<void()>& ready) {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(100);
+            return 100;
         ::close(done[1]);
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
         if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0)
-            ::_exit(101);
+            return 101;
         ::chmod(path.c_str(), 0666);
-        const char one = 1;
-        [[maybe_unused]] ssize_t w = ::write(ready[1], &one, 1);
+        ready();
         // Count every byte any client sends until the test says it is done.
         uint32_t total = 0;
         for (;;) {
@@ -435,14 +432,12 @@ TEST_F(WindowLinkQtTest, ListenerOfAnotherUserIsNotFoundAndGetsNothing)
             }
             ::close(fd);
         }
-        w = ::write(report[1], &total, sizeof total);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
+        [[maybe_unused]] const ssize_t w = ::write(report[1], &total, sizeof total);
+        return 0;
+    });
     ::close(report[1]);
     ::close(done[0]);
-    char one = 0;
-    ASSERT_EQ(::read(ready[0], &one, 1), 1);
+    ASSERT_GT(pid, 0);
 
     WindowLink link;
     const auto window = link.FindWindowIn(theirs.string(), "Wits");
@@ -456,7 +451,6 @@ TEST_F(WindowLinkQtTest, ListenerOfAnotherUserIsNotFoundAndGetsNothing)
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::close(ready[0]);
     ::close(report[0]);
 }
 

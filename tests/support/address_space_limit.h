@@ -6,8 +6,8 @@
 // already holds its shadow reservations.
 
 #include "child_process.h"
+#include "sparse_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 
 namespace testenv {
@@ -46,17 +45,6 @@ inline int ExitCodeUnderAddressSpaceLimit(std::size_t headroom, const std::funct
             return kAddressSpaceLimitNotEffective;
         return body();
     });
-}
-
-// A file of size bytes that takes no room on the disk (all a hole): an oversized log.
-inline bool MakeSparseFile(const std::filesystem::path& path, uint64_t size)
-{
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    ::close(fd);
-    return sized;
 }
 
 }  // namespace testenv

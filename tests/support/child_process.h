@@ -1,6 +1,7 @@
 #pragma once
 // Runs a piece of a test in a forked child, so that what it changes about its process (a
-// lowered file-size limit, an ignored signal) never reaches the test itself.
+// lowered file-size limit, an ignored signal) never reaches the test itself, or so that it runs
+// beside the test as another program would.
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -11,7 +12,8 @@
 namespace testenv {
 
 // The exit code of body run in a child process (body's result, 0-255), or -1 when the child
-// could not be started or did not exit normally.
+// could not be started or did not exit normally. The child leaves by _exit, so nothing of the
+// test's (its folder, its buffers) is torn down twice.
 inline int ExitCodeInChild(const std::function<int()>& body)
 {
     const pid_t child = ::fork();
@@ -23,6 +25,44 @@ inline int ExitCodeInChild(const std::function<int()>& body)
     while (::waitpid(child, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when body, run in a child process, reported success.
+inline bool InChild(const std::function<bool()>& body)
+{
+    return ExitCodeInChild([&] { return body() ? 0 : 1; }) == 0;
+}
+
+// Starts body in a child process that goes on beside the test, and returns once the child has
+// called the `ready` it is handed (the test then knows the child is under way). The child exits
+// with body's result (0-255). The child's id, or -1 when it could not start or ended without
+// calling ready (it is reaped then).
+inline pid_t StartChildWhenReady(const std::function<int(const std::function<void()>& ready)>& body)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        const auto signal = [&] {
+            if (ready[1] < 0)
+                return;
+            (void)!::write(ready[1], "x", 1);
+            ::close(ready[1]);
+            ready[1] = -1;
+        };
+        ::_exit(body(signal));
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool started = child > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (child > 0 && !started) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    return started ? child : -1;
 }
 
 }  // namespace testenv
