@@ -375,7 +375,7 @@ void BM_InterpolateGamma(benchmark::State& state)
     range.reserve(table.size());
     for (const curves::GammaTableRow& r : table)
         range.push_back({r[1], {r[3], r[4], r[5], r[6], r[7]}});
-    const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
+    const curves::InterpolationSettings settings{curves::CellNumber(table.front()[1]),
                                                       curves::CellNumber(table.back()[1]), 0.1f, true};
     const long rssBefore = benchsupport::ResidentKb();
     long growth = 0;

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 
 #include <chrono>
@@ -81,7 +82,7 @@ struct FilledTable {
         Table().m_interpInterval = 0.1f;
         CGmSmoothDlg* dlg = &Table().SmoothDialog();
         QTimer::singleShot(0, dlg, [dlg] {
-            dlg->m_random = 1;
+            dlg->RandomCheck()->setChecked(true);
             dlg->OnOK();
         });
         Table().Command(tessaly::CTessalyListView::kIdGmInterpolate)->trigger();
