@@ -4,6 +4,8 @@
 #include "curves/tracks/curve_options.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/printing/print_set_dlg.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "gamma_table_fixture.h"
 #include "paint_counter.h"
 #include "screenshot.h"

@@ -5,6 +5,8 @@
 #include "curves/tables/depth_modify_dlg.h"
 #include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "gamma_table_fixture.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"

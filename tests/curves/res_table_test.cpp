@@ -7,6 +7,8 @@
 #include "curves/tracks/curve_options.h"
 #include "curves/tables/depth_modify_dlg.h"
 #include "curves/tables/res_selection_store.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"

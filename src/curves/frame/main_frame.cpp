@@ -1,7 +1,9 @@
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"

@@ -6,6 +6,7 @@
 #include "curves/tables/table_commands.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "curves/tables/trace_dlg.h"
+#include "curves/tracks/depth_track.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"

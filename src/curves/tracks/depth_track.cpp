@@ -1,5 +1,5 @@
 // The depth tracks' data messages, scrolling and context menu 327.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/depth_track.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/frame/menu_bitmaps.h"

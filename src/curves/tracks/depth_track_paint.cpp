@@ -1,6 +1,6 @@
 // The depth tracks' drawing: frame, grid, depth labels and curves of the exposed part of the
 // content, straight onto the widget's back buffer, without antialiasing.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/depth_track.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"

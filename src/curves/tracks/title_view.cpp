@@ -1,8 +1,9 @@
 // The title strip: the curves' names, colours and ranges above each track, and the depth axis.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/title_view.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "curves/tracks/depth_track.h"
 #include "shared/message_ids.h"
 
 #include <QPaintEvent>
