@@ -151,7 +151,7 @@ TEST_F(ResTable, TornMissingUnreadableAndHugeLogs)
     EXPECT_EQ(Table().RowCount(), 0);
     EXPECT_EQ(m_prompts->Boxes().size(), 2u);
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
-    EXPECT_TRUE(Table().m_plotRecords.empty());
+    EXPECT_TRUE(Table().PlotRecords().empty());
 }
 
 TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
@@ -170,11 +170,11 @@ TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
     };
     edit(QStringLiteral("25"));
     EXPECT_EQ(Cell(1, Ch(10)), "25");
-    ASSERT_EQ(Table().m_plotRecords.size(), 2u);
-    EXPECT_EQ(Table().m_plotRecords[1].channels[10], 25.0f);
+    ASSERT_EQ(Table().PlotRecords().size(), 2u);
+    EXPECT_EQ(Table().PlotRecords()[1].channels[10], 25.0f);
     edit(QStringLiteral("abc"));
     EXPECT_EQ(Cell(1, Ch(10)), "abc");
-    EXPECT_EQ(Table().m_plotRecords[1].channels[10], 0.0f);
+    EXPECT_EQ(Table().PlotRecords()[1].channels[10], 0.0f);
 
     // Neither the row number, the state nor the time opens the editor.
     for (int column : {0, 58, 59}) {
@@ -195,7 +195,7 @@ TEST_F(ResTable, SortKeepsEqualDepthsInOrderAndDraws)
     EXPECT_EQ(Column(Ch(10)), (Texts{"4.0", "2.0", "1.0", "3.0"}));
     EXPECT_EQ(Column(0), (Texts{"3", "1", "0", "2"}));
     EXPECT_EQ(m_order.size(), 4u);
-    EXPECT_EQ(Table().m_plotRecords[0].depth, 1.0f);
+    EXPECT_EQ(Table().PlotRecords()[0].depth, 1.0f);
 }
 
 TEST_F(ResTable, DeleteAsksAndRedrawsAfterYesAndAfterNo)
@@ -220,7 +220,7 @@ TEST_F(ResTable, DeleteAsksAndRedrawsAfterYesAndAfterNo)
     EXPECT_EQ(Column(1), (Texts{"1.00", "4.00"}));
     EXPECT_EQ(Column(0), (Texts{"0", "1"}));
     EXPECT_EQ(m_order.size(), 8u);
-    EXPECT_EQ(Table().m_plotRecords.size(), 2u);
+    EXPECT_EQ(Table().PlotRecords().size(), 2u);
 }
 
 TEST_F(ResTable, CorrectionShiftsTheSelectedRowsAndScalesOnlyChannelColumns)
@@ -289,14 +289,14 @@ TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)
 
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
     for (uintptr_t v : m_vectors)
-        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().m_plotRecords));
-    ASSERT_EQ(Table().m_plotRecords.size(), 100u);
+        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+    ASSERT_EQ(Table().PlotRecords().size(), 100u);
     ResDepthRecord expected;
     expected.depth = 500.1f;
     expected.channels[10] = 25.0f;
-    EXPECT_EQ(Table().m_plotRecords[1], expected);
-    EXPECT_EQ(Table().m_plotRecords[2].tvd, 480.5f);
-    EXPECT_EQ(Table().m_plotRecords[2].depth, 500.3f);
+    EXPECT_EQ(Table().PlotRecords()[1], expected);
+    EXPECT_EQ(Table().PlotRecords()[2].tvd, 480.5f);
+    EXPECT_EQ(Table().PlotRecords()[2].depth, 500.3f);
 
     // The track paints the curve from the table's vector.
     QApplication::processEvents();
@@ -310,7 +310,7 @@ TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)
     // An empty table sends an empty vector.
     Table().Model().Clear();
     Menu(-1, -1, CResCurveListView::kIdDrawCurves);
-    EXPECT_TRUE(Table().m_plotRecords.empty());
+    EXPECT_TRUE(Table().PlotRecords().empty());
     EXPECT_EQ(m_order.size(), 8u);
 }
 

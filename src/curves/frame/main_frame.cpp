@@ -158,6 +158,14 @@ void CMainFrame::OnResLayout()
     m_pTopRightView->update();
 }
 
+void CMainFrame::SetYAxis(int32_t yAxis)
+{
+    for (CDepthTrack* track : std::initializer_list<CDepthTrack*>{m_pTrack1, m_pTrack2, m_pTrack3})
+        track->SetYAxis(yAxis);
+    if (m_pGmTable)
+        m_pGmTable->OnDrawCurves();
+}
+
 void CMainFrame::ShowStartupWarnings()
 {
     if (!m_saveMissing)

@@ -102,6 +102,19 @@ void CResCurveListView::OnFillGaps()
     }
 }
 
+curves::InterpolationSettings CResCurveListView::Interpolation() const
+{
+    return {m_interpFrom, m_interpTo, m_interpInterval, m_interpJitter};
+}
+
+void CResCurveListView::SetInterpolation(const curves::InterpolationSettings& settings)
+{
+    m_interpFrom = settings.from;
+    m_interpTo = settings.to;
+    m_interpInterval = settings.interval;
+    m_interpJitter = settings.jitter;
+}
+
 void CResCurveListView::OnResInterpolate()
 {
     CommitOpenEdit();
@@ -132,10 +145,7 @@ void CResCurveListView::OnResInterpolate()
     if (!asked)
         return;
     const curves::InterpolationSettings settings = *asked;
-    m_interpFrom = settings.from;
-    m_interpTo = settings.to;
-    m_interpInterval = settings.interval;
-    m_interpJitter = settings.jitter;
+    SetInterpolation(settings);
 
     std::vector<curves::ResRangeRow> rangeRows;
     rangeRows.reserve(range.last - range.first + 1);

@@ -41,6 +41,19 @@ private:
 
 }  // namespace
 
+curves::InterpolationSettings CTessalyListView::Interpolation() const
+{
+    return {m_interpFrom, m_interpTo, m_interpInterval, m_interpJitter != 0};
+}
+
+void CTessalyListView::SetInterpolation(const curves::InterpolationSettings& settings)
+{
+    m_interpFrom = settings.from;
+    m_interpTo = settings.to;
+    m_interpInterval = settings.interval;
+    m_interpJitter = settings.jitter ? 1 : 0;
+}
+
 void CTessalyListView::OnGmInterpolate()
 {
     CommitOpenEdit();

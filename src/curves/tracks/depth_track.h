@@ -62,19 +62,16 @@ public:
     QMenu* ContextMenu() const { return m_menu; }
     QAction* Command(int id) const;
     const TrackKind& Kind() const { return m_kind; }
+    // The depth range, scales and bold phase the last data message left (contentHeight 0).
     curves::TrackRanges Ranges() const;
+    // The content's size in pixels as the last paint laid it out.
+    QSize ContentSize() const { return {m_contentWidth, m_contentHeight}; }
     // The content height the scroll range was last set from.
     int32_t ScrollHeight() const { return m_scrollHeight; }
-
-    int32_t m_contentWidth = 0;
-    int32_t m_contentHeight = 0;
-    int32_t m_boldPhase = 0;
-    int32_t m_minDepth = 0;
-    int32_t m_maxDepth = 30;
-    int32_t m_gammaScale = 100;
-    int32_t m_resScale = 100;
-    // 0: the gamma curves against measured depth, 1: against true vertical depth.
-    int32_t m_yAxis = 0;
+    // 0: the gamma curves against measured depth, 1: against true vertical depth. The frame sets
+    // all three tracks alike.
+    int32_t YAxis() const { return m_yAxis; }
+    void SetYAxis(int32_t yAxis) { m_yAxis = yAxis; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -92,7 +89,8 @@ private:
     void DrawGammaCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g);
     void DrawResCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g);
     void CreateMenu();
-    void SetYAxis(int32_t yAxis);
+    // A menu's choice of depth axis: through the frame to all three tracks.
+    void ChooseYAxis(int32_t yAxis);
 
     const TrackKind& m_kind;
     platform::MessageTarget m_target;
@@ -100,6 +98,14 @@ private:
     curves::BandIndex m_bandIndex;
     QMenu* m_menu = nullptr;
     int32_t m_scrollHeight = 0;
+    int32_t m_contentWidth = 0;
+    int32_t m_contentHeight = 0;
+    int32_t m_boldPhase = 0;
+    int32_t m_minDepth = 0;
+    int32_t m_maxDepth = 30;
+    int32_t m_gammaScale = 100;
+    int32_t m_resScale = 100;
+    int32_t m_yAxis = 0;
 };
 
 class CTessalyView1 : public CDepthTrack {

@@ -22,11 +22,16 @@ public:
     void DrawGmTitle(QPainter& painter, const QRect& client);
     void DrawResTitle(QPainter& painter, const QRect& client);
 
-    int32_t m_gammaScale = 100;
-    int32_t m_resScale = 100;
+    // The full scales the strip shows, as the last data messages set them.
+    int32_t GammaScale() const { return m_gammaScale; }
+    int32_t ResScale() const { return m_resScale; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    int32_t m_gammaScale = 100;
+    int32_t m_resScale = 100;
 };
 
 }  // namespace tessaly
