@@ -20,7 +20,8 @@
 #include "bench_support.h"
 #include "curves/tables/cell_number.h"
 #include "curves/tracks/curve_options.h"
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
+#include "curves/tracks/depth_track.h"
 #include "curves/interpolation/gamma_interpolation.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
 #include "curves/tables/fixed_text_number.h"
@@ -171,9 +172,9 @@ void BM_DrawGammaTable(benchmark::State& state)
     loaded.Load();
     for (auto _ : state) {
         loaded.Table().OnDrawCurves();
-        benchmark::DoNotOptimize(loaded.Table().m_plotRecords.data());
+        benchmark::DoNotOptimize(loaded.Table().PlotRecords().data());
     }
-    state.counters["records"] = static_cast<double>(loaded.Table().m_plotRecords.size());
+    state.counters["records"] = static_cast<double>(loaded.Table().PlotRecords().size());
 }
 BENCHMARK(BM_DrawGammaTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -284,7 +285,7 @@ struct TrackFrame {
             curves::WriteCurveOptions(curves::kCurveOptionPath, options);
             frame.LoadCurveOptions();
             frame.OnResLayout();
-            auto& records = frame.ResTable()->m_plotRecords;
+            std::vector<ResDepthRecord> records = frame.ResTable()->PlotRecords();
             records.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
                 records[i].depth = depthOf(i);
@@ -293,16 +294,19 @@ struct TrackFrame {
                         std::pow(10.0, 1.0 + 0.8 * std::sin(static_cast<double>(i) / 700.0 + static_cast<double>(c))) *
                         (1.0 + 0.02 * static_cast<double>(i % 5)));
             }
-            frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+            frame.ResTable()->SetPlotRecords(std::move(records));
+            frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY,
+                               reinterpret_cast<uintptr_t>(&frame.ResTable()->PlotRecords()));
         } else {
-            auto& records = frame.GmTable()->m_plotRecords;
+            std::vector<GmPlotRecord> records = frame.GmTable()->PlotRecords();
             records.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
                 const float v = static_cast<float>(60.0 + 40.0 * std::sin(static_cast<double>(i) / 500.0) +
                                                    1.5 * static_cast<double>(i % 7));
                 records[i] = GmPlotRecord{v, v, v, v, v, depthOf(i)};
             }
-            frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+            frame.GmTable()->SetPlotRecords(std::move(records));
+            frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&frame.GmTable()->PlotRecords()));
         }
         QApplication::processEvents();
         // Sized after the frame's layout has run; nothing lays it out again while it paints.
@@ -323,7 +327,7 @@ void PaintTrack(benchmark::State& state, bool resistivity)
     const long rssBefore = benchsupport::ResidentKb();
     for (auto _ : state)
         track.viewport()->repaint();
-    state.counters["content_px"] = track.m_contentHeight;
+    state.counters["content_px"] = track.ContentSize().height();
     state.counters["client_px"] = track.viewport()->height();
     state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
 }
@@ -375,7 +379,7 @@ void BM_InterpolateGamma(benchmark::State& state)
     range.reserve(table.size());
     for (const curves::GammaTableRow& r : table)
         range.push_back({r[1], {r[3], r[4], r[5], r[6], r[7]}});
-    const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
+    const curves::InterpolationSettings settings{curves::CellNumber(table.front()[1]),
                                                       curves::CellNumber(table.back()[1]), 0.1f, true};
     const long rssBefore = benchsupport::ResidentKb();
     long growth = 0;

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 
 #include <chrono>
@@ -78,10 +79,12 @@ struct FilledTable {
     // "GM插值" over every row at 0.1 m with the jitter on; "确定" is pressed once the dialog shows.
     void Interpolate()
     {
-        Table().m_interpInterval = 0.1f;
+        curves::InterpolationSettings settings = Table().Interpolation();
+        settings.interval = 0.1f;
+        Table().SetInterpolation(settings);
         CGmSmoothDlg* dlg = &Table().SmoothDialog();
         QTimer::singleShot(0, dlg, [dlg] {
-            dlg->m_random = 1;
+            dlg->RandomCheck()->setChecked(true);
             dlg->OnOK();
         });
         Table().Command(tessaly::CTessalyListView::kIdGmInterpolate)->trigger();

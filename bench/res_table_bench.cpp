@@ -86,7 +86,7 @@ void BM_InterpolateRes(benchmark::State& state)
     range.reserve(table.size());
     for (const curves::ResTableRow& r : table)
         range.push_back(curves::ResRangeRowOf(r));
-    const curves::GammaInterpolationSettings settings{curves::CellNumber(table.front()[1]),
+    const curves::InterpolationSettings settings{curves::CellNumber(table.front()[1]),
                                                       curves::CellNumber(table.back()[1]), 0.1f, true};
     std::size_t made = 0;
     for (auto _ : state) {

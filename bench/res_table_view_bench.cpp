@@ -67,9 +67,9 @@ void BM_DrawResTable(benchmark::State& state)
     ResFrame res(benchsupport::SmokeOr<std::size_t>(1000, 200000));
     for (auto _ : state) {
         res.Table().OnDrawCurves();
-        benchmark::DoNotOptimize(res.Table().m_plotRecords.data());
+        benchmark::DoNotOptimize(res.Table().PlotRecords().data());
     }
-    state.counters["records"] = static_cast<double>(res.Table().m_plotRecords.size());
+    state.counters["records"] = static_cast<double>(res.Table().PlotRecords().size());
 }
 BENCHMARK(BM_DrawResTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 

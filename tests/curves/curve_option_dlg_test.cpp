@@ -3,7 +3,7 @@
 
 #include "curves/tracks/colour_picker_cb.h"
 #include "curves/tracks/curve_option_dlg.h"
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/curve_pane.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_selection_store.h"

@@ -4,6 +4,8 @@
 
 #include "curves/tracks/curve_options.h"
 #include "curves/tables/res_curve_list_view.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "displays/gamma_log.h"
 #include "gamma_table_fixture.h"
 #include "screenshot.h"
@@ -72,9 +74,9 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
     ASSERT_EQ(Table().RowCount(), 6001);
     m_frame->Track1()->Command(CDepthTrack::kIdDrawCurves)->trigger();
     CDepthTrack& one = *m_frame->Track1();
-    EXPECT_EQ(one.m_minDepth, 100);
-    EXPECT_EQ(one.m_maxDepth, 3100);
-    EXPECT_EQ(one.m_contentHeight, 3000 * 30 + 250);
+    EXPECT_EQ(one.Ranges().minDepth, 100);
+    EXPECT_EQ(one.Ranges().maxDepth, 3100);
+    EXPECT_EQ(one.ContentSize().height(), 3000 * 30 + 250);
     QApplication::processEvents();
     testenv::SaveScreenshot(*m_frame, "tessaly_gamma_top");
     const QImage top = one.viewport()->grab().toImage();
@@ -108,7 +110,7 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
     ASSERT_EQ(curves::WriteCurveOptions(curves::kCurveOptionPath, options), curves::CurveOptionWrite::Written);
     m_frame->LoadCurveOptions();
     m_frame->OnResLayout();
-    auto& records = m_frame->ResTable()->m_plotRecords;
+    std::vector<ResDepthRecord> records = m_frame->ResTable()->PlotRecords();
     for (int i = 0; i <= 6000; ++i) {
         ResDepthRecord r;
         r.depth = 100.0f + 0.5f * static_cast<float>(i);
@@ -118,8 +120,10 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
         r.channels[10] = static_cast<float>(std::pow(10.0, 2.0 - wave));
         records.push_back(r);
     }
-    m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
-    EXPECT_EQ(one.m_resScale, 1000);
+    m_frame->ResTable()->SetPlotRecords(std::move(records));
+    m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
+                          reinterpret_cast<uintptr_t>(&m_frame->ResTable()->PlotRecords()));
+    EXPECT_EQ(one.Ranges().resScale, 1000);
     ScrollAllTo(0);
     m_frame->TitlePane()->update();
     QApplication::processEvents();

@@ -4,6 +4,8 @@
 #include "curves/tracks/curve_options.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/printing/print_set_dlg.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "gamma_table_fixture.h"
 #include "paint_counter.h"
 #include "screenshot.h"
@@ -89,15 +91,15 @@ protected:
 
     void SendGamma(std::vector<GmPlotRecord> records)
     {
-        Table().m_plotRecords = std::move(records);
-        m_frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&Table().m_plotRecords));
+        Table().SetPlotRecords(std::move(records));
+        m_frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
     }
 
     void SendRes(std::vector<ResDepthRecord> records)
     {
-        m_frame->ResTable()->m_plotRecords = std::move(records);
+        m_frame->ResTable()->SetPlotRecords(std::move(records));
         m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                              reinterpret_cast<uintptr_t>(&m_frame->ResTable()->m_plotRecords));
+                              reinterpret_cast<uintptr_t>(&m_frame->ResTable()->PlotRecords()));
     }
 
     // Plot options with one slot enabled, read by the frame; then the resistivity layout.
@@ -129,7 +131,7 @@ protected:
     // The whole content drawn in one piece.
     static QImage FullContent(CDepthTrack& track)
     {
-        QImage image(track.m_contentWidth, track.m_contentHeight, QImage::Format_RGB32);
+        QImage image(track.ContentSize().width(), track.ContentSize().height(), QImage::Format_RGB32);
         QPainter painter(&image);
         track.OnDraw(painter, image.rect());
         return image;
@@ -141,9 +143,9 @@ TEST_F(DepthTrackTest, GammaTrackOneShowsGridLabelsAndTheTotalGammaCurve)
     CDepthTrack& track = *m_frame->Track1();
     SizeClient(track, 245, 600);
     SendGamma(GammaLog(100.3f, 112.6f, {50, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(track.m_minDepth, 100);
-    EXPECT_EQ(track.m_maxDepth, 113);
-    EXPECT_EQ(track.m_contentHeight, 1150);
+    EXPECT_EQ(track.Ranges().minDepth, 100);
+    EXPECT_EQ(track.Ranges().maxDepth, 113);
+    EXPECT_EQ(track.ContentSize().height(), 1150);
     const QImage image = Client(track);
     testenv::SaveScreenshot(*track.viewport(), "depth_track1_gamma");
     EXPECT_TRUE(ColourAround(image, 140, 200, kGreen));
@@ -197,7 +199,7 @@ TEST_F(DepthTrackTest, ResistivityTrackDrawsEnabledSlotsOnDecades)
         records.push_back(r);
     }
     SendRes(records);
-    EXPECT_EQ(track.m_resScale, 100);
+    EXPECT_EQ(track.Ranges().resScale, 100);
     const QImage image = Client(track);
     testenv::SaveScreenshot(*track.viewport(), "depth_track2_resistivity");
     EXPECT_TRUE(ColourAround(image, 180, 165, kRed));
@@ -246,7 +248,7 @@ TEST_F(DepthTrackTest, DamagedValuesDrawNothingStrayAndKeepTheScalesBounded)
     for (std::size_t i = 0; i < log.size(); i += 2)
         log[i] = {i % 4 ? 3e38f : inf, nan, 3e38f, -inf, nan, i % 3 ? log[i].depth : nan};
     SendGamma(log);
-    EXPECT_LE(track.m_gammaScale, 1 << 30);
+    EXPECT_LE(track.Ranges().gammaScale, 1 << 30);
     Client(track);
 
     std::vector<ResDepthRecord> res(20);
@@ -260,7 +262,7 @@ TEST_F(DepthTrackTest, DamagedValuesDrawNothingStrayAndKeepTheScalesBounded)
     ResistivityLayout(0, 0, 3);
     SendRes(res);
     Client(track);
-    EXPECT_EQ(track.m_resScale, 1000000000);
+    EXPECT_EQ(track.Ranges().resScale, 1000000000);
     const QImage image = Client(track);
     EXPECT_TRUE(Near(image.pixel(100, 5), kBackground));
 }
@@ -360,18 +362,18 @@ TEST_F(DepthTrackTest, MenuShowsTheAxisInUseAndRunsTheGammaTablesCommands)
         EXPECT_FALSE(two.Command(id)->icon().isNull());
 
     two.Command(CDepthTrack::kIdDrawCurves)->trigger();
-    EXPECT_EQ(Table().m_plotRecords.size(), 2u);
-    EXPECT_EQ(m_frame->Track1()->m_minDepth, 100);
+    EXPECT_EQ(Table().PlotRecords().size(), 2u);
+    EXPECT_EQ(m_frame->Track1()->Ranges().minDepth, 100);
     EXPECT_EQ(m_frame->TitlePane()->PlotMessageCount(), 1);
     const int sent = m_frame->Track1()->PlotMessageCount();
     tvd->trigger();
     for (CDepthTrack* t : {static_cast<CDepthTrack*>(m_frame->Track1()), static_cast<CDepthTrack*>(&two),
                            static_cast<CDepthTrack*>(m_frame->Track3())})
-        EXPECT_EQ(t->m_yAxis, 1);
+        EXPECT_EQ(t->YAxis(), 1);
     EXPECT_EQ(m_frame->Track1()->PlotMessageCount(), sent + 1);
     // The TVD column is empty: the vector is empty and the range stays.
-    EXPECT_TRUE(Table().m_plotRecords.empty());
-    EXPECT_EQ(m_frame->Track1()->m_minDepth, 100);
+    EXPECT_TRUE(Table().PlotRecords().empty());
+    EXPECT_EQ(m_frame->Track1()->Ranges().minDepth, 100);
 
     QTest::mouseClick(m_frame->Track1()->viewport(), Qt::RightButton, {}, QPoint(100, 100));
     m_frame->Track1()->ContextMenu()->hide();
@@ -417,9 +419,9 @@ TEST_F(TitleStripTest, GammaFormShowsTheCurvesInTheirColoursWithTheTracksScale)
     EXPECT_TRUE(ColourAround(image, 450, 13, kRed));
     EXPECT_TRUE(ColourAround(image, 450, 31, kBlue));
     EXPECT_TRUE(ColourAround(image, 200, 45, kGrey));
-    EXPECT_EQ(m_frame->TitlePane()->m_gammaScale, 300);
+    EXPECT_EQ(m_frame->TitlePane()->GammaScale(), 300);
     for (CDepthTrack* t : {static_cast<CDepthTrack*>(m_frame->Track1()), static_cast<CDepthTrack*>(m_frame->Track3())})
-        EXPECT_EQ(t->m_gammaScale, 300);
+        EXPECT_EQ(t->Ranges().gammaScale, 300);
     // The range's text, in the curve's (antialiased) colour, next to the column's right end.
     int tinted = 0;
     for (int y = 0; y < 12; ++y)
@@ -427,12 +429,12 @@ TEST_F(TitleStripTest, GammaFormShowsTheCurvesInTheirColoursWithTheTracksScale)
             tinted += QColor(image.pixel(x, y)).hsvSaturation() > 60 && QColor(image.pixel(x, y)).hsvHue() / 60 == 2;
     EXPECT_GT(tinted, 5);
 
-    Table().m_gammaRange = 500;
+    Table().SetGammaRange(500);
     SendGamma({GmPlotRecord{10, 10, 10, 10, 10, 100}});
-    EXPECT_EQ(m_frame->TitlePane()->m_gammaScale, 500);
-    EXPECT_EQ(m_frame->Track2()->m_gammaScale, 500);
+    EXPECT_EQ(m_frame->TitlePane()->GammaScale(), 500);
+    EXPECT_EQ(m_frame->Track2()->Ranges().gammaScale, 500);
     SendGamma({});
-    EXPECT_EQ(m_frame->TitlePane()->m_gammaScale, 500);
+    EXPECT_EQ(m_frame->TitlePane()->GammaScale(), 500);
 }
 
 TEST_F(TitleStripTest, ResistivityFormShowsEnabledSlotsOnTheirRows)
@@ -442,7 +444,7 @@ TEST_F(TitleStripTest, ResistivityFormShowsEnabledSlotsOnTheirRows)
     r.depth = 500;
     r.channels[15] = 5000;
     SendRes({r});
-    EXPECT_EQ(m_frame->TitlePane()->m_resScale, 10);
+    EXPECT_EQ(m_frame->TitlePane()->ResScale(), 10);
     const QImage image = Strip();
     testenv::SaveScreenshot(*m_frame->TitlePane(), "title_strip_resistivity");
     int row = -1;

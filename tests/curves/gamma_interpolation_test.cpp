@@ -39,13 +39,13 @@ std::vector<GammaRangeRow> Views(const std::vector<TextRow>& rows)
 
 // The settings as a run gets them: the smallest and largest depth of all rows, through the
 // dialog's three-decimal texts.
-GammaInterpolationSettings SettingsFor(const std::vector<TextRow>& rows, float interval, bool jitter)
+InterpolationSettings SettingsFor(const std::vector<TextRow>& rows, float interval, bool jitter)
 {
     std::vector<std::string_view> depths;
     for (const TextRow& r : rows)
         depths.push_back(r.depth);
     const InterpolationRange range = FindInterpolationRange(depths, {});
-    GammaInterpolationSettings settings;
+    InterpolationSettings settings;
     settings.from = CellNumber(FixedText(static_cast<double>(range.from), 3));
     settings.to = CellNumber(FixedText(static_cast<double>(range.to), 3));
     settings.interval = interval;
@@ -213,7 +213,7 @@ TEST(GammaInterpolation, Limits)
 {
     const std::vector<TextRow> rows = {Row("0.00", "50.0"), Row("200000.00", "90.0")};
     const auto views = Views(rows);
-    GammaInterpolationSettings settings = SettingsFor(rows, 0.1f, true);
+    InterpolationSettings settings = SettingsFor(rows, 0.1f, true);
     for (float interval : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         settings.interval = interval;
         EXPECT_EQ(InterpolateGamma(views, settings).status, InterpolationStatus::IntervalNotPositive);
@@ -280,7 +280,7 @@ double LineAt(double vL, double xL, double vU, double xU, double x)
     return (vU - vL) / (xU - xL) * x + (vL * xU - vU * xL) / (xU - xL);
 }
 
-std::vector<GammaTableRow> LiteralInterpolation(std::vector<TextRow> rows, const GammaInterpolationSettings& settings)
+std::vector<GammaTableRow> LiteralInterpolation(std::vector<TextRow> rows, const InterpolationSettings& settings)
 {
     float from = settings.from, to = settings.to;
     const float interval = settings.interval;
@@ -466,7 +466,7 @@ TEST(GammaInterpolation, FastSearchesEqualTheLiteralScans)
         const std::vector<TextRow> rows = GeneratedTable(random);
         const float interval = unit(random) < 0.3 ? std::array{0.01f, 0.1f, 0.5f, 1.0f, 2.0f}[static_cast<std::size_t>(unit(random) * 5)]
                                                   : static_cast<float>(0.01 + unit(random) * 1.99);
-        GammaInterpolationSettings settings = SettingsFor(rows, interval, unit(random) < 0.6);
+        InterpolationSettings settings = SettingsFor(rows, interval, unit(random) < 0.6);
         const GammaInterpolation fast = InterpolateGamma(Views(rows), settings);
         if (fast.status == InterpolationStatus::NoDepth)
             continue;

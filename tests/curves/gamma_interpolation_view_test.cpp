@@ -155,8 +155,8 @@ TEST_F(GammaInterpolationView, ReplacesTheSelectedStretchByTheNewRows)
     EXPECT_EQ(Texts(rows[0].begin() + 1, rows[0].end()), Texts(first.begin() + 1, first.end()));
     EXPECT_EQ(Texts(rows[6].begin() + 1, rows[6].end()), Texts(last.begin() + 1, last.end()));
     EXPECT_EQ(GammaPrintSettings.interval, "0.5000");
-    EXPECT_EQ(Table().m_interpInterval, 0.5f);
-    EXPECT_EQ(Table().m_interpJitter, 0);
+    EXPECT_EQ(Table().Interpolation().interval, 0.5f);
+    EXPECT_FALSE(Table().Interpolation().jitter);
 
     // The next showing: the interval last used, the box as it was left; "取消" changes nothing.
     Select({});

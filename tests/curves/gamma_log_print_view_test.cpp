@@ -3,7 +3,7 @@
 // the printable area is the whole page), read back with poppler's tools; and the top-right
 // view's on-screen text.
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
 #include "curves/frame/main_frame.h"
 #include "curves/frame/program_variables.h"
 #include "pdf_probe.h"

@@ -3,7 +3,7 @@
 // confirms the print settings without changing the log; and loads repeated while another
 // process appends see whole records only, while every append succeeds.
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
 #include "curves/exports/gamma_workbook.h"
 #include "curves/interpolation/gm_smooth_dlg.h"

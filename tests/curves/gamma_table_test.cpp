@@ -5,6 +5,8 @@
 
 #include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "gamma_table_fixture.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"
@@ -201,22 +203,22 @@ TEST_F(GammaTable, DrawSendsOneRecordPerRowWithADepthToTheTracksThenTheTitle)
     Menu(0, 1, CTessalyListView::kIdDrawCurves);
     EXPECT_EQ(order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
     for (uintptr_t v : vectors)
-        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().m_plotRecords));
-    ASSERT_EQ(Table().m_plotRecords.size(), 2u);
-    EXPECT_EQ(Table().m_plotRecords[0], (GmPlotRecord{56.5f, 0, 0, 0, 0, 100.0f}));
-    EXPECT_EQ(Table().m_plotRecords[1], (GmPlotRecord{70.0f, 0, 0, 0, 0, 102.0f}));
+        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+    ASSERT_EQ(Table().PlotRecords().size(), 2u);
+    EXPECT_EQ(Table().PlotRecords()[0], (GmPlotRecord{56.5f, 0, 0, 0, 0, 100.0f}));
+    EXPECT_EQ(Table().PlotRecords()[1], (GmPlotRecord{70.0f, 0, 0, 0, 0, 102.0f}));
 
     // TVD axis right after a load: no row has a TVD.
-    m_frame->Track1()->m_yAxis = 1;
+    m_frame->Track1()->SetYAxis(1);
     Menu(0, 1, CTessalyListView::kIdDrawCurves);
-    EXPECT_TRUE(Table().m_plotRecords.empty());
+    EXPECT_TRUE(Table().PlotRecords().empty());
     EXPECT_EQ(order.size(), 8u);
 
     // The range commands set the scale and draw.
     Menu(0, 1, CTessalyListView::kIdRange300);
-    EXPECT_EQ(Table().m_gammaRange, 300);
+    EXPECT_EQ(Table().GammaRange(), 300);
     Menu(0, 1, CTessalyListView::kIdRangeAuto);
-    EXPECT_EQ(Table().m_gammaRange, -1);
+    EXPECT_EQ(Table().GammaRange(), -1);
     EXPECT_EQ(order.size(), 16u);
 }
 

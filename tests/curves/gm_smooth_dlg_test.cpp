@@ -62,10 +62,10 @@ TEST_F(GmSmoothDialog, ShowsTheRangeAndHandsBackWhatItShows)
     QTest::mouseClick(m_dlg.OkButton(), Qt::LeftButton);
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(m_dlg.isVisible());
-    EXPECT_EQ(m_dlg.m_interval, 0.5f);
-    EXPECT_EQ(m_dlg.m_from, 812.03f);   // the values shown, three decimals
-    EXPECT_EQ(m_dlg.m_to, 812.475f);
-    EXPECT_EQ(m_dlg.m_random, 0);
+    EXPECT_EQ(m_dlg.Settings().interval, 0.5f);
+    EXPECT_EQ(m_dlg.Settings().from, 812.03f);   // the values shown, three decimals
+    EXPECT_EQ(m_dlg.Settings().to, 812.475f);
+    EXPECT_FALSE(m_dlg.Settings().jitter);
 
     // The next showing keeps the box as it was left; "取消" changes no member.
     Show(0.5f, 100.0f, 101.0f);
@@ -74,8 +74,8 @@ TEST_F(GmSmoothDialog, ShowsTheRangeAndHandsBackWhatItShows)
     TypeInterval(QStringLiteral("2"));
     QTest::mouseClick(m_dlg.CancelButton(), Qt::LeftButton);
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
-    EXPECT_EQ(m_dlg.m_interval, 0.5f);
-    EXPECT_EQ(m_dlg.m_random, 0);
+    EXPECT_EQ(m_dlg.Settings().interval, 0.5f);
+    EXPECT_FALSE(m_dlg.Settings().jitter);
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
@@ -95,11 +95,11 @@ TEST_F(GmSmoothDialog, RefusesAnIntervalThatIsNoNumberOrNotAboveZero)
         ASSERT_FALSE(m_prompts->Boxes().empty());
         EXPECT_EQ(m_prompts->Boxes().back().request.text, c.text);
         EXPECT_TRUE(m_dlg.isVisible());  // the dialog stays open
-        EXPECT_EQ(m_dlg.m_interval, 0.1f);
+        EXPECT_EQ(m_dlg.Settings().interval, 0.1f);
     }
     EXPECT_EQ(m_prompts->Boxes().size(), 5u);
     TypeInterval(QStringLiteral("0.25"));
     QTest::mouseClick(m_dlg.OkButton(), Qt::LeftButton);
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(m_dlg.m_interval, 0.25f);
+    EXPECT_EQ(m_dlg.Settings().interval, 0.25f);
 }

@@ -2,7 +2,7 @@
 // the frame's Edit menu, and Ctrl+V that pastes into the editor as well as telling the table; then
 // paste through the real gamma and resistivity tables.
 
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/curve_pane.h"
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/tessaly_list_view.h"

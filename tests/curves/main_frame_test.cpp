@@ -1,7 +1,9 @@
 // The curve editor's frame: its panes' geometry in both layouts, the layout file, menu 128 and
 // its accelerators, the About box, and a start without the "Save" folder.
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "curves/frame/main_frame.h"
 #include "curves/frame/program_variables.h"
 #include "curves/tables/res_curve_list_view.h"

@@ -45,7 +45,7 @@ std::vector<ResRangeRow> Numbers(const std::vector<ResTableRow>& rows)
 
 // The settings as a run gets them: the depth range of the selected rows (all when none), through
 // the dialog's three-decimal texts.
-GammaInterpolationSettings SettingsFor(const std::vector<ResTableRow>& rows, const std::vector<bool>& selected,
+InterpolationSettings SettingsFor(const std::vector<ResTableRow>& rows, const std::vector<bool>& selected,
                                        float interval, bool jitter)
 {
     std::vector<std::string_view> depths;
@@ -54,7 +54,7 @@ GammaInterpolationSettings SettingsFor(const std::vector<ResTableRow>& rows, con
     std::unique_ptr<bool[]> flags(new bool[selected.size()]);
     std::copy(selected.begin(), selected.end(), flags.get());
     const InterpolationRange range = FindInterpolationRange(depths, std::span<const bool>(flags.get(), selected.size()));
-    GammaInterpolationSettings settings;
+    InterpolationSettings settings;
     settings.from = CellNumber(FixedText(static_cast<double>(range.from), 3));
     settings.to = CellNumber(FixedText(static_cast<double>(range.to), 3));
     settings.interval = interval;
@@ -197,7 +197,7 @@ TEST(ResInterpolation, Limits)
 namespace {
 
 // Every new row reads every anchor candidate's texts anew for every channel.
-std::vector<ResTableRow> LiteralInterpolation(const std::vector<ResTableRow>& rows, const GammaInterpolationSettings& settings,
+std::vector<ResTableRow> LiteralInterpolation(const std::vector<ResTableRow>& rows, const InterpolationSettings& settings,
                                               const ResChannelFlags& shown)
 {
     float from = settings.from, to = settings.to;
@@ -307,7 +307,7 @@ TEST(ResInterpolation, FastSearchesEqualTheLiteralScans)
         const std::vector<ResTableRow> rows = GeneratedTable(random, shown);
         const float interval = unit(random) < 0.3 ? std::array{0.01f, 0.1f, 0.5f, 1.0f, 2.0f}[static_cast<std::size_t>(unit(random) * 5)]
                                                   : static_cast<float>(0.01 + unit(random) * 1.99);
-        const GammaInterpolationSettings settings = SettingsFor(rows, {}, interval, unit(random) < 0.6);
+        const InterpolationSettings settings = SettingsFor(rows, {}, interval, unit(random) < 0.6);
         const ResInterpolation fast = InterpolateRes(Numbers(rows), settings, shown);
         if (fast.status == InterpolationStatus::NoDepth)
             continue;

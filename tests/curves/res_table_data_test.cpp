@@ -120,17 +120,17 @@ TEST_F(ResTableData, InterpolationResamplesTheSortedRangeShownAndHiddenChannels)
     EXPECT_EQ(Column(Ch(11)), Texts(6, "0.0"));
     EXPECT_EQ(Column(Ch(0)), Texts(6, ""));
     // Drawn after the box.
-    ASSERT_EQ(Table().m_plotRecords.size(), 6u);
-    EXPECT_EQ(Table().m_plotRecords[5].channels[10], 20.0f);
-    EXPECT_EQ(Table().m_interpInterval, 0.1f);
-    EXPECT_FALSE(Table().m_interpJitter);
+    ASSERT_EQ(Table().PlotRecords().size(), 6u);
+    EXPECT_EQ(Table().PlotRecords()[5].channels[10], 20.0f);
+    EXPECT_EQ(Table().Interpolation().interval, 0.1f);
+    EXPECT_FALSE(Table().Interpolation().jitter);
 
     // With jitter, a channel without values stays 0.0 (the rows just made hold 0.0: from there
     // it would be jittered).
     SetRows({Row(0, {{1, "812.47"}, {Ch(10), "20.0"}}), Row(1, {{1, "812.03"}, {Ch(10), "10.0"}})});
     Interpolate(QStringLiteral("0.1"), true);
     EXPECT_EQ(Column(Ch(11)), Texts(6, "0.0"));
-    EXPECT_TRUE(Table().m_interpJitter);
+    EXPECT_TRUE(Table().Interpolation().jitter);
 }
 
 TEST_F(ResTableData, InterpolationReplacesTheStretchFromTheFirstToTheLastSelectedRow)

@@ -6,6 +6,8 @@
 #include "curves/tracks/curve_option_dlg.h"
 #include "curves/tracks/curve_options.h"
 #include "curves/tables/res_selection_store.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "qt_wait.h"
@@ -126,7 +128,7 @@ TEST_F(ResTable, TornAndMissingLogs)
     EXPECT_EQ(Table().RowCount(), 0);
     EXPECT_TRUE(m_prompts->Boxes().empty());
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
-    EXPECT_TRUE(Table().m_plotRecords.empty());
+    EXPECT_TRUE(Table().PlotRecords().empty());
 }
 
 TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
@@ -145,11 +147,11 @@ TEST_F(ResTable, AnEditRedrawsAtOnceANonNumberAsZero)
     };
     edit(QStringLiteral("25"));
     EXPECT_EQ(Cell(1, Ch(10)), "25");
-    ASSERT_EQ(Table().m_plotRecords.size(), 2u);
-    EXPECT_EQ(Table().m_plotRecords[1].channels[10], 25.0f);
+    ASSERT_EQ(Table().PlotRecords().size(), 2u);
+    EXPECT_EQ(Table().PlotRecords()[1].channels[10], 25.0f);
     edit(QStringLiteral("abc"));
     EXPECT_EQ(Cell(1, Ch(10)), "abc");
-    EXPECT_EQ(Table().m_plotRecords[1].channels[10], 0.0f);
+    EXPECT_EQ(Table().PlotRecords()[1].channels[10], 0.0f);
 
     // Neither the row number, the state nor the time opens the editor.
     for (int column : {0, 58, 59}) {
@@ -184,14 +186,14 @@ TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)
 
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
     for (uintptr_t v : m_vectors)
-        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().m_plotRecords));
-    ASSERT_EQ(Table().m_plotRecords.size(), 100u);
+        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+    ASSERT_EQ(Table().PlotRecords().size(), 100u);
     ResDepthRecord expected;
     expected.depth = 500.1f;
     expected.channels[10] = 25.0f;
-    EXPECT_EQ(Table().m_plotRecords[1], expected);
-    EXPECT_EQ(Table().m_plotRecords[2].tvd, 480.5f);
-    EXPECT_EQ(Table().m_plotRecords[2].depth, 500.3f);
+    EXPECT_EQ(Table().PlotRecords()[1], expected);
+    EXPECT_EQ(Table().PlotRecords()[2].tvd, 480.5f);
+    EXPECT_EQ(Table().PlotRecords()[2].depth, 500.3f);
 
     // The track paints the curve from the table's vector.
     QApplication::processEvents();
@@ -205,7 +207,7 @@ TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)
     // An empty table sends an empty vector.
     Table().Model().Clear();
     Menu(-1, -1, CResCurveListView::kIdDrawCurves);
-    EXPECT_TRUE(Table().m_plotRecords.empty());
+    EXPECT_TRUE(Table().PlotRecords().empty());
     EXPECT_EQ(m_order.size(), 8u);
 }
 

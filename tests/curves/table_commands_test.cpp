@@ -6,7 +6,8 @@
 #include "curves/tables/depth_modify_dlg.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/tessaly_list_view.h"
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "platform/prompts.h"
 #include "res_table_fixture.h"
 #include "shared/field_texts.h"
@@ -140,8 +141,8 @@ TYPED_TEST(TableCommands, SortByDepthKeepsEqualDepthsInOrder)
     EXPECT_EQ(this->Table().SelectedRows(), (std::vector<int>{4}));
     EXPECT_EQ(this->m_draws, TypeParam::kPanesDrawnPerRowCommand);
     if constexpr (TypeParam::kPanesDrawnPerRowCommand > 0) {
-        ASSERT_FALSE(this->Table().m_plotRecords.empty());
-        EXPECT_EQ(this->Table().m_plotRecords[0].depth, 1.0f);
+        ASSERT_FALSE(this->Table().PlotRecords().empty());
+        EXPECT_EQ(this->Table().PlotRecords()[0].depth, 1.0f);
     }
 }
 
@@ -170,7 +171,7 @@ TYPED_TEST(TableCommands, DeleteAsksThenRemovesTheSelectedRowsAndRenumbers)
     EXPECT_EQ(this->Column(0), (Texts{"0", "1"}));
     EXPECT_EQ(this->m_draws, 2 * TypeParam::kPanesDrawnPerRowCommand);
     if constexpr (TypeParam::kPanesDrawnPerRowCommand > 0) {
-        EXPECT_EQ(this->Table().m_plotRecords.size(), 2u);
+        EXPECT_EQ(this->Table().PlotRecords().size(), 2u);
     }
     // The log stays as it was.
     EXPECT_EQ(testenv::ReadFileBytes(TypeParam::kLog), before);

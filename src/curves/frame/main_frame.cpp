@@ -1,7 +1,9 @@
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
+#include "curves/tracks/depth_track.h"
+#include "curves/tracks/title_view.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
@@ -154,6 +156,14 @@ void CMainFrame::OnResLayout()
     m_displayType = curves::DisplayTypeResistivity;
     RecalcPaneLayout();
     m_pTopRightView->update();
+}
+
+void CMainFrame::SetYAxis(int32_t yAxis)
+{
+    for (CDepthTrack* track : std::initializer_list<CDepthTrack*>{m_pTrack1, m_pTrack2, m_pTrack3})
+        track->SetYAxis(yAxis);
+    if (m_pGmTable)
+        m_pGmTable->OnDrawCurves();
 }
 
 void CMainFrame::ShowStartupWarnings()

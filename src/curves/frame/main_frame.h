@@ -89,6 +89,8 @@ public:
     void SetClock(std::function<platform::OleDateTime()> clock) { m_clock = std::move(clock); }
     // F6 / Shift+F6: the focus to the next or previous pane.
     void OnNextPane(bool forward);
+    // The depth axis of the gamma curves on all three tracks (0 MD, 1 TVD), then a draw.
+    void SetYAxis(int32_t yAxis);
 
     int32_t DisplayType() const { return m_displayType; }
     const curves::CurveOptions& CurveOptions() const { return m_curveOptions; }

@@ -2,7 +2,7 @@
 // turned into actions, and the commands that only route to a pane.
 #include "curves/frame/main_frame.h"
 
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
 #include "curves/frame/tessaly_about_dlg.h"
 #include "shared/list_cell.h"
 

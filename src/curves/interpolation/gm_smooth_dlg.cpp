@@ -87,6 +87,19 @@ QLineEdit* CGmSmoothDlg::Edit(int id) const
     }
 }
 
+std::optional<curves::InterpolationSettings> CGmSmoothDlg::Ask(float interval, float from, float to)
+{
+    OnInitDialog(interval, from, to);
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Settings();
+}
+
+curves::InterpolationSettings CGmSmoothDlg::Settings() const
+{
+    return {m_from, m_to, m_interval, m_random != 0};
+}
+
 bool CGmSmoothDlg::OnInitDialog(float interval, float from, float to)
 {
     m_intervalEdit->setText(ThreeDecimals(interval));

@@ -4,9 +4,12 @@
 // box "随机数" switches the jitter. A long-lived member of its table: the values and the box keep
 // what the last "确定" left. Controls carry their ids as object names ("id1002").
 
+#include "curves/interpolation/interpolation_plan.h"
+
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -25,6 +28,12 @@ public:
 
     explicit CGmSmoothDlg(QWidget* parent = nullptr);
 
+    // Shows the table's interval and the stretch's depths and runs the dialog modally: on "确定"
+    // the values then shown, on "取消" nothing.
+    std::optional<curves::InterpolationSettings> Ask(float interval, float from, float to);
+    // The values the last "确定" handed back (the start values before one).
+    curves::InterpolationSettings Settings() const;
+
     // Writes "%0.3f" of the owning table's interval, start and end depth into the edits and sets
     // the box from m_random. Called before every showing.
     bool OnInitDialog(float interval, float from, float to);
@@ -37,13 +46,12 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
 
+private:
     // The values handed back on "确定": those the edits show.
     float m_from = 0.0f;
     float m_to = 0.0f;
     float m_interval = 0.1f;
     int32_t m_random = 1;
-
-private:
     QLineEdit* m_fromEdit = nullptr;
     QLineEdit* m_toEdit = nullptr;
     QLineEdit* m_intervalEdit = nullptr;

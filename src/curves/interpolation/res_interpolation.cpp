@@ -28,7 +28,7 @@ bool Filled(const ResRangeRow& row, std::size_t channel)
 
 }  // namespace
 
-ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaInterpolationSettings& settings,
+ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const InterpolationSettings& settings,
                                 const ResChannelFlags& shown)
 {
     ResInterpolation result;

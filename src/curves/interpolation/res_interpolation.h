@@ -3,10 +3,11 @@
 // shown channel, and every hidden channel that has a value in the stretch, is sampled at every
 // interval step between the start and the end depth from the nearest filled cells around the step,
 // and the values may get a small integer jitter. The snapping of the bounds, the sample count,
-// the range of the selection and the generator are the gamma interpolation's.
+// the range of the selection and the generator are both tables' (interpolation_plan.h).
 
 #include "curves/tables/cell_number.h"
-#include "curves/interpolation/gamma_interpolation.h"
+#include "curves/interpolation/interpolation_plan.h"
+#include "curves/tables/fixed_text_number.h"
 #include "curves/tables/res_table_logic.h"
 
 #include <array>
@@ -47,7 +48,7 @@ struct ResInterpolation {
 // one depth), else the one anchor's value, else 0. An anchor with an MD below 0 is not taken.
 // With jitter, a value taken from some row gets JitterOffset(TruncatedSeed(value * 3 + m)) added
 // unless that makes it 0 or less.
-ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const GammaInterpolationSettings& settings,
+ResInterpolation InterpolateRes(std::span<const ResRangeRow> range, const InterpolationSettings& settings,
                                 const ResChannelFlags& shown);
 
 // The texts of new row j placed at table row rowIndex: column 0 "%d" of rowIndex, column 1

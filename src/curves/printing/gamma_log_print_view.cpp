@@ -1,6 +1,6 @@
 // The top-right view: the current layout's name on screen, and the printed gamma log. The page
 // is laid out by curves/gamma_log_print.h; this side only measures texts and paints.
-#include "curves/tracks/curve_views.h"
+#include "curves/printing/gamma_log_print_view.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/frame/program_variables.h"

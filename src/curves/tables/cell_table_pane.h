@@ -5,7 +5,7 @@
 // the context menu), and the context menu's commands by id.
 
 #include "curves/tables/cell_table_model.h"
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/curve_pane.h"
 
 #include <QPoint>
 

@@ -73,6 +73,18 @@ CDepthModifyDlg::CDepthModifyDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
+std::optional<curves::Correction> CDepthModifyDlg::Ask()
+{
+    m_depthOffset = 0.0f;
+    m_valueFactor = 1.0f;
+    if (DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    curves::Correction correction;
+    correction.depthOffset = m_depthOffset;
+    correction.valueFactor = m_valueFactor;
+    return correction;
+}
+
 int CDepthModifyDlg::DoModal()
 {
     UpdateData(false);

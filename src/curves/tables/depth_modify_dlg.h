@@ -3,7 +3,11 @@
 // Both fields must be numbers from 0 to the largest float; other input is refused and the
 // dialog stays open.
 
+#include "curves/tables/gamma_table_logic.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -20,6 +24,9 @@ public:
 
     explicit CDepthModifyDlg(QWidget* parent = nullptr);
 
+    // Runs the dialog from an offset of 0 and a factor of 1: on "确定" the checked offset and
+    // factor (the caller adds the menu column), on "取消" nothing.
+    std::optional<curves::Correction> Ask();
     // Shows the members in the fields and runs the dialog modally.
     int DoModal();
     // Members to the fields (false) or checked fields to the members (true; false when refused).
@@ -31,10 +38,9 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
 
+private:
     float m_depthOffset = 0.0f;
     float m_valueFactor = 1.0f;
-
-private:
     QLineEdit* m_offsetEdit = nullptr;
     QLineEdit* m_factorEdit = nullptr;
     QPushButton* m_ok = nullptr;

@@ -7,6 +7,7 @@
 
 #include "curves/tables/cell_table_pane.h"
 #include "curves/interpolation/interpolation_log.h"
+#include "curves/interpolation/interpolation_plan.h"
 #include "curves/tables/res_table_logic.h"
 #include "shared/res_depth_record.h"
 
@@ -113,12 +114,11 @@ public:
     CGmSmoothDlg& InterpolationDialog() { return *m_smoothDlg; }
 
     // The plot vector of the last draw: the tracks read it by address when they paint.
-    std::vector<ResDepthRecord> m_plotRecords;
+    const std::vector<ResDepthRecord>& PlotRecords() const { return m_plotRecords; }
+    void SetPlotRecords(std::vector<ResDepthRecord> records) { m_plotRecords = std::move(records); }
     // "RES插值" settings, kept between runs: interval, start and end MD (m), jitter.
-    float m_interpInterval = 0.1f;
-    float m_interpFrom = 0.0f;
-    float m_interpTo = 1.0f;
-    bool m_interpJitter = false;
+    curves::InterpolationSettings Interpolation() const;
+    void SetInterpolation(const curves::InterpolationSettings& settings);
 
 protected:
     // An edit is drawn at once.
@@ -141,6 +141,11 @@ private:
     // "Save/resDepth_cz.log" as of the last load or save: what the main program appended since is
     // kept by the next save.
     curves::InterpolationLogState m_logState;
+    std::vector<ResDepthRecord> m_plotRecords;
+    float m_interpInterval = 0.1f;
+    float m_interpFrom = 0.0f;
+    float m_interpTo = 1.0f;
+    bool m_interpJitter = false;
 };
 
 }  // namespace tessaly

@@ -102,6 +102,19 @@ void CResCurveListView::OnFillGaps()
     }
 }
 
+curves::InterpolationSettings CResCurveListView::Interpolation() const
+{
+    return {m_interpFrom, m_interpTo, m_interpInterval, m_interpJitter};
+}
+
+void CResCurveListView::SetInterpolation(const curves::InterpolationSettings& settings)
+{
+    m_interpFrom = settings.from;
+    m_interpTo = settings.to;
+    m_interpInterval = settings.interval;
+    m_interpJitter = settings.jitter;
+}
+
 void CResCurveListView::OnResInterpolate()
 {
     CommitOpenEdit();
@@ -127,14 +140,12 @@ void CResCurveListView::OnResInterpolate()
     m_interpFrom = range.from;
     m_interpTo = range.to;
 
-    m_smoothDlg->OnInitDialog(m_interpInterval, m_interpFrom, m_interpTo);
-    if (m_smoothDlg->exec() != QDialog::Accepted)
+    const std::optional<curves::InterpolationSettings> asked =
+        m_smoothDlg->Ask(m_interpInterval, m_interpFrom, m_interpTo);
+    if (!asked)
         return;
-    curves::GammaInterpolationSettings settings;
-    settings.from = m_interpFrom = m_smoothDlg->m_from;
-    settings.to = m_interpTo = m_smoothDlg->m_to;
-    settings.interval = m_interpInterval = m_smoothDlg->m_interval;
-    settings.jitter = m_interpJitter = m_smoothDlg->m_random != 0;
+    const curves::InterpolationSettings settings = *asked;
+    SetInterpolation(settings);
 
     std::vector<curves::ResRangeRow> rangeRows;
     rangeRows.reserve(range.last - range.first + 1);

@@ -4,8 +4,6 @@
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 
-#include <QDialog>
-
 #include <optional>
 
 namespace tessaly {
@@ -47,15 +45,11 @@ bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const cur
 void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
                          bool (*scales)(int column))
 {
-    dialog.m_depthOffset = 0.0f;
-    dialog.m_valueFactor = 1.0f;
-    if (dialog.DoModal() != QDialog::Accepted)
+    std::optional<curves::Correction> correction = dialog.Ask();
+    if (!correction)
         return;
-    curves::Correction correction;
-    correction.depthOffset = dialog.m_depthOffset;
-    correction.valueFactor = dialog.m_valueFactor;
-    correction.menuColumn = menuColumn;
-    if (!CorrectRows(model, rows, correction, scales(menuColumn)))
+    correction->menuColumn = menuColumn;
+    if (!CorrectRows(model, rows, *correction, scales(menuColumn)))
         platform::MessageBox("修正结果超出范围", {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 

@@ -113,16 +113,14 @@ public:
     CGmSmoothDlg& SmoothDialog() { return *m_smoothDlg; }
 
     // The plot records of the last draw: the tracks read them by address when they paint.
-    std::vector<GmPlotRecord> m_plotRecords;
+    const std::vector<GmPlotRecord>& PlotRecords() const { return m_plotRecords; }
+    void SetPlotRecords(std::vector<GmPlotRecord> records) { m_plotRecords = std::move(records); }
     // Gamma full scale of the plots: -1 automatic, else 100, 200, 300, 500, 800 or 1000 API.
-    int32_t m_gammaRange = -1;
-    // Interpolation interval, start and end MD (m), and its jitter switch.
-    float m_interpInterval = 0.1f;
-    float m_interpFrom = 0.0f;
-    float m_interpTo = 1.0f;
-    uint8_t m_interpJitter = 0;
-    // "Save/gmdepth_cz.log" as of the table's last loading of a gamma log or saving of that log.
-    curves::GammaLogState m_czState;
+    int32_t GammaRange() const { return m_gammaRange; }
+    void SetGammaRange(int32_t range) { m_gammaRange = range; }
+    // The interpolation's interval, start and end MD (m) and jitter, kept between runs.
+    curves::InterpolationSettings Interpolation() const;
+    void SetInterpolation(const curves::InterpolationSettings& settings);
 
 private:
     void CreateMenu();
@@ -135,6 +133,15 @@ private:
     CDepthModifyDlg* m_modifyDlg = nullptr;
     CTraceDlg* m_traceDlg = nullptr;
     CGmSmoothDlg* m_smoothDlg = nullptr;
+
+    std::vector<GmPlotRecord> m_plotRecords;
+    int32_t m_gammaRange = -1;
+    float m_interpInterval = 0.1f;
+    float m_interpFrom = 0.0f;
+    float m_interpTo = 1.0f;
+    uint8_t m_interpJitter = 0;
+    // "Save/gmdepth_cz.log" as of the table's last loading of a gamma log or saving of that log.
+    curves::GammaLogState m_czState;
 };
 
 }  // namespace tessaly

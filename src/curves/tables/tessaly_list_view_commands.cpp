@@ -6,6 +6,7 @@
 #include "curves/tables/table_commands.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "curves/tables/trace_dlg.h"
+#include "curves/tracks/depth_track.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
@@ -75,7 +76,7 @@ void CTessalyListView::BuildPlotRecords(int depthColumn, std::vector<GmPlotRecor
 void CTessalyListView::OnDrawCurves()
 {
     CMainFrame* frame = ParentFrame(this);
-    const bool tvd = frame && frame->Track1() && frame->Track1()->m_yAxis == 1;
+    const bool tvd = frame && frame->Track1() && frame->Track1()->YAxis() == 1;
     BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
     if (frame)
         frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
@@ -83,7 +84,7 @@ void CTessalyListView::OnDrawCurves()
 
 void CTessalyListView::OnRange(int32_t range)
 {
-    m_gammaRange = range;
+    SetGammaRange(range);
     OnDrawCurves();
 }
 

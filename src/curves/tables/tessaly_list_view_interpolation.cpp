@@ -41,6 +41,19 @@ private:
 
 }  // namespace
 
+curves::InterpolationSettings CTessalyListView::Interpolation() const
+{
+    return {m_interpFrom, m_interpTo, m_interpInterval, m_interpJitter != 0};
+}
+
+void CTessalyListView::SetInterpolation(const curves::InterpolationSettings& settings)
+{
+    m_interpFrom = settings.from;
+    m_interpTo = settings.to;
+    m_interpInterval = settings.interval;
+    m_interpJitter = settings.jitter ? 1 : 0;
+}
+
 void CTessalyListView::OnGmInterpolate()
 {
     CommitOpenEdit();
@@ -70,11 +83,12 @@ void CTessalyListView::OnGmInterpolate()
     m_interpFrom = range.from;
     m_interpTo = range.to;
 
-    m_smoothDlg->OnInitDialog(m_interpInterval, m_interpFrom, m_interpTo);
-    if (m_smoothDlg->exec() != QDialog::Accepted)
+    const std::optional<curves::InterpolationSettings> asked =
+        m_smoothDlg->Ask(m_interpInterval, m_interpFrom, m_interpTo);
+    if (!asked)
         return;
-    m_interpInterval = m_smoothDlg->m_interval;
-    m_interpJitter = m_smoothDlg->m_random != 0 ? 1 : 0;
+    m_interpInterval = asked->interval;
+    m_interpJitter = asked->jitter ? 1 : 0;
 
     // The cells of the stretch, held while the interpolation reads them.
     const std::size_t count = range.last - range.first + 1;
@@ -89,8 +103,7 @@ void CTessalyListView::OnGmInterpolate()
             stretch[i].gamma[c] = gammas[i][c];
         }
     }
-    const curves::GammaInterpolationSettings settings{m_smoothDlg->m_from, m_smoothDlg->m_to, m_interpInterval,
-                                                      m_interpJitter != 0};
+    const curves::InterpolationSettings settings{asked->from, asked->to, m_interpInterval, m_interpJitter != 0};
     curves::GammaInterpolation result = curves::InterpolateGamma(stretch, settings);
     switch (result.status) {
     case curves::InterpolationStatus::Done: break;

@@ -1,7 +1,7 @@
 #include "curves/tracks/curve_option_dlg.h"
 
 #include "curves/tracks/colour_picker_cb.h"
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/curve_pane.h"
 #include "curves/frame/main_frame.h"
 #include "platform/prompts.h"
 

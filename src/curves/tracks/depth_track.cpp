@@ -1,5 +1,5 @@
 // The depth tracks' data messages, scrolling and context menu 327.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/depth_track.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/frame/menu_bitmaps.h"
@@ -108,7 +108,7 @@ intptr_t CDepthTrack::OnGmDataReady(const platform::Message& m)
     viewport()->update();
     const auto* records = reinterpret_cast<const std::vector<GmPlotRecord>*>(m.wParam);
     CMainFrame* frame = ParentFrame(this);
-    const int32_t range = frame && frame->GmTable() ? frame->GmTable()->m_gammaRange : -1;
+    const int32_t range = frame && frame->GmTable() ? frame->GmTable()->GammaRange() : -1;
     curves::TrackRanges r = Ranges();
     if (!records || !curves::ApplyGammaData(r, *records, range))
         return 0;
@@ -191,26 +191,22 @@ void CDepthTrack::OnDrawCurves()
         frame->GmTable()->OnDrawCurves();
 }
 
-void CDepthTrack::SetYAxis(int32_t yAxis)
+void CDepthTrack::ChooseYAxis(int32_t yAxis)
 {
-    CMainFrame* frame = ParentFrame(this);
-    if (!frame) {
-        m_yAxis = yAxis;
-        return;
-    }
-    for (CDepthTrack* track : std::initializer_list<CDepthTrack*>{frame->Track1(), frame->Track2(), frame->Track3()})
-        track->m_yAxis = yAxis;
-    OnDrawCurves();
+    if (CMainFrame* frame = ParentFrame(this))
+        frame->SetYAxis(yAxis);
+    else
+        SetYAxis(yAxis);
 }
 
 void CDepthTrack::OnYAxisMd()
 {
-    SetYAxis(0);
+    ChooseYAxis(0);
 }
 
 void CDepthTrack::OnYAxisTvd()
 {
-    SetYAxis(1);
+    ChooseYAxis(1);
 }
 
 void CDepthTrack::OnPrintInfoSettings()

@@ -1,6 +1,6 @@
 // The depth tracks' drawing: frame, grid, depth labels and curves of the exposed part of the
 // content, straight onto the widget's back buffer, without antialiasing.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/depth_track.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"
@@ -136,9 +136,9 @@ void CDepthTrack::DrawFrameAndGrid(QPainter& painter, const QRect& exposed, cons
 void CDepthTrack::DrawGammaCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g)
 {
     const CMainFrame* frame = ParentFrame(this);
-    if (!frame || !frame->GmTable() || frame->GmTable()->m_plotRecords.empty())
+    if (!frame || !frame->GmTable() || frame->GmTable()->PlotRecords().empty())
         return;
-    const std::vector<GmPlotRecord>& records = frame->GmTable()->m_plotRecords;
+    const std::vector<GmPlotRecord>& records = frame->GmTable()->PlotRecords();
     const curves::TrackRanges r = Ranges();
     const std::span<const GmPlotRecord> all(records);
     const double top = exposed.top() - 3.0;
@@ -165,9 +165,9 @@ void CDepthTrack::DrawGammaCurves(QPainter& painter, const QRect& exposed, const
 void CDepthTrack::DrawResCurves(QPainter& painter, const QRect& exposed, const curves::TrackGeometry& g)
 {
     const CMainFrame* frame = ParentFrame(this);
-    if (!frame || !frame->ResTable() || frame->ResTable()->m_plotRecords.empty())
+    if (!frame || !frame->ResTable() || frame->ResTable()->PlotRecords().empty())
         return;
-    const std::vector<ResDepthRecord>& records = frame->ResTable()->m_plotRecords;
+    const std::vector<ResDepthRecord>& records = frame->ResTable()->PlotRecords();
     const curves::CurveOptions& options = frame->CurveOptions();
     const curves::TrackRanges r = Ranges();
     const std::span<const ResDepthRecord> all(records);

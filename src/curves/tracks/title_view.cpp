@@ -1,8 +1,9 @@
 // The title strip: the curves' names, colours and ranges above each track, and the depth axis.
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/title_view.h"
 
 #include "curves/frame/main_frame.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "curves/tracks/depth_track.h"
 #include "shared/message_ids.h"
 
 #include <QPaintEvent>
@@ -48,7 +49,7 @@ intptr_t TitleView::OnGmDataReady(const platform::Message& m)
     update();
     const auto* records = reinterpret_cast<const std::vector<GmPlotRecord>*>(m.wParam);
     const CMainFrame* frame = ParentFrame(this);
-    const int32_t range = frame && frame->GmTable() ? frame->GmTable()->m_gammaRange : -1;
+    const int32_t range = frame && frame->GmTable() ? frame->GmTable()->GammaRange() : -1;
     curves::TrackRanges r;
     if (!records || !curves::ApplyGammaData(r, *records, range))
         return 0;
@@ -91,7 +92,7 @@ namespace {
 bool TvdShown(const QWidget* strip)
 {
     const CMainFrame* frame = ParentFrame(strip);
-    return frame && frame->Track1() && frame->Track1()->m_yAxis;
+    return frame && frame->Track1() && frame->Track1()->YAxis();
 }
 
 }  // namespace

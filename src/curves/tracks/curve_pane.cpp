@@ -1,4 +1,4 @@
-#include "curves/tracks/curve_views.h"
+#include "curves/tracks/curve_pane.h"
 
 #include "curves/tracks/curve_option_dlg.h"
 #include "curves/frame/main_frame.h"
