@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -363,6 +364,30 @@ TEST(XlsxReader, FixedDecimalFormatsAndNumberTexts)
     };
     for (const auto& n : numbers)
         EXPECT_EQ(FormatXlsxNumber(n.value, n.decimals), n.text) << n.text;
+}
+
+// A fixed-decimals number prints as to_chars prints it: ties and values just off them, negative
+// values that round to zero, large and tiny ones, and a sweep of values near what tables hold.
+TEST(XlsxReader, FixedDecimalNumbersPrintAsToCharsPrintsThem)
+{
+    const auto expected = [](double value, int decimals) {
+        char buffer[512];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+        return std::string(buffer, result.ptr);
+    };
+    const double values[] = {0.0,   -0.0,   0.125, 0.375,  2.5,   -2.5,    0.005, -0.001, 1.005,  0.045,
+                             999.995, 1e-300, 1e14, 1e15,  1e16,  -1e20,   0x1p50, 123456789.0, 1000.1, 0.1};
+    for (const double value : values)
+        for (int decimals = 0; decimals <= 17; ++decimals)
+            EXPECT_EQ(FormatXlsxNumber(value, decimals), expected(value, decimals)) << value << " " << decimals;
+    uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int decimals = static_cast<int>((state >> 60) % 16);
+        const double tenths = static_cast<double>(static_cast<int64_t>(state >> 33) - (int64_t{1} << 30)) / 10.0;
+        const double value = i % 2 ? tenths : static_cast<double>(static_cast<float>(tenths / 100.0));
+        ASSERT_EQ(FormatXlsxNumber(value, decimals), expected(value, decimals)) << value << " " << decimals;
+    }
 }
 
 }  // namespace
