@@ -113,7 +113,8 @@ BENCHMARK(BM_ExportGammaWorkbook)
 
 // The import into an emptied table (only rows the import brings back count), with the bare expat
 // reader of the same file in the same iteration: peer_cpu_ms and ratio (CPU time). mem_ratio: the peak resident
-// set's growth over the import against the heap the imported table holds.
+// set's growth over the import (peak_growth_MB, taken before the peer runs) against the heap the
+// imported table holds (table_MB).
 void BM_ImportGammaWorkbook(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
@@ -124,7 +125,8 @@ void BM_ImportGammaWorkbook(benchmark::State& state)
         frame.GmTable()->OnExportExcel();
     }
     peers::Timings timings;
-    double memRatio = 0.0;
+    double peakGrowth = 0.0;
+    double tableBytes = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         frame.GmTable()->Model().Clear();
@@ -132,11 +134,17 @@ void BM_ImportGammaWorkbook(benchmark::State& state)
         const double rss = peers::StatusBytes("VmRSS");
         const double heap = peers::HeapBytes();
         state.ResumeTiming();
+        // The peak is taken before the peer runs: its rows would count on top of the table's.
         const bool imported = peers::StepBesidePeer(
-            state, timings, [&] { return benchsupport::ImportGivesRows(*frame.GmTable(), rows); },
+            state, timings,
+            [&] {
+                const bool gave = benchsupport::ImportGivesRows(*frame.GmTable(), rows);
+                peakGrowth = peers::StatusBytes("VmHWM") - rss;
+                tableBytes = peers::HeapBytes() - heap;
+                return gave;
+            },
             [&] { return peers::Import(WorkbookPath(rows).c_str()).size() == rows + 1; },
             "the import did not give every row back");
-        memRatio = (peers::StatusBytes("VmHWM") - rss) / std::max(1.0, peers::HeapBytes() - heap);
         if (!imported)
             break;
     }
@@ -146,7 +154,9 @@ void BM_ImportGammaWorkbook(benchmark::State& state)
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
     peers::ReportPeer(state, timings);
-    state.counters["mem_ratio"] = memRatio;
+    state.counters["mem_ratio"] = peakGrowth / std::max(1.0, tableBytes);
+    state.counters["peak_growth_MB"] = peakGrowth / 1048576.0;
+    state.counters["table_MB"] = tableBytes / 1048576.0;
 }
 BENCHMARK(BM_ImportGammaWorkbook)
     ->Arg(1000)

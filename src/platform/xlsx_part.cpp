@@ -127,14 +127,15 @@ bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std
     return true;
 }
 
-bool AddString(ReadState& state, XmlPart& part, XlsxWorkbook& book, const std::string& raw)
+bool CheckString(ReadState& state, XmlPart& part, std::string& text)
 {
-    std::string text = DecodeEscapes(raw);
+    if (text.find("_x") != std::string::npos)
+        text = DecodeEscapes(text);
     if (Utf16Units(text) > state.limits.maxStringLength)
         return part.Fail("a text longer than " + std::to_string(state.limits.maxStringLength) + " characters");
-    if (book.strings.size() >= state.limits.maxStrings)
+    if (state.strings >= state.limits.maxStrings)
         return part.Fail("more than " + std::to_string(state.limits.maxStrings) + " strings");
-    book.strings.push_back(std::move(text));
+    ++state.strings;
     return true;
 }
 
@@ -146,6 +147,24 @@ std::optional<std::string_view> Attributes::Get(std::string_view name, bool qual
             return std::string_view(pair[1]);
     }
     return std::nullopt;
+}
+
+Attributes::OfCell Attributes::Cell() const
+{
+    // A qualified name holds the namespace separator, so a one-letter name is a plain one.
+    OfCell found;
+    for (const char** pair = m_pairs; pair && *pair; pair += 2) {
+        const char* name = pair[0];
+        if (name[0] == '\0' || name[1] != '\0')
+            continue;
+        if (name[0] == 'r')
+            found.r = pair[1];
+        else if (name[0] == 's')
+            found.s = pair[1];
+        else if (name[0] == 't')
+            found.t = pair[1];
+    }
+    return found;
 }
 
 bool ParseUint(std::string_view text, uint64_t& value)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct ReadState {
     zip* archive = nullptr;
     uint64_t totalBytes = 0;
     std::size_t cells = 0;
+    std::size_t strings = 0;  // shared and inline, kept or not
     std::string error;
 
     bool Fail(std::string text)
@@ -40,6 +42,13 @@ class Attributes {
 public:
     explicit Attributes(const char** pairs) : m_pairs(pairs) {}
     std::optional<std::string_view> Get(std::string_view name, bool qualified = false) const;
+
+    // The plain attributes r, s and t of a row or cell, found in one pass: they come in every
+    // cell, and looking each up on its own tripled the work.
+    struct OfCell {
+        std::optional<std::string_view> r, s, t;
+    };
+    OfCell Cell() const;
 
 private:
     const char** m_pairs;
@@ -59,8 +68,9 @@ std::string DecodeEscapes(const std::string& text);
 // Character data of one value, capped as it grows: room for "_xHHHH_" escapes, seven characters
 // each, decoded later.
 bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std::size_t& units, std::string_view text);
-// A string of the workbook, escapes decoded, within the length and count limits.
-bool AddString(ReadState& state, XmlPart& part, XlsxWorkbook& book, const std::string& raw);
+// A string of the workbook, its escapes decoded in place, checked against the length and count
+// limits and counted.
+bool CheckString(ReadState& state, XmlPart& part, std::string& text);
 std::string_view Trimmed(std::string_view text);
 
 class XmlPart {
@@ -153,8 +163,21 @@ private:
     int m_skipDepth = -1;
 };
 
-// The cells of one worksheet part into sheet.
-bool ReadSheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
-                   const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet);
+// Where the rows of a worksheet part go as they are read: into the workbook, to a caller's row
+// by row, or nowhere when the part is only checked.
+class SheetRows {
+public:
+    virtual ~SheetRows() = default;
+    // Keeps the inline text of a cell of the row being read (checked; it may be moved from) and
+    // gives the index the cell refers to it by.
+    virtual uint32_t KeepText(std::string& text) = 0;
+    // The cells of one row, ascending columns, never empty; rows in ascending order.
+    virtual void Row(uint32_t index, std::span<const XlsxCell> cells) = 0;
+};
+
+// The cells of one worksheet part, read with `sharedCount` shared strings and the styles'
+// decimals, into rows.
+bool ReadSheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+                   const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows);
 
 }  // namespace platform::xlsx

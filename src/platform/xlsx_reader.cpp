@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <system_error>
 
 namespace platform {
 namespace {
 
-using xlsx::AddString;
+using xlsx::CheckString;
 using xlsx::Attributes;
 using xlsx::ParseNumber;
 using xlsx::ParseUint;
@@ -139,7 +140,10 @@ protected:
         if (!m_inItem || !m_text.End())
             return true;
         m_inItem = false;
-        return AddString(m_state, *this, m_book, m_text.text);
+        if (!CheckString(m_state, *this, m_text.text))
+            return false;
+        m_book.strings.push_back(std::move(m_text.text));
+        return true;
     }
     bool OnText(std::string_view text) override
     {
@@ -250,61 +254,136 @@ private:
     std::vector<SheetEntry>& m_sheets;
 };
 
-std::optional<XlsxWorkbook> ReadArchive(ReadState& state)
+// The rows of a sheet kept in the workbook, its inline texts among the workbook's strings.
+class KeptRows : public xlsx::SheetRows {
+public:
+    KeptRows(XlsxWorkbook& book, XlsxSheet& sheet) : m_book(book), m_sheet(sheet) {}
+    uint32_t KeepText(std::string& text) override
+    {
+        m_book.strings.push_back(std::move(text));
+        return static_cast<uint32_t>(m_book.strings.size() - 1);
+    }
+    void Row(uint32_t index, std::span<const XlsxCell> cells) override
+    {
+        m_sheet.rows.push_back(XlsxRow{index, std::vector<XlsxCell>(cells.begin(), cells.end())});
+    }
+
+private:
+    XlsxWorkbook& m_book;
+    XlsxSheet& m_sheet;
+};
+
+// The rows of a sheet that is read only to know that it reads.
+class CheckedRows : public xlsx::SheetRows {
+public:
+    uint32_t KeepText(std::string&) override { return 0; }
+    void Row(uint32_t, std::span<const XlsxCell>) override {}
+};
+
+// The rows of the streamed sheet, handed on as they come: a shared text is seen in the workbook's
+// strings, an inline one in the row's own texts, whose room the next rows reuse.
+class StreamedRows : public xlsx::SheetRows {
+public:
+    StreamedRows(const std::vector<std::string>& shared, XlsxRowSink& sink) : m_shared(shared), m_sink(sink) {}
+    uint32_t KeepText(std::string& text) override
+    {
+        if (m_used == m_texts.size())
+            m_texts.emplace_back();
+        std::swap(m_texts[m_used], text);
+        return static_cast<uint32_t>(m_shared.size() + m_used++);
+    }
+    void Row(uint32_t index, std::span<const XlsxCell> cells) override
+    {
+        m_views.clear();
+        for (const XlsxCell& cell : cells) {
+            XlsxCellView view{cell.column, cell.kind, cell.decimals, cell.number, {}};
+            if (cell.kind == XlsxCellKind::Text)
+                view.text = cell.text < m_shared.size() ? m_shared[cell.text] : m_texts[cell.text - m_shared.size()];
+            m_views.push_back(view);
+        }
+        m_used = 0;
+        m_sink.Row(index, m_views);
+    }
+
+private:
+    const std::vector<std::string>& m_shared;
+    XlsxRowSink& m_sink;
+    std::vector<std::string> m_texts;
+    std::size_t m_used = 0;
+    std::vector<XlsxCellView> m_views;
+};
+
+// The sheet a read hands to a sink row by row; without one every sheet is kept in the workbook.
+struct StreamedSheet {
+    std::string_view name;
+    XlsxRowSink& sink;
+    bool found = false;
+};
+
+bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
 {
     const zip_int64_t entries = zip_get_num_entries(state.archive, 0);
-    if (entries < 0 || entries > state.limits.maxEntries) {
-        state.Fail("the archive holds more than " + std::to_string(state.limits.maxEntries) + " entries");
-        return std::nullopt;
-    }
+    if (entries < 0 || entries > state.limits.maxEntries)
+        return state.Fail("the archive holds more than " + std::to_string(state.limits.maxEntries) + " entries");
 
     std::string workbookPart = "xl/workbook.xml";
     Relationships packageRels;
     bool missing = false;
     if (!ReadRelationships(state, "", packageRels, &missing))
-        return std::nullopt;
+        return false;
     for (const auto& [id, rel] : packageRels)
         if (EndsWith(rel.type, "/officeDocument"))
             workbookPart = rel.target;
 
     std::vector<SheetEntry> entriesOfBook;
     if (!WorkbookPart(state, workbookPart, entriesOfBook).Parse())
-        return std::nullopt;
+        return false;
     Relationships bookRels;
     if (!ReadRelationships(state, workbookPart, bookRels, nullptr))
-        return std::nullopt;
+        return false;
 
-    XlsxWorkbook book;
     std::vector<int8_t> decimalsOfStyle;
     for (const auto& [id, rel] : bookRels) {
         if (!EndsWith(rel.type, "/styles"))
             continue;
         StylesPart styles(state, rel.target);
         if (!styles.Parse())
-            return std::nullopt;
+            return false;
         decimalsOfStyle = styles.DecimalsOfStyle();
     }
     for (const auto& [id, rel] : bookRels) {
         if (EndsWith(rel.type, "/sharedStrings") && !SharedStringsPart(state, rel.target, book).Parse())
-            return std::nullopt;
+            return false;
     }
     const std::size_t sharedCount = book.strings.size();
 
+    const QString streamedName = streamed ? Folded(std::string(streamed->name)) : QString();
     for (const auto& entry : entriesOfBook) {
         const auto rel = bookRels.find(entry.relationshipId);
-        if (rel == bookRels.end()) {
-            state.Fail("the sheet " + entry.name + " has no part");
-            return std::nullopt;
-        }
+        if (rel == bookRels.end())
+            return state.Fail("the sheet " + entry.name + " has no part");
         if (!EndsWith(rel->second.type, "/worksheet"))
             continue;  // chart and dialog sheets hold no cells
-        XlsxSheet sheet;
-        sheet.name = entry.name;
-        if (!xlsx::ReadSheetPart(state, rel->second.target, book, sharedCount, decimalsOfStyle, sheet))
-            return std::nullopt;
-        book.sheets.push_back(std::move(sheet));
+        const std::string& part = rel->second.target;
+        if (!streamed) {
+            XlsxSheet sheet;
+            sheet.name = entry.name;
+            KeptRows rows(book, sheet);
+            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+                return false;
+            book.sheets.push_back(std::move(sheet));
+        } else if (!streamed->found && Folded(entry.name) == streamedName) {
+            streamed->found = true;
+            StreamedRows rows(book.strings, streamed->sink);
+            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+                return false;
+        } else {
+            CheckedRows rows;
+            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+                return false;
+        }
     }
-    return book;
+    return true;
 }
 
 std::string ZipErrorText(int code)
@@ -316,12 +395,43 @@ std::string ZipErrorText(int code)
     return text;
 }
 
-std::optional<XlsxWorkbook> Finish(ReadState& state, std::string* error, std::optional<XlsxWorkbook> book)
+// The read of an archive: the error of one that does not read (the archive closed either way).
+bool Finish(ReadState& state, std::string* error, bool read)
 {
     zip_discard(state.archive);
-    if (!book && error)
+    if (!read && error)
         *error = state.error.empty() ? std::string("not a workbook") : state.error;
-    return book;
+    return read;
+}
+
+// Reads the workbook file at path into book (or streams its sheet), its faults named by the path.
+bool ReadFile(const std::filesystem::path& path, std::string* error, const XlsxLimits& limits, XlsxWorkbook& book,
+              StreamedSheet* streamed)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = "cannot open " + path.string();
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limits.maxFileBytes) {
+        if (error)
+            *error = path.string() + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip) {
+        if (error)
+            *error = path.string() + ": " + ZipErrorText(code);
+        return false;
+    }
+    ReadState state(limits);
+    state.archive = zip;
+    const bool read = ReadArchive(state, book, streamed);
+    if (!read && !state.error.empty())
+        state.error = path.string() + ": " + state.error;
+    return Finish(state, error, read);
 }
 
 }  // namespace
@@ -329,30 +439,20 @@ std::optional<XlsxWorkbook> Finish(ReadState& state, std::string* error, std::op
 std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error,
                                          const XlsxLimits& limits)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = "cannot open " + path.string();
+    XlsxWorkbook book;
+    if (!ReadFile(path, error, limits, book, nullptr))
         return std::nullopt;
-    }
-    if (static_cast<uint64_t>(st.st_size) > limits.maxFileBytes) {
-        if (error)
-            *error = path.string() + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!zip) {
-        if (error)
-            *error = path.string() + ": " + ZipErrorText(code);
-        return std::nullopt;
-    }
-    ReadState state(limits);
-    state.archive = zip;
-    auto book = ReadArchive(state);
-    if (!book && !state.error.empty())
-        state.error = path.string() + ": " + state.error;
-    return Finish(state, error, std::move(book));
+    return book;
+}
+
+bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
+                     std::string* error, const XlsxLimits& limits)
+{
+    StreamedSheet streamed{sheet, sink};
+    XlsxWorkbook strings;
+    const bool read = ReadFile(path, error, limits, strings, &streamed);
+    found = streamed.found;
+    return read;
 }
 
 std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::string* error,
@@ -383,20 +483,84 @@ std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::s
     zip_error_fini(&zipError);
     ReadState state(limits);
     state.archive = zip;
-    return Finish(state, error, ReadArchive(state));
+    XlsxWorkbook book;
+    if (!Finish(state, error, ReadArchive(state, book, nullptr)))
+        return std::nullopt;
+    return book;
 }
+
+namespace {
+
+// Fixed notation as to_chars gives it, printed as an integer with the point put in: when the
+// value times 10^decimals lies within a quarter of an integer, that integer is the rounding, with
+// no tie in doubt. Nothing for the other values. An import prints every number cell, and this
+// way costs a third of to_chars' time.
+std::optional<std::string_view> FixedByInteger(double value, int decimals, std::span<char, 512> buffer)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < 0 || decimals > 15)
+        return std::nullopt;
+    const double scaled = std::fabs(value) * kPowers[decimals];
+    if (!(scaled < 0x1p50))
+        return std::nullopt;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) > 0.25)
+        return std::nullopt;
+    char digits[24];
+    const auto count = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(whole)).ptr - digits);
+    const auto places = static_cast<std::size_t>(decimals);
+    char* out = buffer.data();
+    if (std::signbit(value))
+        *out++ = '-';
+    const std::size_t integral = count > places ? count - places : 0;
+    if (integral == 0)
+        *out++ = '0';
+    out = std::copy(digits, digits + integral, out);
+    if (places > 0) {
+        *out++ = '.';
+        out = std::fill_n(out, places - (count - integral), '0');
+        out = std::copy(digits + integral, digits + count, out);
+    }
+    return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+}
+
+// The text of a number or a boolean cell (a number that does not print gives an empty text).
+std::string_view ShownValue(XlsxCellKind kind, double number, int decimals, std::span<char, 512> buffer)
+{
+    if (kind == XlsxCellKind::Boolean)
+        return number != 0.0 ? "TRUE" : "FALSE";
+    if (const std::optional<std::string_view> fixed = FixedByInteger(number, decimals, buffer))
+        return *fixed;
+    std::to_chars_result result;
+    if (decimals >= 0 && decimals <= kMaxFixedDecimals)
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed, decimals);
+    else
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+    if (result.ec != std::errc())
+        return {};
+    return std::string_view(buffer.data(), result.ptr);
+}
+
+}  // namespace
 
 std::string XlsxCellText(const XlsxWorkbook& book, const XlsxCell& cell)
 {
-    switch (cell.kind) {
-    case XlsxCellKind::Text:
+    if (cell.kind == XlsxCellKind::Text)
         return cell.text < book.strings.size() ? book.strings[cell.text] : std::string();
-    case XlsxCellKind::Number:
-        return FormatXlsxNumber(cell.number, cell.decimals);
-    case XlsxCellKind::Boolean:
-        return cell.number != 0.0 ? "TRUE" : "FALSE";
+    char buffer[512];
+    return std::string(ShownValue(cell.kind, cell.number, cell.decimals, buffer));
+}
+
+void AssignXlsxCellText(const XlsxCellView& cell, std::string& out)
+{
+    if (cell.kind == XlsxCellKind::Text) {
+        out.assign(cell.text);
+        return;
     }
-    return {};
+    char buffer[512];
+    out.assign(ShownValue(cell.kind, cell.number, cell.decimals, buffer));
 }
 
 int FixedDecimalsOfFormat(std::string_view formatCode)
@@ -415,14 +579,7 @@ int FixedDecimalsOfFormat(std::string_view formatCode)
 std::string FormatXlsxNumber(double value, int decimals)
 {
     char buffer[512];
-    std::to_chars_result result;
-    if (decimals >= 0 && decimals <= kMaxFixedDecimals)
-        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    else
-        result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec != std::errc())
-        return {};
-    return std::string(buffer, result.ptr);
+    return std::string(ShownValue(XlsxCellKind::Number, value, decimals, buffer));
 }
 
 }  // namespace platform

@@ -63,14 +63,40 @@ struct XlsxWorkbook {
     std::vector<std::string> strings;  // UTF-8; cells share them by index
 };
 
+// A cell of a row handed on while its sheet streams past: what XlsxCell holds, with a text cell's
+// text itself, valid while the row is being handed on.
+struct XlsxCellView {
+    uint32_t column = 0;
+    XlsxCellKind kind = XlsxCellKind::Text;
+    int8_t decimals = -1;
+    double number = 0.0;
+    std::string_view text;
+};
+
+class XlsxRowSink {
+public:
+    virtual ~XlsxRowSink() = default;
+    // One row of the sheet, in ascending order; its cells as XlsxRow holds them.
+    virtual void Row(uint32_t index, std::span<const XlsxCellView> cells) = 0;
+};
+
 std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error = nullptr,
                                          const XlsxLimits& limits = {});
 std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::string* error = nullptr,
                                           const XlsxLimits& limits = {});
 
+// The workbook read with every check and limit of ReadXlsxFile, keeping no cell: the rows of the
+// worksheet whose name is `sheet` (compared case-folded) go to the sink as they are read, and
+// every other sheet is only read through. found tells whether there was such a sheet. False,
+// with the error ReadXlsxFile gives, for a workbook it refuses, even after rows went to the sink.
+bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
+                     std::string* error = nullptr, const XlsxLimits& limits = {});
+
 // The text a cell shows: a string as stored; a number by its fixed-decimals format, otherwise
 // the shortest text that reads back as the same double; a boolean as "TRUE" or "FALSE".
 std::string XlsxCellText(const XlsxWorkbook& book, const XlsxCell& cell);
+// The same of a streamed cell, written over out (its room reused).
+void AssignXlsxCellText(const XlsxCellView& cell, std::string& out);
 
 // "0" -> 0, "0.00" -> 2 (at most kMaxFixedDecimals); any other format code -> -1.
 inline constexpr int kMaxFixedDecimals = 30;

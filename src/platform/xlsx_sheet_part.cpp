@@ -41,10 +41,9 @@ bool ParseCellReference(std::string_view ref, const XlsxLimits& limits, uint32_t
 // The cells of one worksheet, row by row as they stream past; nothing after the cells is read.
 class SheetPart : public XmlPart {
 public:
-    SheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
-              const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet)
-        : XmlPart(state, name), m_book(book), m_sharedCount(sharedCount), m_decimalsOfStyle(decimalsOfStyle),
-          m_sheet(sheet)
+    SheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+              const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
+        : XmlPart(state, name), m_sharedCount(sharedCount), m_decimalsOfStyle(decimalsOfStyle), m_rows(rows)
     {
     }
 
@@ -102,7 +101,7 @@ protected:
             return name != "sheetData" || Done();
         case Where::Row:
             if (!m_cells.empty())
-                m_sheet.rows.push_back(XlsxRow{m_rowIndex, std::vector<XlsxCell>(m_cells.begin(), m_cells.end())});
+                m_rows.Row(m_rowIndex, m_cells);
             m_where = Where::SheetData;
             return true;
         case Where::Cell:
@@ -135,11 +134,23 @@ protected:
 
 private:
     enum class Where { Outside, SheetData, Row, Cell, Value, Inline };
+    enum class Type { Number, Shared, String, Boolean, Unknown };
+
+    static Type TypeOf(std::string_view type)
+    {
+        if (type.empty() || type == "n")
+            return Type::Number;
+        if (type == "s")
+            return Type::Shared;
+        if (type == "inlineStr" || type == "str" || type == "e" || type == "d")
+            return Type::String;
+        return type == "b" ? Type::Boolean : Type::Unknown;
+    }
 
     bool BeginRow(const Attributes& attributes)
     {
         uint64_t number = static_cast<uint64_t>(m_lastRow + 2);
-        const std::optional<std::string_view> r = attributes.Get("r");
+        const std::optional<std::string_view> r = attributes.Cell().r;
         if (r && !ParseUint(*r, number))
             return Fail("a row with an invalid number");
         if (number == 0 || number > m_state.limits.maxRows)
@@ -158,7 +169,8 @@ private:
     {
         const uint64_t next = static_cast<uint64_t>(m_lastColumn + 1);
         uint32_t column = static_cast<uint32_t>(std::min<uint64_t>(next, m_state.limits.maxColumns));
-        if (const std::optional<std::string_view> ref = attributes.Get("r")) {
+        const Attributes::OfCell plain = attributes.Cell();
+        if (const std::optional<std::string_view> ref = plain.r) {
             uint32_t refRow = 0;
             if (!ParseCellReference(*ref, m_state.limits, column, refRow))
                 return Fail("the cell reference " + std::string(*ref) + " is outside the sheet's limits");
@@ -171,10 +183,11 @@ private:
             return Fail("cells out of order");
         m_lastColumn = column;
         m_style = 0;
-        const std::optional<std::string_view> style = attributes.Get("s");
-        if (style && !ParseUint(*style, m_style))
+        if (plain.s && !ParseUint(*plain.s, m_style))
             return Fail("a cell with an invalid style");
-        m_type = attributes.Get("t").value_or("");
+        m_type = TypeOf(plain.t.value_or(""));
+        if (m_type == Type::Unknown)
+            m_unknownType = plain.t.value_or("");
         m_column = column;
         m_hasValue = false;
         m_hasInline = false;
@@ -188,32 +201,41 @@ private:
     {
         XlsxCell cell;
         cell.column = m_column;
-        if (m_type.empty() || m_type == "n") {
+        switch (m_type) {
+        case Type::Number:
             if (!m_hasValue)
                 return true;  // a formatted empty cell holds nothing
             if (!ParseNumber(m_value, cell.number))
                 return Fail("a number cell that holds no number");
             cell.kind = XlsxCellKind::Number;
             cell.decimals = m_style < m_decimalsOfStyle.size() ? m_decimalsOfStyle[m_style] : int8_t{-1};
-        } else if (m_type == "s") {
+            break;
+        case Type::Shared: {
             uint64_t index = 0;
             if (!m_hasValue || !ParseUint(m_value, index) || index >= m_sharedCount)
                 return Fail("a shared string index out of range");
             cell.text = static_cast<uint32_t>(index);
-        } else if (m_type == "inlineStr" || m_type == "str" || m_type == "e" || m_type == "d") {
+            break;
+        }
+        case Type::String: {
             if (!m_hasInline && !m_hasValue)
                 return true;
-            if (!AddString(m_state, *this, m_book, m_hasInline ? m_inline.text : m_value))
+            std::string& text = m_hasInline ? m_inline.text : m_value;
+            if (!CheckString(m_state, *this, text))
                 return false;
-            cell.text = static_cast<uint32_t>(m_book.strings.size() - 1);
-        } else if (m_type == "b") {
+            cell.text = m_rows.KeepText(text);
+            break;
+        }
+        case Type::Boolean: {
             const std::string_view flag = Trimmed(m_value);
             if (!m_hasValue || (flag != "0" && flag != "1"))
                 return Fail("a boolean cell that is neither 0 nor 1");
             cell.kind = XlsxCellKind::Boolean;
             cell.number = flag == "1" ? 1.0 : 0.0;
-        } else {
-            return Fail("an unknown cell type " + m_type);
+            break;
+        }
+        case Type::Unknown:
+            return Fail("an unknown cell type " + m_unknownType);
         }
         if (++m_state.cells > m_state.limits.maxCells)
             return Fail("more than " + std::to_string(m_state.limits.maxCells) + " cells");
@@ -221,10 +243,9 @@ private:
         return true;
     }
 
-    XlsxWorkbook& m_book;
     const std::size_t m_sharedCount;
     const std::vector<int8_t>& m_decimalsOfStyle;
-    XlsxSheet& m_sheet;
+    SheetRows& m_rows;
 
     Where m_where = Where::Outside;
     int m_skip = 0;  // depth inside an element whose content is left out
@@ -235,7 +256,8 @@ private:
     // The cell being read.
     uint32_t m_column = 0;
     uint64_t m_style = 0;
-    std::string m_type;
+    Type m_type = Type::Number;
+    std::string m_unknownType;
     std::string m_value;
     std::size_t m_valueUnits = 0;
     RichText m_inline;
@@ -245,10 +267,10 @@ private:
 
 }  // namespace
 
-bool ReadSheetPart(ReadState& state, const std::string& name, XlsxWorkbook& book, std::size_t sharedCount,
-                   const std::vector<int8_t>& decimalsOfStyle, XlsxSheet& sheet)
+bool ReadSheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+                   const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
 {
-    return SheetPart(state, name, book, sharedCount, decimalsOfStyle, sheet).Parse();
+    return SheetPart(state, name, sharedCount, decimalsOfStyle, rows).Parse();
 }
 
 }  // namespace platform::xlsx

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -170,7 +171,85 @@ StreamResult StreamSheet(const std::string& path, const std::string& sheet, cons
     return written ? StreamResult::Written : StreamResult::Failed;
 }
 
+// No file at the path, so that opening it makes a new workbook there.
+bool NoFileAt(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// The data rows of the streamed sheet as ReadRow gives them: the first row with a value is the
+// header when it is row 0; a header too narrow refuses the sheet and no row goes on.
+class SheetTexts : public platform::XlsxRowSink {
+public:
+    SheetTexts(std::size_t columns, const SheetRowTexts& rows) : m_columns(columns), m_rows(rows) {}
+
+    void Row(uint32_t index, std::span<const platform::XlsxCellView> cells) override
+    {
+        if (!m_sawHeader) {
+            m_sawHeader = true;
+            m_refused = HeaderColumns(index, cells) < m_columns;
+            if (index == 0)
+                return;
+        }
+        if (m_refused)
+            return;
+        for (; m_next < index; ++m_next) {
+            Clear();
+            m_rows(static_cast<int32_t>(m_next - 1), m_texts);
+        }
+        Clear();
+        for (const platform::XlsxCellView& cell : cells) {
+            if (cell.column >= m_columns)
+                break;
+            platform::AssignXlsxCellText(cell, m_texts[cell.column]);
+        }
+        m_rows(static_cast<int32_t>(index - 1), m_texts);
+        m_next = index + 1;
+    }
+    // A sheet without rows has no header either.
+    bool Refused() const { return m_refused || (!m_sawHeader && m_columns > 0); }
+
+private:
+    static std::size_t HeaderColumns(uint32_t index, std::span<const platform::XlsxCellView> cells)
+    {
+        return index == 0 ? cells.back().column + std::size_t{1} : 0;
+    }
+    void Clear()
+    {
+        m_texts.resize(m_columns);
+        for (std::string& text : m_texts)
+            text.clear();
+    }
+
+    const std::size_t m_columns;
+    const SheetRowTexts& m_rows;
+    std::vector<std::string> m_texts;
+    uint32_t m_next = 1;
+    bool m_sawHeader = false;
+    bool m_refused = false;
+};
+
 }  // namespace
+
+SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
+                            const SheetRowTexts& rows, std::string* error)
+{
+    if (path.empty()) {
+        if (error)
+            *error = "no file name";
+        return SheetRowsRead::Unreadable;
+    }
+    if (NoFileAt(path))
+        return SheetRowsRead::NoSheet;
+    SheetTexts texts(columns, rows);
+    bool found = false;
+    if (!platform::StreamXlsxSheet(path, sheet, texts, found, error))
+        return SheetRowsRead::Unreadable;
+    if (!found)
+        return SheetRowsRead::NoSheet;
+    return texts.Refused() ? SheetRowsRead::TooFewColumns : SheetRowsRead::Read;
+}
 
 CExcel::CExcel() = default;
 
@@ -189,8 +268,7 @@ bool CExcel::Open(const std::string& path)
 {
     if (!StartOpening(path))
         return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    if (NoFileAt(path)) {
         m_path = path;
         m_open = true;
         return true;  // the file comes into being at Close

@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 #include "platform/xlsx_reader.h"
 #include "shared/excel.h"
+#include "workbook_rows.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,20 +29,7 @@ namespace {
 const Texts kFirst = {"0", "100.00", "", "56.8", "", "40.1", "5.5", "70.2", "钻进", "2023-05-06 07:08:09"};
 const Texts kSecond = {"1", "100.10", "99.50", "57.0", "12.5", "", "60.0", "12.5", "", ""};
 
-// The sheet's rows as the workbook class reads them back.
-std::vector<Texts> SheetRows(const fs::path& path, const std::string& sheet)
-{
-    CExcel excel;
-    EXPECT_TRUE(excel.Open(path.string())) << excel.LastError();
-    std::vector<Texts> rows;
-    for (int row = 1; row < excel.GetRowCount(sheet); ++row) {
-        Texts values;
-        EXPECT_TRUE(excel.ReadRow(sheet, values, row));
-        rows.push_back(values);
-    }
-    excel.Close();
-    return rows;
-}
+using testenv::SheetRows;
 
 // The texts of every row of the first sheet, header included, as the plain reader sees them.
 std::vector<Texts> RawRows(const fs::path& path, std::string* sheetName = nullptr)

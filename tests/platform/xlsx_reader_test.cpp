@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,101 @@ TEST(XlsxReader, BrokenArchivesAndTheArchiveCaps)
     EXPECT_FALSE(ReadXlsxFile(path.parent_path(), &error));
 }
 
+// The rows of a streamed sheet as "row:column=text", and whether the sheet was found.
+struct CollectedRows : XlsxRowSink {
+    void Row(uint32_t index, std::span<const XlsxCellView> cells) override
+    {
+        std::vector<std::string> texts;
+        for (const XlsxCellView& cell : cells) {
+            std::string text = "stale";
+            AssignXlsxCellText(cell, text);
+            texts.push_back(std::to_string(index) + ":" + std::to_string(cell.column) + "=" + text);
+        }
+        rows.push_back(std::move(texts));
+    }
+    std::vector<std::vector<std::string>> rows;
+};
+
+// Two worksheets around a chart sheet: streaming either gives the rows the whole read keeps of
+// it (inline texts in row after row, so one row's text must not show in the next), whatever the
+// case of the name asked for; every sheet still counts against the workbook's limits and a fault
+// in a sheet that is not streamed refuses the stream with the whole read's reason.
+TEST(XlsxReader, AStreamedSheetGivesTheRowsTheWholeReadKeeps)
+{
+    const std::string first =
+        R"(<row r="1"><c t="s"><v>0</v></c><c t="inlineStr"><is><t>long inline text of row one</t></is></c></row>)"
+        R"(<row r="3"><c r="B3" t="inlineStr"><is><t>x_x000D_</t></is></c><c r="D3" s="1"><v>2.5</v></c></row>)"
+        R"(<row r="4"><c t="b"><v>1</v></c><c t="str"><v>short</v></c><c t="inlineStr"><is><t>伽马</t></is></c></row>)";
+    const std::string second = R"(<row><c t="inlineStr"><is><t>other</t></is></c><c><v>7</v></c></row>)";
+    Parts parts = WorkbookParts(first, "<si><t>shared</t></si>",
+                                R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="2"/></cellXfs>)");
+    Replace(parts, "xl/workbook.xml",
+            R"(<workbook xmlns=")" + kMain + R"(" xmlns:r=")" + kRel + R"("><sheets><sheet name="Data" r:id="rId1"/>)"
+            R"(<sheet name="Chart" r:id="rId4"/><sheet name="Zwei" r:id="rId5"/></sheets></workbook>)");
+    Replace(parts, "xl/_rels/workbook.xml.rels",
+            R"(<Relationships><Relationship Id="rId1" Type=")" + kRel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+            R"(<Relationship Id="rId2" Type=")" + kRel + R"(/sharedStrings" Target="sharedStrings.xml"/>)"
+            R"(<Relationship Id="rId3" Type=")" + kRel + R"(/styles" Target="styles.xml"/>)"
+            R"(<Relationship Id="rId4" Type=")" + kRel + R"(/chartsheet" Target="chartsheets/sheet1.xml"/>)"
+            R"(<Relationship Id="rId5" Type=")" + kRel + R"(/worksheet" Target="worksheets/sheet2.xml"/></Relationships>)");
+    parts.emplace_back("xl/worksheets/sheet2.xml", SheetXml(second));
+    const fs::path path = testenv::FreshDir("xlsx-stream") / "book.xlsx";
+    const auto write = [&path](const Parts& content) {
+        const std::vector<uint8_t> bytes = MakeZip(content);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    };
+    write(parts);
+
+    std::string error;
+    const auto book = ReadXlsxFile(path, &error);
+    ASSERT_TRUE(book) << error;
+    ASSERT_EQ(book->sheets.size(), 2u);
+    const std::pair<const char*, std::size_t> streams[] = {{"data", 0}, {"ZWEI", 1}};
+    for (const auto& [name, kept] : streams) {
+        CollectedRows sink;
+        bool found = false;
+        EXPECT_TRUE(StreamXlsxSheet(path, name, sink, found, &error)) << error;
+        EXPECT_TRUE(found) << name;
+        EXPECT_EQ(sink.rows, Texts(*book, book->sheets[kept])) << name;
+    }
+    EXPECT_EQ(Texts(*book, book->sheets[0])[1], (std::vector<std::string>{"2:1=x\r", "2:3=2.50"}));
+    for (const char* name : {"Chart", "Nowhere"}) {
+        CollectedRows sink;
+        bool found = true;
+        EXPECT_TRUE(StreamXlsxSheet(path, name, sink, found, &error)) << error;
+        EXPECT_FALSE(found) << name;
+        EXPECT_TRUE(sink.rows.empty()) << name;
+    }
+
+    // Nine cells and six strings in all: the shared one, four in "Data" and one in "Zwei". Streaming
+    // "Zwei" passes a limit of eight cells or five strings only when "Data" is not counted.
+    const std::pair<std::size_t XlsxLimits::*, std::size_t> caps[] = {{&XlsxLimits::maxCells, 8},
+                                                                       {&XlsxLimits::maxStrings, 5}};
+    for (const auto& [limit, most] : caps) {
+        XlsxLimits limits;
+        limits.*limit = most;
+        std::string whole;
+        std::string streamed;
+        EXPECT_FALSE(ReadXlsxFile(path, &whole, limits));
+        CollectedRows sink;
+        bool found = false;
+        EXPECT_FALSE(StreamXlsxSheet(path, "Zwei", sink, found, &streamed, limits));
+        EXPECT_EQ(streamed, whole);
+        EXPECT_FALSE(whole.empty());
+    }
+
+    Replace(parts, "xl/worksheets/sheet2.xml", SheetXml(R"(<row><c t="zz"><v>1</v></c></row>)"));
+    write(parts);
+    std::string whole;
+    EXPECT_FALSE(ReadXlsxFile(path, &whole));
+    CollectedRows sink;
+    bool found = false;
+    EXPECT_FALSE(StreamXlsxSheet(path, "Data", sink, found, &error));
+    EXPECT_EQ(error, whole);
+    EXPECT_NE(error.find("sheet2.xml line 1: an unknown cell type zz"), std::string::npos) << error;
+}
+
 TEST(XlsxReader, FixedDecimalFormatsAndNumberTexts)
 {
     const std::vector<std::pair<std::string, int>> formats = {
@@ -268,6 +364,30 @@ TEST(XlsxReader, FixedDecimalFormatsAndNumberTexts)
     };
     for (const auto& n : numbers)
         EXPECT_EQ(FormatXlsxNumber(n.value, n.decimals), n.text) << n.text;
+}
+
+// A fixed-decimals number prints as to_chars prints it: ties and values just off them, negative
+// values that round to zero, large and tiny ones, and a sweep of values near what tables hold.
+TEST(XlsxReader, FixedDecimalNumbersPrintAsToCharsPrintsThem)
+{
+    const auto expected = [](double value, int decimals) {
+        char buffer[512];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+        return std::string(buffer, result.ptr);
+    };
+    const double values[] = {0.0,   -0.0,   0.125, 0.375,  2.5,   -2.5,    0.005, -0.001, 1.005,  0.045,
+                             999.995, 1e-300, 1e14, 1e15,  1e16,  -1e20,   0x1p50, 123456789.0, 1000.1, 0.1};
+    for (const double value : values)
+        for (int decimals = 0; decimals <= 17; ++decimals)
+            EXPECT_EQ(FormatXlsxNumber(value, decimals), expected(value, decimals)) << value << " " << decimals;
+    uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int decimals = static_cast<int>((state >> 60) % 16);
+        const double tenths = static_cast<double>(static_cast<int64_t>(state >> 33) - (int64_t{1} << 30)) / 10.0;
+        const double value = i % 2 ? tenths : static_cast<double>(static_cast<float>(tenths / 100.0));
+        ASSERT_EQ(FormatXlsxNumber(value, decimals), expected(value, decimals)) << value << " " << decimals;
+    }
 }
 
 }  // namespace
@@ -357,4 +477,10 @@ TEST(XlsxReader, AnInflationBombIsRefused)
     std::string error;
     EXPECT_FALSE(ReadXlsxFile(path, &error));
     EXPECT_NE(error.find("xl/worksheets/sheet1.xml: inflates beyond the size limit"), std::string::npos) << error;
+    // The import streams the sheet and refuses it the same way.
+    CollectedRows sink;
+    bool found = false;
+    std::string streamed;
+    EXPECT_FALSE(StreamXlsxSheet(path, "S", sink, found, &streamed));
+    EXPECT_EQ(streamed, error);
 }

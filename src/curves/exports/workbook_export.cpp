@@ -12,30 +12,20 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
     const std::optional<std::string> path = AskWorkbookPath(false);
     if (!path)
         return std::nullopt;
-    CExcel excel;
-    if (!excel.Open(*path)) {
+    // The table's rows are made as the sheet streams past, and kept only when all of it read.
+    std::vector<std::vector<std::string>> rows;
+    const SheetRowsRead read = ReadSheetRows(
+        *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
+        [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); });
+    if (read == SheetRowsRead::Unreadable) {
         platform::MessageBox(book.openFailed);
         return std::nullopt;
     }
-    const std::string* refusal = excel.GetRowCount(book.sheet) < 0                 ? &book.noSheet
-                                 : excel.GetColumnCount(book.sheet) < book.columns ? &book.tooFewColumns
-                                                                                   : nullptr;
-    if (refusal) {
-        excel.Close();
-        platform::MessageBox(*refusal, book.caption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    if (read != SheetRowsRead::Read) {
+        platform::MessageBox(read == SheetRowsRead::NoSheet ? book.noSheet : book.tooFewColumns, book.caption,
+                             platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         return std::nullopt;
     }
-    std::vector<std::vector<std::string>> rows;
-    const int count = excel.GetRowCount(book.sheet) - 1;
-    rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int f = 0; f < count; ++f) {
-        std::vector<std::string> fields;
-        fields.reserve(static_cast<std::size_t>(book.columns));
-        if (!excel.ReadRow(book.sheet, fields, f + 1) || fields.size() < static_cast<std::size_t>(book.columns))
-            break;
-        rows.push_back(makeRow(std::move(fields), f));
-    }
-    excel.Close();
     return rows;
 }
 

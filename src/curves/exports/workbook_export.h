@@ -30,7 +30,8 @@ struct WorkbookImport {
 // The table row of the sheet's data row `row` (counting from 0) from its fields.
 using WorkbookRowMaker = std::function<std::vector<std::string>(std::vector<std::string> fields, int row)>;
 
-// The open dialog, then every data row of the sheet, read whole before anything else changes.
+// The open dialog, then every data row of the sheet, made into the table's rows as the sheet is
+// read and given only once the whole workbook has read, before anything else changes.
 // Nothing when cancelled, or, after its box, when the workbook cannot be opened, lacks the sheet
 // or the sheet has too few columns.
 std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const WorkbookImport& book,

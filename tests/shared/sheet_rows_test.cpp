@@ -1,0 +1,145 @@
+// A sheet's rows read straight from the file for an import: the same texts as opening the
+// workbook and reading every row, and the same refusals.
+
+#include "shared/excel.h"
+
+#include "scripted_prompts.h"
+#include "test_environment.h"
+#include "workbook_rows.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+struct Streamed {
+    SheetRowsRead result = SheetRowsRead::Unreadable;
+    std::vector<Texts> rows;
+    std::string error;
+};
+
+Streamed Stream(const fs::path& path, const std::string& sheet, std::size_t columns)
+{
+    Streamed out;
+    out.result = ReadSheetRows(
+        path.string(), sheet, columns,
+        [&out](int32_t row, Texts& texts) {
+            EXPECT_EQ(row, static_cast<int32_t>(out.rows.size()));
+            out.rows.push_back(std::move(texts));
+        },
+        &out.error);
+    return out;
+}
+
+// Every data row as the workbook class reads it, cut to `columns` texts.
+std::vector<Texts> OpenedRows(const fs::path& path, const std::string& sheet, std::size_t columns)
+{
+    std::vector<Texts> rows = testenv::SheetRows(path, sheet);
+    for (Texts& row : rows)
+        row.resize(columns);
+    return rows;
+}
+
+// A one-sheet workbook "S" whose sheet data is given as it stands.
+fs::path RawWorkbook(const fs::path& path, const std::string& sheetData)
+{
+    const std::string parts[][2] = {
+        {"_rels/.rels",
+         R"(<Relationships><Relationship Id="r1" Type="x/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="r1" Type="x/worksheet" Target="s.xml"/></Relationships>)"},
+        {"xl/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    for (const auto& [name, content] : parts)
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), 0);
+    EXPECT_EQ(zip_close(zip), 0);
+    return path;
+}
+
+}  // namespace
+
+// Rows the sheet leaves out (a row of empty texts is not written) come as empty texts, cells it
+// leaves out as "", columns past those asked for are dropped, numbers show their decimals; the
+// sheet's name is matched case-folded and the other sheet is read through.
+TEST(SheetRows, TheTextsOfOpeningTheWorkbookAndReadingEveryRow)
+{
+    testenv::ScopedScriptedPrompts prompts;
+    const fs::path path = testenv::FreshDir("sheet-rows") / "book.xlsx";
+    {
+        CExcel excel;
+        ASSERT_TRUE(excel.OpenEmpty(path.string()));
+        ASSERT_TRUE(excel.CreateTable("Data", {"深度 Number", "状态 Text", "时间 Text"}));
+        for (const Texts& row : {Texts{"12.50", "钻进", ""}, Texts{"", "", ""}, Texts{"", "", ""},
+                                 Texts{"0.1", "", "2023-05-06 07:08:09"}, Texts{"=SUM(A1)", "x", "y"},
+                                 Texts{"", "", ""}})
+            ASSERT_TRUE(excel.InsertRow("Data", row));
+        ASSERT_TRUE(excel.CreateTable("Other", {"A Text"}));
+        ASSERT_TRUE(excel.InsertRow("Other", {"z"}));
+        ASSERT_TRUE(excel.Close()) << excel.LastError();
+    }
+    const std::vector<Texts> expected = {
+        {"12.50", "钻进", ""}, {"", "", ""}, {"", "", ""}, {"0.1", "", "2023-05-06 07:08:09"}, {"=SUM(A1)", "x", "y"},
+    };
+    ASSERT_EQ(OpenedRows(path, "Data", 3), expected);
+    for (const std::size_t columns : {std::size_t{3}, std::size_t{2}}) {
+        const Streamed streamed = Stream(path, "DATA", columns);
+        EXPECT_EQ(streamed.result, SheetRowsRead::Read) << streamed.error;
+        EXPECT_EQ(streamed.rows, OpenedRows(path, "Data", columns)) << columns;
+    }
+    EXPECT_TRUE(prompts->Boxes().empty());
+}
+
+// Each refusal as the import tells it, after the whole workbook has read; a refused sheet gives
+// no row at all.
+TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
+{
+    testenv::ScopedScriptedPrompts prompts;
+    const fs::path dir = testenv::FreshDir("sheet-rows-refused");
+    const fs::path good = RawWorkbook(dir / "good.xlsx", R"(<row><c><v>1</v></c><c><v>2</v></c></row><row/>)"
+                                                         R"(<row r="3"><c><v>3</v></c></row>)");
+    const fs::path headless = RawWorkbook(dir / "headless.xlsx", R"(<row r="2"><c><v>1</v></c></row>)");
+    const fs::path empty = RawWorkbook(dir / "empty.xlsx", "");
+    const fs::path broken = RawWorkbook(dir / "broken.xlsx", R"(<row><c><v>1</v></c></row><row><c t="zz"/></row>)");
+    const fs::path text = dir / "text.xlsx";
+    std::ofstream(text) << "not a workbook";
+    struct Case {
+        fs::path path;
+        std::string sheet;
+        std::size_t columns;
+        SheetRowsRead result;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {good, "s", 2, SheetRowsRead::Read, 2},
+        {good, "S", 3, SheetRowsRead::TooFewColumns, 0},
+        {good, "T", 1, SheetRowsRead::NoSheet, 0},
+        {headless, "S", 1, SheetRowsRead::TooFewColumns, 0},
+        {empty, "S", 1, SheetRowsRead::TooFewColumns, 0},
+        {dir / "missing.xlsx", "S", 1, SheetRowsRead::NoSheet, 0},
+        {broken, "S", 1, SheetRowsRead::Unreadable, 0},
+        {text, "S", 1, SheetRowsRead::Unreadable, 0},
+        {"", "S", 1, SheetRowsRead::Unreadable, 0},
+    };
+    for (const Case& c : cases) {
+        const Streamed streamed = Stream(c.path, c.sheet, c.columns);
+        EXPECT_EQ(streamed.result, c.result) << c.path << " " << c.sheet;
+        EXPECT_EQ(streamed.error.empty(), c.result != SheetRowsRead::Unreadable) << c.path << ": " << streamed.error;
+        if (c.result != SheetRowsRead::Unreadable) {
+            EXPECT_EQ(streamed.rows.size(), c.rows) << c.path << " " << c.sheet;
+        }
+    }
+    EXPECT_EQ(Stream(good, "S", 2).rows, (std::vector<Texts>{{"", ""}, {"3", ""}}));
+    EXPECT_TRUE(prompts->Boxes().empty());
+}
