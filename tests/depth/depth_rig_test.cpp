@@ -163,7 +163,7 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
         for (int row = 0; row < gammaView->RowCount(); ++row)
             for (int column = 1; column < displays::kGammaColumnCount; ++column)
                 s.gammaCells << gammaView->CellText(row, column);
-        s.curve = gammaView->m_gammaCurve.get();
+        s.curve = gammaView->GammaCurve().get();
         seen.push_back(s);
         return true;
     });
@@ -202,10 +202,10 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
         EXPECT_EQ(seen[i].curve == seen[0].curve, i < 5);
         EXPECT_EQ(seen[i].curve == seen[5].curve, i >= 5);
     }
-    ASSERT_TRUE(WaitFor([&] { return panes.dial->m_pGammaCurve == gammaView->m_gammaCurve; }, 5000));
-    ASSERT_EQ(panes.dial->m_pGammaCurve->size(), 2u);
-    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->m_pGammaCurve)[0].depth)), "1000.49");
-    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->m_pGammaCurve)[1].depth)), "1000.98");
+    ASSERT_TRUE(WaitFor([&] { return panes.dial->GammaCurve() == gammaView->GammaCurve(); }, 5000));
+    ASSERT_EQ(panes.dial->GammaCurve()->size(), 2u);
+    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->GammaCurve())[0].depth)), "1000.49");
+    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->GammaCurve())[1].depth)), "1000.98");
 
     // The logs and the settings as the connection and the drilling after it left them.
     const Bytes depthLog = Read("Save/depth.log");
