@@ -40,6 +40,7 @@ namespace {
 
 namespace ctl = depth::control;
 using depthtest::Bytes;
+using depthtest::EditState;
 using depthtest::Hex;
 using platform::BoxResult;
 using testenv::WaitFor;
@@ -282,13 +283,13 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
     QTest::qWait(200);
     EXPECT_TRUE(DepthCommands(3).empty());
 
-    dialog->Tracker().m_blockZero = 5.0f;
+    EditState(dialog->Tracker(), [&](depth::DepthState& s) { s.blockZero = 5.0f; });
     ExpectQuestion("是否恢复初始设置?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kResetDrawworks);
     ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 10000));
     EXPECT_EQ(DepthCommands(3).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 03 00 04"));
     EXPECT_EQ(dialog->ControlText(ctl::kBlockHeight), QStringLiteral("0.00"));
-    EXPECT_EQ(dialog->Tracker().m_blockZero, 0.0f);
+    EXPECT_EQ(dialog->Tracker().State().blockZero, 0.0f);
 
     ExpectQuestion("绞车是否反向?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kReverseDrawworks);
