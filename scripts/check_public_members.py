@@ -223,7 +223,7 @@ def is_data_member(stmt: str) -> bool:
     if not s.endswith(";") or s == ";":
         return False
     s = s[:-1].strip()
-    if not s or s.startswith(NOT_DATA_START):
+    if not s or s.startswith(NOT_DATA_START) or re.search(r"\boperator\b", s):
         return False
     if re.match(r"(static\s+)?(inline\s+)?(constexpr|consteval)\b", s) or re.match(r"static\s+const\b", s):
         return False
