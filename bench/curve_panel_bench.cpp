@@ -53,12 +53,16 @@ void BM_GammaPanelPaint(benchmark::State& state)
 
     CPelorinView view(frame);
     view.resize(1000, 600);
-    gammaView->m_gammaRange = displays::panel::kGammaRangeAuto;
+    gammaView->SetGammaRange(displays::panel::kGammaRangeAuto);
     const auto points = std::make_shared<const std::vector<GammaPlotPoint>>(Curve(static_cast<int>(state.range(0))));
-    view.m_pGammaCurve = points;
+    view.SetGammaCurve(points);
     const displays::panel::DepthBounds bounds = *displays::panel::ReceivedDepthBounds(*points);
-    view.m_scrollPos = state.range(1) ? std::max(0, bounds.Span() - displays::panel::kWindowMetres) : 0;
-    view.m_plotAll = 1;
+    displays::PanelScroll scroll = view.Scroll();
+    scroll.scrollPos = state.range(1) ? std::max(0, bounds.Span() - displays::panel::kWindowMetres) : 0;
+    view.SetScroll(scroll);
+    displays::panel::GammaCurveSwitches switches = view.PlotSwitches();
+    switches.all = 1;
+    view.SetPlotSwitches(switches);
 
     QImage image(1000, 600, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
@@ -69,8 +73,8 @@ void BM_GammaPanelPaint(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    view.m_pGammaCurve = nullptr;
-    state.counters["full_scale"] = view.m_gammaFullScale;
+    view.SetGammaCurve(nullptr);
+    state.counters["full_scale"] = view.FullScales().gammaFullScale;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

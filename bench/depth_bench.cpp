@@ -141,9 +141,11 @@ void BM_DepthReading(benchmark::State& state)
         return;
     depth::DepthTracker& tracker = run->tracker;
     tracker.LoadDepthSettings();
-    tracker.m_hookScale = 0.05f;
-    tracker.m_hookOffset = -50.0f;
-    tracker.m_referenceDepth = 1000.0f;
+    depth::DepthState start = tracker.State();
+    start.hookScale = 0.05f;
+    start.hookOffset = -50.0f;
+    start.referenceDepth = 1000.0f;
+    tracker.SetState(start);
     // The block goes up and down above the bit's deepest point: no hole advance, no log record,
     // only the reading and the settings rewrite.
     const auto low = Reading(10000, 5000);

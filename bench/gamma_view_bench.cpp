@@ -81,7 +81,7 @@ void BM_DeleteOneRow(benchmark::State& state)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         state.ResumeTiming();
         view.OnDeleteRows();
-        benchmark::DoNotOptimize(view.m_gammaCurve->data());
+        benchmark::DoNotOptimize(view.GammaCurve()->data());
     }
     state.counters["rows"] = static_cast<double>(view.RowCount());
     platform::InstallPromptHandler(std::move(previous));

@@ -82,11 +82,11 @@ void BM_PostCurve(benchmark::State& state)
         f.view.PostCurve();
         // The dial takes each post at once, as the event loop would, so snapshots do not pile up.
         QCoreApplication::sendPostedEvents(&f.dial);
-        benchmark::DoNotOptimize(f.view.m_resPlot->data());
+        benchmark::DoNotOptimize(f.view.ResPlot()->data());
     }
-    if (f.view.m_resPlot->size() != RecordCount())
+    if (f.view.ResPlot()->size() != RecordCount())
         state.SkipWithError("the plot vector does not hold every row");
-    state.counters["points"] = static_cast<double>(f.view.m_resPlot->size());
+    state.counters["points"] = static_cast<double>(f.view.ResPlot()->size());
 }
 BENCHMARK(BM_PostCurve)->Unit(benchmark::kMillisecond);
 

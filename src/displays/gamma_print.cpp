@@ -85,12 +85,10 @@ int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
         m_pages = 0;
         return m_pages;
     }
-    if (!g_printPoints.empty()) {
-        m_view.m_printMinDepth = m_range.minDepth;
-        m_view.m_printMaxDepth = m_range.maxDepth;
-    }
-    m_range.minDepth = m_view.m_printMinDepth;
-    m_range.maxDepth = m_view.m_printMaxDepth;
+    if (!g_printPoints.empty())
+        m_view.SetPrintRange({m_range.minDepth, m_range.maxDepth});
+    m_range.minDepth = m_view.PrintRange().printMinDepth;
+    m_range.maxDepth = m_view.PrintRange().printMaxDepth;
     m_pages = m_range.pages;
     return m_pages;
 }
@@ -171,7 +169,7 @@ void CGammaLogPrint::FilePrintSetup()
 void CGammaLogPrint::OnEndPrintPreview()
 {
     // The view's member is the window the request named; a dialog gone since is not shown.
-    if (m_view.m_previewOwner && m_previewOwner && m_previewOwner.data() == m_view.m_previewOwner)
+    if (m_view.PreviewOwner() && m_previewOwner && m_previewOwner.data() == m_view.PreviewOwner())
         m_previewOwner->show();
 }
 

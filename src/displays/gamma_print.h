@@ -37,7 +37,7 @@ public:
     // ---- The job's steps
     // Printing asks with the print dialog (false: cancelled); a preview asks nothing.
     bool OnPreparePrinting(bool preview);
-    // The job's depth range into the view's m_printMinDepth / m_printMaxDepth; the page count
+    // The job's depth range into the view's print range; the page count
     // (0 for a refused job, which leaves the view's depths alone).
     int OnBeginPrinting(const QPrinter& printer);
     // The depth range and pages of g_printPoints at the printer's measures (or its refusal).

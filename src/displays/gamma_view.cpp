@@ -453,9 +453,11 @@ void CGammaView::OnCommand(int commandId)
     const auto setSwitches = [dial](int32_t all, int32_t upDown, int32_t leftRight) {
         if (!dial)
             return;
-        dial->m_plotAll = all;
-        dial->m_plotUpDown = upDown;
-        dial->m_plotLeftRight = leftRight;
+        displays::panel::GammaCurveSwitches switches = dial->PlotSwitches();
+        switches.all = all;
+        switches.upDown = upDown;
+        switches.leftRight = leftRight;
+        dial->SetPlotSwitches(switches);
     };
     switch (commandId) {
     case row_menu::kPlotAll:
@@ -468,8 +470,11 @@ void CGammaView::OnCommand(int commandId)
         setSwitches(0, 0, 1);
         break;
     case row_menu::kPlotTotal:
-        if (dial)
-            dial->m_plotTotal = dial->m_plotTotal ? 0 : 1;
+        if (dial) {
+            displays::panel::GammaCurveSwitches switches = dial->PlotSwitches();
+            switches.total = switches.total ? 0 : 1;
+            dial->SetPlotSwitches(switches);
+        }
         break;
     case row_menu::kRangeAuto:
         m_gammaRange = -1;

@@ -73,10 +73,11 @@ public:
     int EditRow() const { return m_editRow; }
     int EditColumn() const { return m_editColumn; }
 
-    // The dashboard's full scale: -1 AUTO, else API.
-    int32_t m_gammaRange = 300;
+    // The gamma panel's full scale: -1 AUTO, else API (the range commands set it).
+    int32_t GammaRange() const { return m_gammaRange; }
+    void SetGammaRange(int32_t range) { m_gammaRange = range; }
     // The curve last posted to the dial pane (empty before the first post).
-    displays::GammaCurveSnapshot m_gammaCurve = std::make_shared<const std::vector<GammaPlotPoint>>();
+    const displays::GammaCurveSnapshot& GammaCurve() const { return m_gammaCurve; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +87,8 @@ private:
 
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
+    int32_t m_gammaRange = 300;
+    displays::GammaCurveSnapshot m_gammaCurve = std::make_shared<const std::vector<GammaPlotPoint>>();
     displays::GammaLogs m_logs;
     // Which channels are logged at the current depth. There is one view for the program's whole
     // life, so these live as long as the program; only OnGammaRecord touches them.

@@ -170,20 +170,20 @@ intptr_t CPelorinView::OnDataUpdate(const float* value, intptr_t item)
     if (value) {
         switch (item) {
         case displays::kDialPumpPressure:
-            m_pumpPressure = *value;
+            m_dashboard.pumpPressure = *value;
             break;
         case param_code::kInclination:
-            m_inclination = *value;
+            m_dashboard.inclination = *value;
             break;
         case param_code::kAzimuth:
-            m_azimuth = *value;
+            m_dashboard.azimuth = *value;
             break;
         case param_code::kGravityToolface:
         case param_code::kMagneticToolface: {
-            m_toolfaceIndex = displays::NextToolfaceIndex(m_toolfaceIndex);
-            const auto entry = static_cast<std::size_t>(m_toolfaceIndex);
-            m_toolface[entry] = *value;
-            m_toolfaceGravity[entry] = item == param_code::kGravityToolface ? 1 : 0;
+            m_dashboard.toolfaceIndex = displays::NextToolfaceIndex(m_dashboard.toolfaceIndex);
+            const auto entry = static_cast<std::size_t>(m_dashboard.toolfaceIndex);
+            m_dashboard.toolface[entry] = *value;
+            m_dashboard.toolfaceGravity[entry] = item == param_code::kGravityToolface ? 1 : 0;
             break;
         }
         default:
@@ -196,11 +196,11 @@ intptr_t CPelorinView::OnDataUpdate(const float* value, intptr_t item)
 
 void CPelorinView::ResetDashboard()
 {
-    m_toolface.fill(0.0f);
-    m_toolfaceIndex = -1;
-    m_inclination = -1.0f;
-    m_azimuth = -1.0f;
-    m_pumpPressure = -1.0f;
+    m_dashboard.toolface.fill(0.0f);
+    m_dashboard.toolfaceIndex = -1;
+    m_dashboard.inclination = -1.0f;
+    m_dashboard.azimuth = -1.0f;
+    m_dashboard.pumpPressure = -1.0f;
     update();
 }
 
@@ -218,14 +218,14 @@ void CPelorinView::OnInitialUpdate()
     m_scrollBar->setValue(0);
     m_scrollBar->hide();
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) { OnScrollBarAction(action); });
-    m_scrollBarCreated = 1;
+    m_scroll.scrollBarCreated = 1;
 }
 
 void CPelorinView::OnDestroy()
 {
     delete m_scrollBar;
     m_scrollBar = nullptr;
-    m_scrollBarCreated = 0;
+    m_scroll.scrollBarCreated = 0;
 }
 
 void CPelorinView::OnContextMenu(const QPoint& globalPos)
@@ -318,17 +318,17 @@ void CPelorinView::DrawDashboard(QPainter& painter, const QRectF& client) const
     painter.setBrush(Qt::NoBrush);
 
     const displays::DashboardLayout layout = displays::ComputeDashboardLayout(ToDial(client));
-    m_toolfaceRect = ToQt(layout.toolface);
-    m_inclinationRect = ToQt(layout.inclination);
-    m_azimuthRect = ToQt(layout.azimuth);
-    m_pumpRect = ToQt(layout.pump);
-    m_infoRect = ToQt(layout.info);
+    m_rects.toolfaceRect = ToQt(layout.toolface);
+    m_rects.inclinationRect = ToQt(layout.inclination);
+    m_rects.azimuthRect = ToQt(layout.azimuth);
+    m_rects.pumpRect = ToQt(layout.pump);
+    m_rects.infoRect = ToQt(layout.info);
 
-    DrawToolfaceDial(painter, m_toolfaceRect);
-    DrawInclinationDial(painter, m_inclinationRect);
-    DrawAzimuthDial(painter, m_azimuthRect);
-    DrawPumpGauge(painter, m_pumpRect);
-    DrawInfoBox(painter, m_infoRect);
+    DrawToolfaceDial(painter, m_rects.toolfaceRect);
+    DrawInclinationDial(painter, m_rects.inclinationRect);
+    DrawAzimuthDial(painter, m_rects.azimuthRect);
+    DrawPumpGauge(painter, m_rects.pumpRect);
+    DrawInfoBox(painter, m_rects.infoRect);
     painter.restore();
 }
 
@@ -365,15 +365,15 @@ void CPelorinView::DrawToolfaceDial(QPainter& painter, const QRectF& dialRect) c
     DrawCentred(painter, kArial, labelPoints, displays::ScaleLabel(180), cx, cy + R + 10 + 10);
     DrawCentred(painter, kArial, labelPoints, displays::ScaleLabel(270), cx - R - 10 - 18, cy);
 
-    if (m_toolfaceIndex < 0 || m_toolfaceIndex >= 5) {
+    if (m_dashboard.toolfaceIndex < 0 || m_dashboard.toolfaceIndex >= 5) {
         DrawCentred(painter, kKai, displays::ToolfaceEmptyPoints(D), displays::ToolfaceEmptyText(), cx, cy + 5);
         return;
     }
 
-    const auto newest = static_cast<std::size_t>(m_toolfaceIndex);
+    const auto newest = static_cast<std::size_t>(m_dashboard.toolfaceIndex);
     const double kindPoints = displays::ToolfaceKindPoints(D);
-    DrawCentred(painter, kKai, kindPoints, displays::ToolfaceKindText(m_toolfaceGravity[newest] == 1), cx, cy - D / 4.5);
-    DrawCentred(painter, kArial, displays::ToolfaceValuePoints(D), displays::ToolfaceValueText(m_toolface[newest]), cx,
+    DrawCentred(painter, kKai, kindPoints, displays::ToolfaceKindText(m_dashboard.toolfaceGravity[newest] == 1), cx, cy - D / 4.5);
+    DrawCentred(painter, kArial, displays::ToolfaceValuePoints(D), displays::ToolfaceValueText(m_dashboard.toolface[newest]), cx,
                 cy + 5);
     DrawCentred(painter, kKai, kindPoints, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString(), cx,
                 cy + D / 4);
@@ -381,8 +381,8 @@ void CPelorinView::DrawToolfaceDial(QPainter& painter, const QRectF& dialRect) c
     // The newest toolface in the innermost ring, the oldest in the outermost; each sector runs
     // clockwise from the top to its toolface.
     for (int k = 4; k >= 0; --k) {
-        const auto entry = static_cast<std::size_t>(displays::ToolfaceRingEntry(m_toolfaceIndex, k));
-        const double t = m_toolface[entry];
+        const auto entry = static_cast<std::size_t>(displays::ToolfaceRingEntry(m_dashboard.toolfaceIndex, k));
+        const double t = m_dashboard.toolface[entry];
         const displays::PainterArc inner = displays::ToPainterArc(t - 90, -t);
         const displays::PainterArc outer = displays::ToPainterArc(270, t);
         QPainterPath path;
@@ -391,7 +391,7 @@ void CPelorinView::DrawToolfaceDial(QPainter& painter, const QRectF& dialRect) c
         rect.adjust(-o, -o, o, o);
         path.arcTo(rect, outer.startDegrees, outer.sweepDegrees);
         path.closeSubpath();
-        const auto c = displays::ToolfaceWedgeColor(k, m_toolfaceGravity[entry] == 1);
+        const auto c = displays::ToolfaceWedgeColor(k, m_dashboard.toolfaceGravity[entry] == 1);
         painter.fillPath(path, QColor(c[0], c[1], c[2]));
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
@@ -415,8 +415,8 @@ void CPelorinView::DrawInclinationDial(QPainter& painter, const QRectF& rect) co
         DrawLine(painter, displays::RadialLine(cx, cy, rho, rho - 3, 5.0 * i - 90));
 
     DrawScaleMarks(painter, cx, cy, rho + 10, {{-90, 180, 0}, {0, 90, 0}, {90, 0, -5}});
-    DrawNeedle(painter, displays::InclinationNeedle(cx, cy, rho, m_inclination), kOrange);
-    DrawDialCaption(painter, rect, displays::InclinationCaption(m_inclination));
+    DrawNeedle(painter, displays::InclinationNeedle(cx, cy, rho, m_dashboard.inclination), kOrange);
+    DrawDialCaption(painter, rect, displays::InclinationCaption(m_dashboard.inclination));
 }
 
 void CPelorinView::DrawAzimuthDial(QPainter& painter, const QRectF& rect) const
@@ -435,8 +435,8 @@ void CPelorinView::DrawAzimuthDial(QPainter& painter, const QRectF& rect) const
         DrawLine(painter, displays::RadialLine(cx, cy, rho, rho - 3, 5.0 * i - 90));
 
     DrawScaleMarks(painter, cx, cy, rho + 10, {{270, 0, -8}, {0, 90, 0}, {90, 180, 0}, {180, 270, -5}});
-    DrawNeedle(painter, displays::AzimuthNeedle(cx, cy, rho, m_azimuth), kYellow);
-    DrawDialCaption(painter, rect, displays::AzimuthCaption(m_azimuth));
+    DrawNeedle(painter, displays::AzimuthNeedle(cx, cy, rho, m_dashboard.azimuth), kYellow);
+    DrawDialCaption(painter, rect, displays::AzimuthCaption(m_dashboard.azimuth));
 }
 
 void CPelorinView::DrawPumpGauge(QPainter& painter, const QRectF& rect) const
@@ -487,10 +487,10 @@ void CPelorinView::DrawPumpGauge(QPainter& painter, const QRectF& rect) const
     }
 
     const double captionPoints = displays::PumpCaptionPoints(h);
-    DrawCentred(painter, kSong, captionPoints, displays::PumpCaption(m_pumpPressure), cx, rect.y() + h - h / 5 - 2);
+    DrawCentred(painter, kSong, captionPoints, displays::PumpCaption(m_dashboard.pumpPressure), cx, rect.y() + h - h / 5 - 2);
     DrawCentred(painter, kSong, captionPoints, "(MPa)", cx, rect.y() + h);
 
-    DrawNeedle(painter, displays::PumpNeedle(cx, cy, outer, m_pumpPressure), kOrange);
+    DrawNeedle(painter, displays::PumpNeedle(cx, cy, outer, m_dashboard.pumpPressure), kOrange);
 }
 
 void CPelorinView::DrawInfoBox(QPainter& painter, const QRectF& rect) const

@@ -7,6 +7,7 @@
 // vectors (WM_GM_DATA_READY, WM_RES_PLOT_READY) that nobody changes, and the view keeps the last
 // one it got and reads it on every paint.
 
+#include "displays/curve_panel_layout.h"
 #include "displays/gamma_log.h"
 #include "displays/res_log.h"
 #include "platform/message_target.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CMainFrame;
@@ -31,6 +33,44 @@ class CGammaLogPrint;
 namespace displays::panel {
 struct ReceivedScroll;
 }
+
+namespace displays {
+
+// The dashboard's values as the last WM_DATA_UPDATEs left them.
+struct DashboardValues {
+    std::array<float, 5> toolface{};
+    std::array<int, 5> toolfaceGravity{};
+    int toolfaceIndex = -1;
+    float inclination = -1.0f;
+    float azimuth = -1.0f;
+    float pumpPressure = -1.0f;
+};
+
+// The curve panels' scroll bar: made (1) or not, and the position the panels are drawn from.
+struct PanelScroll {
+    int scrollBarCreated = 0;
+    int scrollPos = 0;
+};
+
+// The full scales the last paint of each curve panel chose.
+struct PanelFullScales {
+    int gammaFullScale = 300;
+    int resFullScale = 100;
+};
+
+// Where the last paint put the dashboard's dials and the panels' headers and plots.
+struct ViewRects {
+    QRectF toolfaceRect, azimuthRect, inclinationRect, pumpRect, infoRect;
+    QRectF gammaHeaderRect, gammaPlotRect, resHeaderRect, resPlotRect;
+};
+
+// The depths a gamma print job covers.
+struct PrintDepthRange {
+    int printMinDepth = 0;
+    int printMaxDepth = 0;
+};
+
+}  // namespace displays
 
 class CPelorinView : public QWidget {
     Q_OBJECT
@@ -88,29 +128,26 @@ public:
     intptr_t OnPrintPreviewRequest(QWidget* owner);
     CGammaLogPrint& Printing();
 
-    // The record views' last snapshots (null before the first) and members other windows read
-    // and write in place.
-    displays::GammaCurveSnapshot m_pGammaCurve;
-    displays::ResPlotSnapshot m_pResPlot;
-    QWidget* m_previewOwner = nullptr;
-    int m_scrollBarCreated = 0;
-    int m_scrollPos = 0;
-    std::array<float, 5> m_toolface{};
-    std::array<int, 5> m_toolfaceGravity{};
-    int m_toolfaceIndex = -1;
-    int m_printMinDepth = 0;
-    int m_printMaxDepth = 0;
-    float m_inclination = -1.0f;
-    float m_azimuth = -1.0f;
-    float m_pumpPressure = -1.0f;
-    mutable QRectF m_toolfaceRect, m_azimuthRect, m_inclinationRect, m_pumpRect, m_infoRect;
-    mutable QRectF m_gammaHeaderRect, m_gammaPlotRect, m_resHeaderRect, m_resPlotRect;
-    mutable int m_gammaFullScale = 300;
-    mutable int m_resFullScale = 100;
-    int32_t m_plotTotal = 1;
-    int32_t m_plotUpDown = 1;
-    int32_t m_plotLeftRight = 0;
-    int32_t m_plotAll = 0;
+    // ---- State other windows and the tests read and set, each concern as one value
+    // The record views' last snapshots (null before the first).
+    const displays::GammaCurveSnapshot& GammaCurve() const { return m_pGammaCurve; }
+    void SetGammaCurve(displays::GammaCurveSnapshot curve) { m_pGammaCurve = std::move(curve); }
+    const displays::ResPlotSnapshot& ResPlot() const { return m_pResPlot; }
+    void SetResPlot(displays::ResPlotSnapshot plot) { m_pResPlot = std::move(plot); }
+    // The gamma panel's curve switches (the gamma view's plot commands set them).
+    const displays::panel::GammaCurveSwitches& PlotSwitches() const { return m_plotSwitches; }
+    void SetPlotSwitches(const displays::panel::GammaCurveSwitches& switches) { m_plotSwitches = switches; }
+    // The depth range of the last gamma print job.
+    const displays::PrintDepthRange& PrintRange() const { return m_printRange; }
+    void SetPrintRange(const displays::PrintDepthRange& range) { m_printRange = range; }
+    const displays::PanelScroll& Scroll() const { return m_scroll; }
+    void SetScroll(const displays::PanelScroll& scroll) { m_scroll = scroll; }
+    const displays::PanelFullScales& FullScales() const { return m_fullScales; }
+    void SetFullScales(const displays::PanelFullScales& scales) { m_fullScales = scales; }
+    const displays::DashboardValues& Dashboard() const { return m_dashboard; }
+    const displays::ViewRects& Rects() const { return m_rects; }
+    // The dialog the last preview request came from.
+    QWidget* PreviewOwner() const { return m_previewOwner; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,4 +164,14 @@ private:
     std::unique_ptr<CGammaLogPrint> m_print;
     QImage m_logo;  // resource 353 at 0.8 times its size
     QPointer<QMenu> m_contextMenu;
+
+    displays::GammaCurveSnapshot m_pGammaCurve;
+    displays::ResPlotSnapshot m_pResPlot;
+    QWidget* m_previewOwner = nullptr;
+    displays::PanelScroll m_scroll;
+    displays::DashboardValues m_dashboard;
+    displays::PrintDepthRange m_printRange;
+    mutable displays::ViewRects m_rects;
+    mutable displays::PanelFullScales m_fullScales;
+    displays::panel::GammaCurveSwitches m_plotSwitches;
 };

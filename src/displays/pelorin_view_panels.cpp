@@ -202,7 +202,7 @@ intptr_t CPelorinView::FollowReceivedPoints(const panel::ReceivedScroll& plan)
         m_scrollBar->update();
         m_scrollBar->show();
         m_scrollBar->setValue(plan.maximum);
-        if (m_scrollBarCreated)
+        if (m_scroll.scrollBarCreated)
             QMetaObject::invokeMethod(this, [this] { OnVScroll(panel::kBottom); }, Qt::QueuedConnection);
     }
     PlaceScrollBar();
@@ -219,7 +219,7 @@ void CPelorinView::OnVScroll(int code, int thumbPosition)
                                                m_scrollBar->pageStep(), m_scrollBar->value(), thumbPosition);
     // Within an action signal this also decides the step Qt applies after it.
     m_scrollBar->setValue(next);
-    m_scrollPos = m_scrollBar->value();
+    m_scroll.scrollPos = m_scrollBar->value();
     update(QRect(0, 0, width() - 20, height()));
 }
 
@@ -241,7 +241,7 @@ void CPelorinView::OnScrollBarAction(int action)
 
 void CPelorinView::PlaceScrollBar()
 {
-    if (!m_scrollBarCreated || !m_scrollBar)
+    if (!m_scroll.scrollBarCreated || !m_scrollBar)
         return;
     const int32_t layout = m_frame.Shell().Layout();
     if (layout == 1) {
@@ -264,7 +264,7 @@ void CPelorinView::PlaceScrollBar()
 
 void CPelorinView::DrawGammaPanel(QPainter& painter, const QRectF& client) const
 {
-    DrawPanel(painter, client, m_gammaHeaderRect, m_gammaPlotRect,
+    DrawPanel(painter, client, m_rects.gammaHeaderRect, m_rects.gammaPlotRect,
               [&](const QRectF& plot) { DrawGammaCurves(painter, plot); },
               [&](const QRectF& header) { DrawGammaHeader(painter, header); });
 }
@@ -276,17 +276,17 @@ void CPelorinView::DrawGammaCurves(QPainter& painter, const QRectF& rect) const
     const std::span<const GammaPlotPoint> points = PointsOf(m_pGammaCurve);
     int32_t range = panel::kDefaultGammaFullScale;
     if (const auto* gammaView = qobject_cast<const CGammaView*>(m_frame.Shell().Panes().gammaView))
-        range = gammaView->m_gammaRange;
+        range = gammaView->GammaRange();
     const panel::GammaScale scale = panel::GammaPanelScale(points, range);
-    m_gammaFullScale = scale.fullScale;
+    m_fullScales.gammaFullScale = scale.fullScale;
 
     const panel::PanelRect plot = FromQt(rect);
-    DrawDividerAndGrid(painter, plot, scale.baseDepth, m_scrollPos);
+    DrawDividerAndGrid(painter, plot, scale.baseDepth, m_scroll.scrollPos);
     if (!points.empty()) {
-        const panel::PanelMap map = panel::GammaPanelMap(plot, scale.fullScale, scale.baseDepth, m_scrollPos);
+        const panel::PanelMap map = panel::GammaPanelMap(plot, scale.fullScale, scale.baseDepth, m_scroll.scrollPos);
         const std::size_t start = panel::StartIndex(points, map.windowTop);
         const panel::ClipArea clip = DeviceClip(painter);
-        const panel::GammaCurveSwitches switches{m_plotTotal, m_plotUpDown, m_plotLeftRight, m_plotAll};
+        const panel::GammaCurveSwitches& switches = m_plotSwitches;
         std::vector<panel::PanelSegment> segments;
         for (const panel::GammaCurveStyle& curve : panel::kGammaCurves) {
             if (!panel::GammaCurveShown(curve.channel, switches))
@@ -301,14 +301,14 @@ void CPelorinView::DrawGammaCurves(QPainter& painter, const QRectF& rect) const
 
 void CPelorinView::DrawGammaHeader(QPainter& painter, const QRectF& rect) const
 {
-    DrawCurveHeader(painter, rect, panel::kGammaCurves, panel::GammaScaleLabels(FromQt(rect), m_gammaFullScale));
+    DrawCurveHeader(painter, rect, panel::kGammaCurves, panel::GammaScaleLabels(FromQt(rect), m_fullScales.gammaFullScale));
 }
 
 // ---- Resistivity panel
 
 void CPelorinView::DrawResPanel(QPainter& painter, const QRectF& client) const
 {
-    DrawPanel(painter, client, m_resHeaderRect, m_resPlotRect,
+    DrawPanel(painter, client, m_rects.resHeaderRect, m_rects.resPlotRect,
               [&](const QRectF& plot) { DrawResCurves(painter, plot); },
               [&](const QRectF& header) { DrawResHeader(painter, header); });
 }
@@ -319,11 +319,11 @@ void CPelorinView::DrawResCurves(QPainter& painter, const QRectF& rect) const
     painter.setRenderHint(QPainter::Antialiasing, false);
     const std::span<const ResDepthRecord> points = PointsOf(m_pResPlot);
     const panel::ResScale scale = panel::ResPanelScale(points);
-    m_resFullScale = scale.fullScale;
+    m_fullScales.resFullScale = scale.fullScale;
 
     const panel::PanelRect plot = FromQt(rect);
-    DrawDividerAndGrid(painter, plot, scale.baseDepth, m_scrollPos);
-    const panel::PanelMap map = panel::ResPanelMap(plot, scale.decades, scale.baseDepth, m_scrollPos);
+    DrawDividerAndGrid(painter, plot, scale.baseDepth, m_scroll.scrollPos);
+    const panel::PanelMap map = panel::ResPanelMap(plot, scale.decades, scale.baseDepth, m_scroll.scrollPos);
     painter.setPen(QPen(ToQt(panel::kLogGridColour), 1, Qt::DotLine));
     for (double x : panel::LogGridXs(map, scale.decades))
         painter.drawLine(QLineF(x, plot.y, x, plot.y + plot.h));
@@ -343,5 +343,5 @@ void CPelorinView::DrawResCurves(QPainter& painter, const QRectF& rect) const
 
 void CPelorinView::DrawResHeader(QPainter& painter, const QRectF& rect) const
 {
-    DrawCurveHeader(painter, rect, panel::kResCurves, panel::ResScaleLabels(FromQt(rect), m_resFullScale));
+    DrawCurveHeader(painter, rect, panel::kResCurves, panel::ResScaleLabels(FromQt(rect), m_fullScales.resFullScale));
 }

@@ -59,7 +59,7 @@ public:
     void OnListClick(int row, int column);
 
     // The plot vector last posted to the dial pane (empty before the first post).
-    displays::ResPlotSnapshot m_resPlot = std::make_shared<const std::vector<ResDepthRecord>>();
+    const displays::ResPlotSnapshot& ResPlot() const { return m_resPlot; }
 
     // What the window shows.
     QTableView* List() const { return m_list; }
@@ -77,6 +77,7 @@ private:
 
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
+    displays::ResPlotSnapshot m_resPlot = std::make_shared<const std::vector<ResDepthRecord>>();
     displays::ResLogs m_logs;
     displays::ResChannelFlags m_flags{};
     QTableView* m_list = nullptr;

@@ -62,21 +62,25 @@ protected:
 TEST_F(LogsTest, TwoAdvancesOfThreeCentimetresGiveOneRecordAtTheSecond)
 {
     tracker.LoadDepthSettings();  // interval 0.05, hole and last logged 1000
-    tracker.m_drillState = DrillStateDrilling;
-    tracker.m_holeDepth = 1000.03f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.drillState = DrillStateDrilling;
+        s.holeDepth = 1000.03f;
+    });
     EXPECT_FALSE(tracker.AppendDepthLog().has_value());
     EXPECT_FALSE(Exists("Save/depth.log"));
-    EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.0f);
-    tracker.m_holeDepth = 1000.06f;
+    EXPECT_EQ(tracker.State().lastLoggedDepth, 1000.0f);
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 1000.06f; });
     EXPECT_FALSE(tracker.AppendDepthLog().has_value());
     const Bytes log = Read("Save/depth.log");
     EXPECT_EQ(log, testenv::DepthLogBytes(testenv::HeaderBytes(0, 1000.06f),
                                           std::vector<DepthLogRecord>{{1000.06f, TestClock()}}));
-    EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.06f);
+    EXPECT_EQ(tracker.State().lastLoggedDepth, 1000.06f);
 
     // Only while drilling.
-    tracker.m_holeDepth = 1000.2f;
-    tracker.m_drillState = DrillStateRemeasure;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.holeDepth = 1000.2f;
+        s.drillState = DrillStateRemeasure;
+    });
     tracker.AppendDepthLog();
     EXPECT_EQ(Read("Save/depth.log"), log);
 }
@@ -84,14 +88,16 @@ TEST_F(LogsTest, TwoAdvancesOfThreeCentimetresGiveOneRecordAtTheSecond)
 TEST_F(LogsTest, DepthTimeRecordsOfTwentyBytes)
 {
     // Before the first reading the bit depth is no depth: no record.
-    tracker.m_holeDepth = 1000.0f;
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 1000.0f; });
     ASSERT_FALSE(tracker.AppendDepthTimeLog().has_value());
     EXPECT_FALSE(Exists("Save/depth2.log"));
 
-    tracker.m_firstReadingSeen = 1;
-    tracker.m_holeDepth = FloatFromHex("11 0D 7A 44");
-    tracker.m_bitDepth = FloatFromHex("11 0D 7A 44");
-    EXPECT_EQ(Four(tracker.m_holeDepth), "1000.2042");
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.firstReadingSeen = 1;
+        s.holeDepth = FloatFromHex("11 0D 7A 44");
+        s.bitDepth = FloatFromHex("11 0D 7A 44");
+    });
+    EXPECT_EQ(Four(tracker.State().holeDepth), "1000.2042");
     ASSERT_FALSE(tracker.AppendDepthTimeLog().has_value());
     const Bytes record = Hex("A5 5A BB C6 30 34 E6 40 00 00 00 00 11 0D 7A 44 11 0D 7A 44");
     Bytes expected = Hex("00 00 00 00 11 0D 7A 44");
@@ -99,7 +105,7 @@ TEST_F(LogsTest, DepthTimeRecordsOfTwentyBytes)
     EXPECT_EQ(Read("Save/depth2.log"), expected);
 
     // Every tick adds 20 bytes, whatever changed; the header keeps the depth at creation.
-    tracker.m_holeDepth = 1001.0f;
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 1001.0f; });
     ASSERT_FALSE(tracker.AppendDepthTimeLog().has_value());
     const Bytes log = Read("Save/depth2.log");
     ASSERT_EQ(log.size(), 8u + 2 * 20);
@@ -115,10 +121,12 @@ TEST_F(LogsTest, AppendAfterATornTailLandsOnTheRecordGrid)
     const Bytes whole = log;
     log.insert(log.end(), {0xAA, 0xBB, 0xCC, 0xDD, 0xEE});  // 8 + 16·2 + 5 bytes
     Write("Save/depth.log", log);
-    tracker.m_drillState = DrillStateDrilling;
-    tracker.m_recordInterval = 0.05f;
-    tracker.m_lastLoggedDepth = 991.0f;
-    tracker.m_holeDepth = 991.5f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.drillState = DrillStateDrilling;
+        s.recordInterval = 0.05f;
+        s.lastLoggedDepth = 991.0f;
+        s.holeDepth = 991.5f;
+    });
     ASSERT_FALSE(tracker.AppendDepthLog().has_value());
     const Bytes after = Read("Save/depth.log");
     ASSERT_EQ(after.size(), 8u + 3 * 16);
@@ -151,7 +159,7 @@ TEST_F(LogsTest, HoleDepthArrowCreatesNoLog)
 {
     const depth::DepthResult r = tracker.OnSetHoleDepth("1005");
     EXPECT_TRUE(r.failures.empty());
-    EXPECT_EQ(tracker.m_holeDepth, 1005.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1005.0f);
     EXPECT_FALSE(Exists("Save/depth.log"));
     EXPECT_FALSE(Exists("Save/gmdepth.log"));
     EXPECT_FALSE(Exists("Save/depth2.log"));
@@ -163,16 +171,18 @@ TEST_F(LogsTest, FailedAppendIsReportedAndTheRecordLost)
     paths.depthLog = m_dir / "Missing" / "depth.log";
     paths.depthTimeLog = m_dir / "Missing" / "depth2.log";
     depth::DepthTracker elsewhere(host, tally, paths);
-    elsewhere.m_drillState = DrillStateDrilling;
-    elsewhere.m_recordInterval = 0.05f;
-    elsewhere.m_holeDepth = 1000.5f;
+    EditState(elsewhere, [&](depth::DepthState& s) {
+        s.drillState = DrillStateDrilling;
+        s.recordInterval = 0.05f;
+        s.holeDepth = 1000.5f;
+    });
     const auto failure = elsewhere.AppendDepthLog();
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->path, paths.depthLog);
     EXPECT_TRUE(failure->boxText.empty());
     EXPECT_NE(failure->error.find("depth.log"), std::string::npos) << failure->error;
-    EXPECT_EQ(elsewhere.m_lastLoggedDepth, 0.0f);
-    elsewhere.m_firstReadingSeen = 1;
+    EXPECT_EQ(elsewhere.State().lastLoggedDepth, 0.0f);
+    EditState(elsewhere, [&](depth::DepthState& s) { s.firstReadingSeen = 1; });
     const auto timeFailure = elsewhere.AppendDepthTimeLog();
     ASSERT_TRUE(timeFailure.has_value());
     EXPECT_EQ(timeFailure->path, paths.depthTimeLog);

@@ -40,6 +40,7 @@ namespace {
 
 namespace ctl = depth::control;
 using depthtest::Bytes;
+using depthtest::EditState;
 using depthtest::Hex;
 using platform::BoxResult;
 using testenv::WaitFor;
@@ -163,7 +164,7 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
         for (int row = 0; row < gammaView->RowCount(); ++row)
             for (int column = 1; column < displays::kGammaColumnCount; ++column)
                 s.gammaCells << gammaView->CellText(row, column);
-        s.curve = gammaView->m_gammaCurve.get();
+        s.curve = gammaView->GammaCurve().get();
         seen.push_back(s);
         return true;
     });
@@ -202,10 +203,10 @@ TEST_F(DepthRigTest, AcquisitionPlaysAConnectionThatCorrectsTheLogsAndTheGammaVi
         EXPECT_EQ(seen[i].curve == seen[0].curve, i < 5);
         EXPECT_EQ(seen[i].curve == seen[5].curve, i >= 5);
     }
-    ASSERT_TRUE(WaitFor([&] { return panes.dial->m_pGammaCurve == gammaView->m_gammaCurve; }, 5000));
-    ASSERT_EQ(panes.dial->m_pGammaCurve->size(), 2u);
-    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->m_pGammaCurve)[0].depth)), "1000.49");
-    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->m_pGammaCurve)[1].depth)), "1000.98");
+    ASSERT_TRUE(WaitFor([&] { return panes.dial->GammaCurve() == gammaView->GammaCurve(); }, 5000));
+    ASSERT_EQ(panes.dial->GammaCurve()->size(), 2u);
+    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->GammaCurve())[0].depth)), "1000.49");
+    EXPECT_EQ(platform::FormatC("%.2f", static_cast<double>((*panes.dial->GammaCurve())[1].depth)), "1000.98");
 
     // The logs and the settings as the connection and the drilling after it left them.
     const Bytes depthLog = Read("Save/depth.log");
@@ -282,13 +283,13 @@ TEST_F(DepthRigTest, ResetAndReverseAskFirst)
     QTest::qWait(200);
     EXPECT_TRUE(DepthCommands(3).empty());
 
-    dialog->Tracker().m_blockZero = 5.0f;
+    EditState(dialog->Tracker(), [&](depth::DepthState& s) { s.blockZero = 5.0f; });
     ExpectQuestion("是否恢复初始设置?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kResetDrawworks);
     ASSERT_TRUE(WaitFor([&] { return dialog->ControlText(ctl::kEncoderCount) == QStringLiteral("10000"); }, 10000));
     EXPECT_EQ(DepthCommands(3).at(0).bytes, Hex("FF FF FF FF FF FF 41 46 03 00 04"));
     EXPECT_EQ(dialog->ControlText(ctl::kBlockHeight), QStringLiteral("0.00"));
-    EXPECT_EQ(dialog->Tracker().m_blockZero, 0.0f);
+    EXPECT_EQ(dialog->Tracker().State().blockZero, 0.0f);
 
     ExpectQuestion("绞车是否反向?", BoxResult::Yes);
     Click(dialog, CDepthSysDlg::kReverseDrawworks);

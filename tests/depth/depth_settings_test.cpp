@@ -32,28 +32,30 @@ protected:
 TEST_F(DepthSettingsTest, NoFileGivesTheDefaultsAndTheirBytes)
 {
     depth::DepthTracker tracker(host, tally);
-    tracker.m_hookScale = 3.0f;  // anything: the defaults replace it
-    tracker.m_blockZero = 7.0f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.hookScale = 3.0f;  // anything: the defaults replace it
+        s.blockZero = 7.0f;
+    });
     const depth::DepthResult loaded = tracker.LoadDepthSettings();
     EXPECT_TRUE(loaded.failures.empty());
-    EXPECT_EQ(tracker.m_winchIndex, -1);
-    EXPECT_EQ(tracker.m_hookloadIndex, -1);
-    EXPECT_EQ(tracker.m_hookScale, 0.0f);
-    EXPECT_EQ(tracker.m_hookOffset, 0.0f);
-    EXPECT_EQ(tracker.m_weightPerMetre, 0.26f);
-    EXPECT_EQ(tracker.m_hookloadConstant, 30.0f);
-    EXPECT_EQ(tracker.m_startLength, 0.0f);
-    EXPECT_EQ(tracker.m_kellyLength, 10.0f);
-    EXPECT_EQ(tracker.m_referenceDepth, 0.0f);
-    EXPECT_EQ(tracker.m_slipsThreshold, 160.0f);
-    EXPECT_EQ(tracker.m_blockZero, 0.0f);
-    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
-    EXPECT_EQ(tracker.m_recordInterval, 0.05f);
-    EXPECT_EQ(tracker.m_autoCorrect, 0);
-    EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().winchIndex, -1);
+    EXPECT_EQ(tracker.State().hookloadIndex, -1);
+    EXPECT_EQ(tracker.State().hookScale, 0.0f);
+    EXPECT_EQ(tracker.State().hookOffset, 0.0f);
+    EXPECT_EQ(tracker.State().weightPerMetre, 0.26f);
+    EXPECT_EQ(tracker.State().hookloadConstant, 30.0f);
+    EXPECT_EQ(tracker.State().startLength, 0.0f);
+    EXPECT_EQ(tracker.State().kellyLength, 10.0f);
+    EXPECT_EQ(tracker.State().referenceDepth, 0.0f);
+    EXPECT_EQ(tracker.State().slipsThreshold, 160.0f);
+    EXPECT_EQ(tracker.State().blockZero, 0.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().recordInterval, 0.05f);
+    EXPECT_EQ(tracker.State().autoCorrect, 0);
+    EXPECT_EQ(tracker.State().lastLoggedDepth, 1000.0f);
     // Recomputed from them: pipe 0 - 10 - 0, total 0.26 × -10 + 30.
-    EXPECT_EQ(tracker.m_pipeLength, -10.0f);
-    EXPECT_EQ(tracker.m_totalHookload, 0.26f * -10.0f + 30.0f);
+    EXPECT_EQ(tracker.State().pipeLength, -10.0f);
+    EXPECT_EQ(tracker.State().totalHookload, 0.26f * -10.0f + 30.0f);
     EXPECT_FALSE(Exists("Save/depth.ini"));
 
     ASSERT_FALSE(tracker.SaveDepthSettings().has_value());
@@ -68,14 +70,14 @@ TEST_F(DepthSettingsTest, TheSwitchIsTheOneByteAt52)
     depth::DepthTracker tracker(host, tally);
 
     Write("Save/depth.ini", file);
-    tracker.m_autoCorrect = 1;
+    EditState(tracker, [&](depth::DepthState& s) { s.autoCorrect = 1; });
     tracker.LoadDepthSettings();
-    EXPECT_EQ(tracker.m_autoCorrect, 0);
+    EXPECT_EQ(tracker.State().autoCorrect, 0);
 
     file[52] = 0x01;
     Write("Save/depth.ini", file);
     tracker.LoadDepthSettings();
-    EXPECT_EQ(tracker.m_autoCorrect, 1);
+    EXPECT_EQ(tracker.State().autoCorrect, 1);
     // And back out as the one byte.
     tracker.SaveDepthSettings();
     EXPECT_EQ(Read("Save/depth.ini"), file);
@@ -97,27 +99,29 @@ TEST_F(DepthSettingsTest, ThirtyByteFileFillsOnlyTheFieldsItHolds)
     Write("Save/depth.ini", file);
 
     depth::DepthTracker tracker(host, tally);
-    tracker.m_kellyLength = 9.0f;
-    tracker.m_referenceDepth = 2000.0f;
-    tracker.m_holeDepth = 2100.0f;
-    tracker.m_recordInterval = 0.1f;
-    tracker.m_autoCorrect = 1;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.kellyLength = 9.0f;
+        s.referenceDepth = 2000.0f;
+        s.holeDepth = 2100.0f;
+        s.recordInterval = 0.1f;
+        s.autoCorrect = 1;
+    });
     tracker.LoadDepthSettings();
-    EXPECT_EQ(tracker.m_winchIndex, -1);
-    EXPECT_EQ(tracker.m_hookloadIndex, 4);
-    EXPECT_EQ(tracker.m_hookScale, 0.05f);
-    EXPECT_EQ(tracker.m_hookOffset, -50.0f);
-    EXPECT_EQ(tracker.m_weightPerMetre, 0.3f);
-    EXPECT_EQ(tracker.m_hookloadConstant, 25.0f);
-    EXPECT_EQ(tracker.m_startLength, 12.5f);
+    EXPECT_EQ(tracker.State().winchIndex, -1);
+    EXPECT_EQ(tracker.State().hookloadIndex, 4);
+    EXPECT_EQ(tracker.State().hookScale, 0.05f);
+    EXPECT_EQ(tracker.State().hookOffset, -50.0f);
+    EXPECT_EQ(tracker.State().weightPerMetre, 0.3f);
+    EXPECT_EQ(tracker.State().hookloadConstant, 25.0f);
+    EXPECT_EQ(tracker.State().startLength, 12.5f);
     // Not held: unchanged.
-    EXPECT_EQ(tracker.m_kellyLength, 9.0f);
-    EXPECT_EQ(tracker.m_referenceDepth, 2000.0f);
-    EXPECT_EQ(tracker.m_holeDepth, 2100.0f);
-    EXPECT_EQ(tracker.m_recordInterval, 0.1f);
-    EXPECT_EQ(tracker.m_autoCorrect, 1);
-    EXPECT_EQ(tracker.m_lastLoggedDepth, 2100.0f);
-    EXPECT_EQ(tracker.m_pipeLength, 2000.0f - 9.0f - 12.5f);
+    EXPECT_EQ(tracker.State().kellyLength, 9.0f);
+    EXPECT_EQ(tracker.State().referenceDepth, 2000.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 2100.0f);
+    EXPECT_EQ(tracker.State().recordInterval, 0.1f);
+    EXPECT_EQ(tracker.State().autoCorrect, 1);
+    EXPECT_EQ(tracker.State().lastLoggedDepth, 2100.0f);
+    EXPECT_EQ(tracker.State().pipeLength, 2000.0f - 9.0f - 12.5f);
 
     depth::DepthSettings read;
     read.kellyLength = 1.5f;
@@ -138,8 +142,8 @@ TEST_F(DepthSettingsTest, StoredNanOrInfiniteFloatsLoadAsTheirDefaults)
 
     depth::DepthTracker tracker(host, tally);
     tracker.LoadDepthSettings();
-    EXPECT_EQ(tracker.m_slipsThreshold, 160.0f);
-    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().slipsThreshold, 160.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1000.0f);
 
     depth::DepthSettings read;
     read.coefficients.mudExtraCounts = 5.0f;
@@ -159,9 +163,11 @@ TEST_F(DepthSettingsTest, SaveWritesTheFieldsAndTheFramesCoefficients)
 {
     depth::DepthTracker tracker(host, tally);
     tracker.LoadDepthSettings();
-    tracker.m_winchIndex = 2;
-    tracker.m_hookScale = 0.05f;
-    tracker.m_referenceDepth = 1234.5f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.winchIndex = 2;
+        s.hookScale = 0.05f;
+        s.referenceDepth = 1234.5f;
+    });
     host.coefficients.gammaZeroLength = 8.5f;
     host.coefficients.lwdResZeroLength = 3.25f;
     ASSERT_FALSE(tracker.SaveDepthSettings().has_value());
@@ -190,17 +196,17 @@ TEST_F(DepthSettingsTest, FailedRewriteReportsBothTextsAndKeepsTheValues)
     paths.settings = m_dir / "Missing" / "depth.ini";
     depth::DepthTracker tracker(host, tally, paths);
     tracker.LoadDepthSettings();
-    tracker.m_holeDepth = 1500.0f;
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 1500.0f; });
     const auto failure = tracker.SaveDepthSettings();
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->boxText, "depthSysDlg 异常");
     EXPECT_EQ(failure->path, paths.settings);
     EXPECT_NE(failure->error.find("depth.ini"), std::string::npos) << failure->error;
-    EXPECT_EQ(tracker.m_holeDepth, 1500.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1500.0f);
     EXPECT_FALSE(fs::exists(m_dir / "Missing"));
 
     // A reading reports it among its failures and goes on.
-    tracker.m_slipsThreshold = 0.0f;
+    EditState(tracker, [&](depth::DepthState& s) { s.slipsThreshold = 0.0f; });
     const depth::DepthResult reading = tracker.OnDepthRecord(Reading(10000, 100));
     ASSERT_EQ(reading.failures.size(), 1u);
     EXPECT_EQ(reading.failures[0], *failure);
@@ -254,7 +260,7 @@ TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesThe
                  return platform::ReadWholeFile(path, error);
              });
              EXPECT_TRUE(tracker.LoadDepthSettings().failures.empty());
-             EXPECT_EQ(tracker.m_holeDepth, 1234.0f);
+             EXPECT_EQ(tracker.State().holeDepth, 1234.0f);
          },
          10.0f},
         {"应用",
@@ -290,7 +296,7 @@ TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesThe
         depth::DepthSettings written;
         EXPECT_EQ(written.Read(Read("Save/depth.ini")), depth::DepthSettings::kFieldCount);
         EXPECT_EQ(written.kellyLength, c.kellyAfter);
-        EXPECT_EQ(written.holeDepth, tracker.m_holeDepth);
+        EXPECT_EQ(written.holeDepth, tracker.State().holeDepth);
         Write("Save/depth.ini", before);
     }
 }

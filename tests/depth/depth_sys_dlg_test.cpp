@@ -230,7 +230,7 @@ TEST_F(DepthSysDlgTest, TheFirstGammaLayoutMakesTheDialogWithEveryControl)
     dialog->activateWindow();
     dialog->Control(ctl::kKellyLength)->setFocus();
     QTest::keyClick(dialog->Control(ctl::kKellyLength), Qt::Key_Return);
-    EXPECT_EQ(dialog->Tracker().m_kellyLength, 12.0f);
+    EXPECT_EQ(dialog->Tracker().State().kellyLength, 12.0f);
     EXPECT_TRUE(dialog->isVisible());
     // "应用" writes nothing: the next reading does.
     EXPECT_EQ(Read("Save/depth.ini"), settingsBefore);
@@ -284,7 +284,7 @@ TEST_F(DepthSysDlgTest, AConnectionCorrectsFromTheTallyAndTellsTheGammaViewInThe
     EXPECT_EQ(dialog->PipeList()->CurrentRow(), -1);  // 1001.00 is past the only row's joint
 
     // The frame answers with the dialog's bit depth and state.
-    EXPECT_EQ(m_frame->Shell().BitDepth(), dialog->Tracker().m_bitDepth);
+    EXPECT_EQ(m_frame->Shell().BitDepth(), dialog->Tracker().State().bitDepth);
     EXPECT_EQ(m_frame->Shell().GetDrillState(), DrillStateDrilling);
 }
 
@@ -354,7 +354,7 @@ TEST_F(DepthSysDlgTest, EntriesTakeTheNumberTheTextStartsWithAndApplyTakesAllOrN
             });
         Type(ctl::kHoleDepthEntry, QString::fromUtf8(e.typed));
         Click(CDepthSysDlg::kSetHoleDepth);
-        EXPECT_EQ(dialog->Tracker().m_holeDepth, e.hole);
+        EXPECT_EQ(dialog->Tracker().State().holeDepth, e.hole);
         EXPECT_EQ(Text(ctl::kHoleDepth), e.taken ? QString::fromUtf8(e.typed) : before);
         EXPECT_EQ(Text(ctl::kHoleDepthEntry), e.taken ? QString() : QString::fromUtf8(e.typed));
         for (const char* log : {"Save/depth.log", "Save/gmdepth.log"})
@@ -385,14 +385,14 @@ TEST_F(DepthSysDlgTest, EntriesTakeTheNumberTheTextStartsWithAndApplyTakesAllOrN
             return BoxResult::Ok;
         });
         Click(CDepthSysDlg::kApply);
-        EXPECT_EQ(dialog->Tracker().m_timeInterval, 1);
-        EXPECT_EQ(dialog->Tracker().m_kellyLength, 10.0f);
+        EXPECT_EQ(dialog->Tracker().State().timeInterval, 1);
+        EXPECT_EQ(dialog->Tracker().State().kellyLength, 10.0f);
         EXPECT_EQ(QApplication::focusWidget() == dialog->Control(b.id) || !dialog->isActiveWindow(), true);
     }
     Type(ctl::kKellyLength, QStringLiteral("12"));
     Type(ctl::kTimeInterval, QStringLiteral("1"));
     Click(CDepthSysDlg::kApply);
-    EXPECT_EQ(dialog->Tracker().m_kellyLength, 12.0f);
+    EXPECT_EQ(dialog->Tracker().State().kellyLength, 12.0f);
 
     // A new time interval while acquiring restarts timer 2 with it.
     Click(CDepthSysDlg::kStartStop);
@@ -461,7 +461,7 @@ TEST_F(DepthSysDlgTest, ADepthRunsFirstTimeRecordWaitsForTheReadingThatPlacesThe
     clock.Advance(CDepthSysDlg::kPollMs);
     const Bytes log = Read("Save/depth2.log");
     ASSERT_EQ(log.size(), 8u + 20);
-    EXPECT_EQ(Slice(log, 8 + 12, 4), depthtest::FloatBytes(dialog->Tracker().m_holeDepth));
+    EXPECT_EQ(Slice(log, 8 + 12, 4), depthtest::FloatBytes(dialog->Tracker().State().holeDepth));
     EXPECT_EQ(Slice(log, 8 + 16, 4), depthtest::FloatBytes(bit));
     Click(CDepthSysDlg::kStartStop);
 }
@@ -472,7 +472,7 @@ TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
     MakeFrame();
     CDepthSysDlg* dialog = ShowGamma();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1000.0f);
+    EXPECT_EQ(dialog->Tracker().State().holeDepth, 1000.0f);
     EXPECT_EQ(Text(ctl::kSlipsThreshold), QStringLiteral("160"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Save/depth.ini"));
 
@@ -492,10 +492,10 @@ TEST_F(DepthSysDlgTest, WithoutASettingsFileTheDialogStartsFromTheDefaults)
     settings.holeDepth = 1500.0f;
     Write("Save/depth.ini", settings.Write());
     dialog->LoadDepthSettings();
-    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1500.0f);
+    EXPECT_EQ(dialog->Tracker().State().holeDepth, 1500.0f);
     std::filesystem::remove(m_dir / "Save/depth.ini");
     dialog->LoadDepthSettings();
-    EXPECT_EQ(dialog->Tracker().m_holeDepth, 1000.0f);
+    EXPECT_EQ(dialog->Tracker().State().holeDepth, 1000.0f);
 }
 
 TEST_F(DepthSysDlgTest, ClosingTheProgramDestroysTheTallyThenSavesTheSettings)
@@ -549,7 +549,7 @@ TEST_F(DepthSysDlgTest, AnUnreadableSettingsFileIsSaidOnceAndKeptUntilApply)
     const Bytes after = Read("Save/depth.ini");
     ASSERT_EQ(after.size(), 81u);
     EXPECT_EQ(platform::LoadF32(after.data() + 28), 12.5f);
-    EXPECT_EQ(platform::LoadF32(after.data() + 44), dialog->Tracker().m_holeDepth);
+    EXPECT_EQ(platform::LoadF32(after.data() + 44), dialog->Tracker().State().holeDepth);
     EXPECT_EQ(m_prompts->Boxes().size(), boxesBefore + 1);
 }
 

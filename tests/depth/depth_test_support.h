@@ -31,6 +31,15 @@ namespace depthtest {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
+// Changes some of the tracker's state in place, as a test's starting point.
+template <class Change>
+void EditState(depth::DepthTracker& tracker, Change&& change)
+{
+    depth::DepthState state = tracker.State();
+    change(state);
+    tracker.SetState(state);
+}
+
 // "FF 00 1A" -> bytes.
 inline Bytes Hex(std::string_view text)
 {

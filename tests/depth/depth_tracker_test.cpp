@@ -104,7 +104,7 @@ TEST_F(TrackerTest, ReadingSequenceWithoutCorrection)
                                           "11 0D 7A 44 A5 5A BB C6 30 34 E6 40 00 00 00 00"));
 
     r = Feed(9904, 5000);
-    EXPECT_EQ(Four(tracker.m_holeDepth), "1000.4083");
+    EXPECT_EQ(Four(tracker.State().holeDepth), "1000.4083");
     EXPECT_EQ(DepthLogRecords(), 2u);
 
     r = Feed(9904, 3000);
@@ -115,13 +115,13 @@ TEST_F(TrackerTest, ReadingSequenceWithoutCorrection)
 
     // Out of the slips 10.29 m higher: a connection; the switch is off, so no correction.
     r = Feed(12208, 5000);
-    EXPECT_EQ(Four(tracker.m_referenceDepth), "1010.2933");
+    EXPECT_EQ(Four(tracker.State().referenceDepth), "1010.2933");
     ExpectTexts(r, {{ctl::kDrillState, "钻进"}, {ctl::kBitDepth, "1000.41"}});
     EXPECT_EQ(tally.matchCalls, 0);
     EXPECT_TRUE(tracker.calls.empty());
     EXPECT_TRUE(host.corrections.empty());
-    EXPECT_EQ(tracker.g_depthCorrection, 0.0f);
-    EXPECT_EQ(tally.highlights, std::vector<float>{tracker.m_holeDepth});
+    EXPECT_EQ(tracker.State().depthCorrection, 0.0f);
+    EXPECT_EQ(tally.highlights, std::vector<float>{tracker.State().holeDepth});
 
     r = Feed(12160, 5000);
     ExpectTexts(r, {{ctl::kTotalHookload, "290.08"}, {ctl::kBitDepth, "1000.64"}, {ctl::kHoleDepth, "1000.64"}});
@@ -158,12 +158,12 @@ TEST_F(TrackerTest, ReadingSequenceWithTallyCorrection)
 
     const depth::DepthResult r = Feed(12208, 5000);
     EXPECT_TRUE(r.failures.empty());
-    EXPECT_EQ(tracker.m_holeDepth, 1001.0f);
-    EXPECT_EQ(FloatBytes(tracker.g_depthCorrection), Hex("00 78 17 3F"));
-    EXPECT_EQ(platform::FormatC("%.7f", static_cast<double>(tracker.g_depthCorrection)), "0.5916748");
-    EXPECT_EQ(FloatBytes(tracker.m_referenceDepth), Hex("A4 B8 7C 44"));
-    EXPECT_EQ(Four(tracker.m_referenceDepth), "1010.8850");
-    EXPECT_EQ(tracker.m_bitDepth, 1001.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1001.0f);
+    EXPECT_EQ(FloatBytes(tracker.State().depthCorrection), Hex("00 78 17 3F"));
+    EXPECT_EQ(platform::FormatC("%.7f", static_cast<double>(tracker.State().depthCorrection)), "0.5916748");
+    EXPECT_EQ(FloatBytes(tracker.State().referenceDepth), Hex("A4 B8 7C 44"));
+    EXPECT_EQ(Four(tracker.State().referenceDepth), "1010.8850");
+    EXPECT_EQ(tracker.State().bitDepth, 1001.0f);
 
     ASSERT_EQ(tracker.calls.size(), 2u);
     EXPECT_EQ(tracker.calls[0].log, "depth");
@@ -173,7 +173,7 @@ TEST_F(TrackerTest, ReadingSequenceWithTallyCorrection)
         EXPECT_EQ(FloatBytes(call.correction), Hex("00 78 17 3F"));
     }
     ASSERT_EQ(host.corrections.size(), 1u);
-    EXPECT_EQ(host.corrections[0], tracker.g_depthCorrection);
+    EXPECT_EQ(host.corrections[0], tracker.State().depthCorrection);
     EXPECT_EQ(callsAtCallback, 2u);
     EXPECT_EQ(tally.highlights, std::vector<float>{1001.0f});
 
@@ -204,7 +204,7 @@ TEST_F(TrackerTest, ReadingSequenceWithTallyCorrection)
     ASSERT_EQ(after.size(), 8u + 3 * 16);
     EXPECT_EQ(Slice(after, 0, 40), depthLog);
     EXPECT_EQ(Slice(after, 40, 4), Hex("EC 4E 7A 44"));
-    EXPECT_EQ(Four(tracker.m_holeDepth), "1001.2332");
+    EXPECT_EQ(Four(tracker.State().holeDepth), "1001.2332");
     EXPECT_EQ(host.corrections.size(), 1u);
 }
 
@@ -222,7 +222,7 @@ TEST_F(TrackerTest, CorrectionWithoutMatchingRowOnlyRebases)
     EXPECT_TRUE(tracker.calls.empty());
     EXPECT_TRUE(host.corrections.empty());
     EXPECT_TRUE(tally.highlights.empty());  // no tally window
-    EXPECT_EQ(Four(tracker.m_holeDepth), "1000.4083");
+    EXPECT_EQ(Four(tracker.State().holeDepth), "1000.4083");
 }
 
 // Edge cases of one reading.
@@ -238,8 +238,8 @@ TEST_F(TrackerTest, SlipsThresholdIsStrict)
         SCOPED_TRACE(c.raw);
         const depth::DepthResult r = Feed(10000, c.raw);
         ExpectTexts(r, {{ctl::kApparentHookload, c.hookload}});
-        EXPECT_EQ(tracker.m_drillState == DrillStateInSlips, c.inSlips);
-        EXPECT_EQ(tracker.m_inSlips, c.inSlips ? 1 : 0);
+        EXPECT_EQ(tracker.State().drillState == DrillStateInSlips, c.inSlips);
+        EXPECT_EQ(tracker.State().inSlips, c.inSlips ? 1 : 0);
     }
 }
 
@@ -263,17 +263,17 @@ TEST_F(TrackerTest, ConnectionNeedsMoreThanFiveMetres)
         tr.OnDepthRecord(Reading(10000, 5000));  // out of the slips at block 0
         tr.OnDepthRecord(Reading(10000, 3000));  // into the slips at block 0
         tr.OnDepthRecord(Reading(20000, 3000));  // the block goes up in the slips
-        EXPECT_EQ(tr.m_bitDepth, 1000.0f);
+        EXPECT_EQ(tr.State().bitDepth, 1000.0f);
         tr.OnDepthRecord(Reading(20000, 5000));  // out of the slips
         const float block = c.travelMm == 5000.0f ? 5.0f : 5.01f;
-        EXPECT_EQ(tr.m_blockHeight, block);
+        EXPECT_EQ(tr.State().blockHeight, block);
         if (c.connection) {
-            EXPECT_EQ(tr.m_referenceDepth, 1000.0f + block);
-            EXPECT_EQ(tr.m_bitDepth, 1000.0f + block - block);
+            EXPECT_EQ(tr.State().referenceDepth, 1000.0f + block);
+            EXPECT_EQ(tr.State().bitDepth, 1000.0f + block - block);
             EXPECT_EQ(t.highlights.size(), 1u);
         } else {
-            EXPECT_EQ(tr.m_referenceDepth, 1000.0f);
-            EXPECT_EQ(tr.m_bitDepth, 1000.0f - 5.0f);
+            EXPECT_EQ(tr.State().referenceDepth, 1000.0f);
+            EXPECT_EQ(tr.State().bitDepth, 1000.0f - 5.0f);
             EXPECT_TRUE(t.highlights.empty());
         }
     }
@@ -292,8 +292,8 @@ TEST_F(TrackerTest, OnBottomWithinOneCentimetre)
         s.holeDepth = c.hole;
         StartWith(s);
         Feed(10000, 5000);  // bit 2.0, below the hole
-        EXPECT_EQ(tracker.m_bitDepth, 2.0f);
-        EXPECT_EQ(tracker.m_bitOffBottom, c.hole - 2.0f);
+        EXPECT_EQ(tracker.State().bitDepth, 2.0f);
+        EXPECT_EQ(tracker.State().bitOffBottom, c.hole - 2.0f);
         const depth::DepthResult r = Feed(10000, 5000);
         ExpectTexts(r, {{ctl::kDrillState, c.state}});
     }
@@ -306,9 +306,9 @@ TEST_F(TrackerTest, ForceNotDrillingHoldsTheBitAtTheHole)
     host.boxes[ctl::kForceNotDrilling] = true;
     Feed(10000, 5000);
     const depth::DepthResult r = Feed(9952, 5000);  // the bit would go 0.20 m below the hole
-    EXPECT_EQ(tracker.m_bitDepth, 1000.0f);
-    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
-    EXPECT_EQ(tracker.m_referenceDepth, 1000.0f + tracker.m_blockHeight);
+    EXPECT_EQ(tracker.State().bitDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().referenceDepth, 1000.0f + tracker.State().blockHeight);
     ExpectTexts(r, {{ctl::kBitDepth, "1000.00"}, {ctl::kHoleDepth, "1000.00"}, {ctl::kDrillState, "钻进"}});
     EXPECT_FALSE(Exists("Save/depth.log"));
 }
@@ -320,8 +320,8 @@ TEST_F(TrackerTest, RemeasureOnBottomDoesNotAdvance)
     Feed(10000, 5000);
     const depth::DepthResult r = Feed(9952, 5000);
     ExpectTexts(r, {{ctl::kDrillState, "复测"}, {ctl::kBitDepth, "1000.20"}, {ctl::kHoleDepth, "1000.00"}});
-    EXPECT_EQ(tracker.m_drillState, DrillStateRemeasure);
-    EXPECT_EQ(tracker.m_holeDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().drillState, DrillStateRemeasure);
+    EXPECT_EQ(tracker.State().holeDepth, 1000.0f);
     EXPECT_FALSE(Exists("Save/depth.log"));
 }
 
@@ -342,16 +342,16 @@ TEST_F(TrackerTest, ForceBoxesUncheckEachOther)
     host.boxes[ctl::kForceDrilling] = true;
     tracker.OnForceDrilling();
     EXPECT_FALSE(host.IsChecked(ctl::kForceNotDrilling));
-    EXPECT_EQ(tracker.m_drillState, DrillStateDrilling);
+    EXPECT_EQ(tracker.State().drillState, DrillStateDrilling);
     host.boxes[ctl::kForceNotDrilling] = true;
     tracker.OnForceNotDrilling();
     EXPECT_FALSE(host.IsChecked(ctl::kForceDrilling));
-    EXPECT_EQ(tracker.m_drillState, DrillStateNone);
+    EXPECT_EQ(tracker.State().drillState, DrillStateNone);
     // Unchecking changes nothing else.
-    tracker.m_drillState = DrillStateInSlips;
+    EditState(tracker, [&](depth::DepthState& s) { s.drillState = DrillStateInSlips; });
     host.boxes[ctl::kForceNotDrilling] = false;
     tracker.OnForceNotDrilling();
-    EXPECT_EQ(tracker.m_drillState, DrillStateInSlips);
+    EXPECT_EQ(tracker.State().drillState, DrillStateInSlips);
 }
 
 TEST_F(TrackerTest, ResetAcknowledgement)
@@ -364,12 +364,12 @@ TEST_F(TrackerTest, ResetAcknowledgement)
 
     const depth::DepthResult reset = tracker.OnDrawworksReset();
     ExpectTexts(reset, {{ctl::kEncoderCount, "10000"}, {ctl::kBlockHeight, "0.00"}, {ctl::kKellyIn, "10.00"}});
-    EXPECT_EQ(tracker.m_blockHeight, 0.0f);
-    EXPECT_EQ(tracker.m_blockZero, 0.0f);
-    EXPECT_EQ(tracker.m_encoderCount, 10048);  // until the next reading
+    EXPECT_EQ(tracker.State().blockHeight, 0.0f);
+    EXPECT_EQ(tracker.State().blockZero, 0.0f);
+    EXPECT_EQ(tracker.State().encoderCount, 10048);  // until the next reading
 
     ExpectTexts(Feed(10000, 5000), {{ctl::kBlockHeight, "0.00"}});
-    EXPECT_EQ(tracker.m_blockHeight, 0.0f);
+    EXPECT_EQ(tracker.State().blockHeight, 0.0f);
 }
 
 TEST_F(TrackerTest, DrillingTimePerMetre)
@@ -384,28 +384,28 @@ TEST_F(TrackerTest, DrillingTimePerMetre)
     ExpectTexts(Feed(2, 5000), {{ctl::kBitDepth, "1000.44"}});
     host.now = TestClock(5);
     ExpectTexts(tracker.UpdateRateOfPenetration(), {{ctl::kRateOfPenetration, "0.35 min/m"}});
-    EXPECT_EQ(tracker.m_ropStarted, 0);
+    EXPECT_EQ(tracker.State().ropStarted, 0);
 
     host.now = TestClock(10);
     EXPECT_TRUE(tracker.UpdateRateOfPenetration().texts.empty());  // a new start at 1000.44
-    EXPECT_EQ(tracker.m_ropStartDepth, 1000.44f);
+    EXPECT_EQ(tracker.State().ropStartDepth, 1000.44f);
     Feed(3, 5000);  // the bit comes up 0.14 m
     EXPECT_EQ(tracker.BitDepthText(), "1000.30");
     host.now = TestClock(15);
     ExpectTexts(tracker.UpdateRateOfPenetration(), {{ctl::kRateOfPenetration, "0 min/m"}});
-    EXPECT_EQ(tracker.m_ropStarted, 0);
+    EXPECT_EQ(tracker.State().ropStarted, 0);
     host.now = TestClock(20);
     EXPECT_TRUE(tracker.UpdateRateOfPenetration().texts.empty());  // the next tick starts again
-    EXPECT_EQ(tracker.m_ropStarted, 1);
-    EXPECT_EQ(tracker.m_ropStartDepth, 1000.30f);
-    EXPECT_EQ(tracker.m_ropStartTime, TestClock(20));
+    EXPECT_EQ(tracker.State().ropStarted, 1);
+    EXPECT_EQ(tracker.State().ropStartDepth, 1000.30f);
+    EXPECT_EQ(tracker.State().ropStartTime, TestClock(20));
 
     // No change keeps timing.
     host.now = TestClock(25);
     EXPECT_TRUE(tracker.UpdateRateOfPenetration().texts.empty());
-    EXPECT_EQ(tracker.m_ropStartTime, TestClock(20));
+    EXPECT_EQ(tracker.State().ropStartTime, TestClock(20));
     tracker.OnAcquisitionStopped();
-    EXPECT_EQ(tracker.m_ropStarted, 0);
+    EXPECT_EQ(tracker.State().ropStarted, 0);
 }
 
 TEST_F(TrackerTest, DrillingTimeReadsTheTypedBitDepth)
@@ -422,8 +422,8 @@ TEST_F(TrackerTest, FirstReadingAboveFiveMetresRebasesToTheSameReference)
 {
     StartWith(SequenceSettings(false));
     Feed(12208, 5000);  // block 9.89 m, compared with a block height at slips of 0
-    EXPECT_EQ(tracker.m_referenceDepth, tracker.m_bitDepth + tracker.m_blockHeight);
-    EXPECT_EQ(Four(tracker.m_referenceDepth), "1000.0000");
+    EXPECT_EQ(tracker.State().referenceDepth, tracker.State().bitDepth + tracker.State().blockHeight);
+    EXPECT_EQ(Four(tracker.State().referenceDepth), "1000.0000");
     EXPECT_EQ(tally.highlights.size(), 1u);
 }
 
@@ -436,7 +436,7 @@ TEST_F(TrackerTest, SettingsRewrittenEveryReading)
     ASSERT_EQ(file.size(), 81u);
     depth::DepthSettings read;
     read.Read(file);
-    EXPECT_EQ(read.holeDepth, tracker.m_holeDepth);
+    EXPECT_EQ(read.holeDepth, tracker.State().holeDepth);
     EXPECT_EQ(read.coefficients, host.coefficients);
 }
 
@@ -447,12 +447,12 @@ TEST_F(TrackerTest, ManualSettings)
 
     depth::DepthResult r = tracker.OnSetTotalHookload("300");
     ExpectTexts(r, {{ctl::kTotalHookload, "300"}, {ctl::kTotalHookloadEntry, ""}, {ctl::kWeightOnBit, "100.00"}});
-    EXPECT_EQ(tracker.m_hookloadConstant, 300.0f - 0.26f * 990.0f);
+    EXPECT_EQ(tracker.State().hookloadConstant, 300.0f - 0.26f * 990.0f);
     ExpectTexts(Feed(10000, 5000), {{ctl::kTotalHookload, "300.00"}});
 
     r = tracker.OnSetBitDepth("995.5");
     ExpectTexts(r, {{ctl::kBitDepth, "995.5"}, {ctl::kBitDepthEntry, ""}, {ctl::kBitOffBottom, "4.50"}});
-    EXPECT_EQ(tracker.m_referenceDepth, 995.5f);
+    EXPECT_EQ(tracker.State().referenceDepth, 995.5f);
 
     // A text no number starts is refused: a slip must not set the hole depth to 0.
     for (const char* typed : {"", "abc", "nan", "inf", " -x"}) {
@@ -461,22 +461,22 @@ TEST_F(TrackerTest, ManualSettings)
         EXPECT_EQ(r.refusal, kNotANumberText) << typed;
         EXPECT_EQ(r.refusedControl, ctl::kHoleDepthEntry) << typed;
         EXPECT_TRUE(r.texts.empty()) << typed;
-        EXPECT_EQ(tracker.m_holeDepth, 1000.0f) << typed;
+        EXPECT_EQ(tracker.State().holeDepth, 1000.0f) << typed;
     }
     r = tracker.OnSetHoleDepth("12abc");  // the number the text starts with
     ExpectTexts(r, {{ctl::kHoleDepth, "12abc"}, {ctl::kHoleDepthEntry, ""}, {ctl::kBitOffBottom, "-983.50"}});
-    EXPECT_EQ(tracker.m_holeDepth, 12.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 12.0f);
     r = tracker.OnSetHoleDepth(" -.5");
     EXPECT_FALSE(r.refused);
-    EXPECT_EQ(tracker.m_holeDepth, -0.5f);
+    EXPECT_EQ(tracker.State().holeDepth, -0.5f);
     r = tracker.OnSetHoleDepth("0");
-    EXPECT_EQ(tracker.m_holeDepth, 0.0f);
-    EXPECT_EQ(tracker.m_lastLoggedDepth, 1000.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 0.0f);
+    EXPECT_EQ(tracker.State().lastLoggedDepth, 1000.0f);
 
     r = tracker.OnSetHoleDepth("1e39");  // no float holds it
     EXPECT_TRUE(r.refused);
     EXPECT_EQ(r.refusal, depth::kOutOfRangeText);
-    EXPECT_EQ(tracker.m_holeDepth, 0.0f);
+    EXPECT_EQ(tracker.State().holeDepth, 0.0f);
 }
 
 TEST_F(TrackerTest, ApplyTakesTheEditsOrNothing)
@@ -485,11 +485,11 @@ TEST_F(TrackerTest, ApplyTakesTheEditsOrNothing)
     depth::DepthTracker::SettingsEntries entries{"0.1", "12.5", "0.3", "150", "2"};
     depth::DepthResult r = tracker.OnApply(entries);
     EXPECT_FALSE(r.refused);
-    EXPECT_EQ(tracker.m_recordInterval, 0.1f);
-    EXPECT_EQ(tracker.m_kellyLength, 12.5f);
-    EXPECT_EQ(tracker.m_weightPerMetre, 0.3f);
-    EXPECT_EQ(tracker.m_slipsThreshold, 150.0f);
-    EXPECT_EQ(tracker.m_timeInterval, 2);
+    EXPECT_EQ(tracker.State().recordInterval, 0.1f);
+    EXPECT_EQ(tracker.State().kellyLength, 12.5f);
+    EXPECT_EQ(tracker.State().weightPerMetre, 0.3f);
+    EXPECT_EQ(tracker.State().slipsThreshold, 150.0f);
+    EXPECT_EQ(tracker.State().timeInterval, 2);
     ExpectTexts(r, {{ctl::kRecordInterval, "0.1"}, {ctl::kKellyLength, "12.5"}, {ctl::kWeightPerMetre, "0.3"},
                     {ctl::kSlipsThreshold, "150"}, {ctl::kTimeInterval, "2"}});
 
@@ -511,22 +511,24 @@ TEST_F(TrackerTest, ApplyTakesTheEditsOrNothing)
         EXPECT_EQ(r.refusedControl, b.control);
         EXPECT_EQ(r.refusal, b.text);
         EXPECT_TRUE(r.texts.empty());
-        EXPECT_EQ(tracker.m_recordInterval, 0.1f);
-        EXPECT_EQ(tracker.m_kellyLength, 12.5f);
-        EXPECT_EQ(tracker.m_timeInterval, 2);
+        EXPECT_EQ(tracker.State().recordInterval, 0.1f);
+        EXPECT_EQ(tracker.State().kellyLength, 12.5f);
+        EXPECT_EQ(tracker.State().timeInterval, 2);
     }
 }
 
 TEST_F(TrackerTest, InitDialogResetsAndFillsTheEdits)
 {
     Write("Save/depth.ini", SequenceSettings(false).Write());
-    tracker.m_inSlips = 1;
-    tracker.m_leftSlips = 1;
-    tracker.m_firstReadingSeen = 1;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.inSlips = 1;
+        s.leftSlips = 1;
+        s.firstReadingSeen = 1;
+    });
     const depth::DepthResult r = tracker.OnInitDialog();
-    EXPECT_EQ(tracker.m_inSlips, 0);
-    EXPECT_EQ(tracker.m_leftSlips, 0);
-    EXPECT_EQ(tracker.m_firstReadingSeen, 0);
+    EXPECT_EQ(tracker.State().inSlips, 0);
+    EXPECT_EQ(tracker.State().leftSlips, 0);
+    EXPECT_EQ(tracker.State().firstReadingSeen, 0);
     ExpectTexts(r, {{ctl::kRecordInterval, "0.05"}, {ctl::kKellyLength, "10"}, {ctl::kWeightPerMetre, "0.26"},
                     {ctl::kSlipsThreshold, "160"}, {ctl::kTimeInterval, "1"}});
     ExpectTexts(tracker.OnDataUpdate(12.345f), {{ctl::kPumpPressure, "12.35"}});

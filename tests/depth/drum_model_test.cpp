@@ -109,13 +109,15 @@ TEST_F(RefusedCountTest, ReadingsOutOfRangeChangeNothing)
     StandInTally tally;
     depth::DepthTracker tracker(host, tally);
     tracker.OnInitDialog();
-    tracker.m_hookScale = 0.05f;
-    tracker.m_hookOffset = -50.0f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.hookScale = 0.05f;
+        s.hookOffset = -50.0f;
+    });
     tracker.OnDepthRecord(Reading(10048, 5000));
     const Bytes settings = Read("Save/depth.ini");
     ASSERT_EQ(settings.size(), 81u);
-    const float block = tracker.m_blockHeight;
-    const int32_t count = tracker.m_encoderCount;
+    const float block = tracker.State().blockHeight;
+    const int32_t count = tracker.State().encoderCount;
 
     for (int32_t refused : {48'010'001, INT_MIN}) {
         SCOPED_TRACE(refused);
@@ -124,16 +126,16 @@ TEST_F(RefusedCountTest, ReadingsOutOfRangeChangeNothing)
         EXPECT_TRUE(result.refused);
         EXPECT_TRUE(result.texts.empty());
         EXPECT_TRUE(result.failures.empty());
-        EXPECT_EQ(tracker.m_encoderCount, count);
-        EXPECT_EQ(tracker.m_hookloadRaw, 5000);
-        EXPECT_EQ(tracker.m_blockHeight, block);
+        EXPECT_EQ(tracker.State().encoderCount, count);
+        EXPECT_EQ(tracker.State().hookloadRaw, 5000);
+        EXPECT_EQ(tracker.State().blockHeight, block);
         EXPECT_FALSE(Exists("Save/depth.ini"));  // nothing written
     }
     EXPECT_EQ(tracker.RefusedReadings(), 2u);
 
     const depth::DepthResult accepted = tracker.OnDepthRecord(Reading(48'010'000, 5000));
     EXPECT_FALSE(accepted.refused);
-    EXPECT_EQ(tracker.m_encoderCount, 48'010'000);
+    EXPECT_EQ(tracker.State().encoderCount, 48'010'000);
     EXPECT_EQ(tracker.RefusedReadings(), 2u);
     EXPECT_TRUE(Exists("Save/depth.ini"));
 }

@@ -56,15 +56,15 @@ protected:
 TEST_F(HookloadDlgTest, ApplyHandsTheFitAndTheIndexToTheDepthDialog)
 {
     OpenEmpty();
-    EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, -1);
+    EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, -1);
     Hook().AddPoint(0.0f, 1000.0f);
     Hook().AddPoint(100.0f, 3000.0f);
     EXPECT_EQ(Rows(0), (QStringList{"0", "1"}));
     Press(CHookLoadDlg::kApply);
     EXPECT_TRUE(Hook().isVisible());  // it stays open
-    EXPECT_EQ(FloatBytes(depthDlg->Tracker().m_hookScale), Hex("CD CC 4C 3D"));
-    EXPECT_EQ(FloatBytes(depthDlg->Tracker().m_hookOffset), Hex("00 00 48 C2"));
-    EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, 0);
+    EXPECT_EQ(FloatBytes(depthDlg->Tracker().State().hookScale), Hex("CD CC 4C 3D"));
+    EXPECT_EQ(FloatBytes(depthDlg->Tracker().State().hookOffset), Hex("00 00 48 C2"));
+    EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, 0);
     EXPECT_EQ(Read("Save/hookload.ini"), Hex(kSevenA1));
     Reading(10000, 2000);
     EXPECT_EQ(Shown(depth::control::kApparentHookload), QStringLiteral("50.00"));
@@ -75,8 +75,8 @@ TEST_F(HookloadDlgTest, ApplyHandsTheFitAndTheIndexToTheDepthDialog)
     for (auto [load, sample] : {std::pair{0.0f, 1000.0f}, {55.0f, 2000.0f}, {100.0f, 3000.0f}})
         Hook().AddPoint(load, sample);
     Press(CHookLoadDlg::kApply);
-    EXPECT_EQ(depthDlg->Tracker().m_hookScale, 0.05f);
-    EXPECT_EQ(FloatBytes(depthDlg->Tracker().m_hookOffset), Hex("55 55 41 C2"));
+    EXPECT_EQ(depthDlg->Tracker().State().hookScale, 0.05f);
+    EXPECT_EQ(FloatBytes(depthDlg->Tracker().State().hookOffset), Hex("55 55 41 C2"));
     EXPECT_EQ(depth::HookloadCalibrationFile().List().records.size(), 1u);
 
     // Twenty rows are all fitted: the first sixteen share one sample.
@@ -84,7 +84,7 @@ TEST_F(HookloadDlgTest, ApplyHandsTheFitAndTheIndexToTheDepthDialog)
     for (int i = 0; i < 20; ++i)
         Hook().AddPoint(i < 16 ? 0.0f : 100.0f, i < 16 ? 1000.0f : 3000.0f);
     Press(CHookLoadDlg::kApply);
-    EXPECT_FLOAT_EQ(depthDlg->Tracker().m_hookOffset, -50.0f);
+    EXPECT_FLOAT_EQ(depthDlg->Tracker().State().hookOffset, -50.0f);
 }
 
 TEST_F(HookloadDlgTest, AnUndefinedFitIsRefusedAndChangesNothing)
@@ -104,9 +104,9 @@ TEST_F(HookloadDlgTest, AnUndefinedFitIsRefusedAndChangesNothing)
         ExpectBox("标定数据不足，无法拟合！");
         Press(CHookLoadDlg::kApply);
         EXPECT_FALSE(Hook().Fit().has_value()) << rows;
-        EXPECT_EQ(depthDlg->Tracker().m_hookScale, 0.05f) << rows;
-        EXPECT_EQ(depthDlg->Tracker().m_hookOffset, -50.0f) << rows;
-        EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, 0) << rows;
+        EXPECT_EQ(depthDlg->Tracker().State().hookScale, 0.05f) << rows;
+        EXPECT_EQ(depthDlg->Tracker().State().hookOffset, -50.0f) << rows;
+        EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, 0) << rows;
         EXPECT_EQ(Read("Save/depth.ini"), settings) << rows;
         EXPECT_EQ(Read("Save/hookload.ini"), records) << rows;
         // The plot draws no line (and survives no rows at all).
@@ -171,13 +171,13 @@ TEST_F(HookloadDlgTest, OpensOnTheRecordAtTheDepthDialogsIndex)
     });
     Click(depthDlg->Control(CDepthSysDlg::kHookloadCalibration));
     EXPECT_TRUE(ran);
-    EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, 2);  // opening changes nothing
+    EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, 2);  // opening changes nothing
 
     // Without the file: the box, and the index becomes -1.
     std::filesystem::remove(m_dir / "Save/hookload.ini");
     ExpectBox("未找到配置文件");
     Hook().OnInitDialog();
-    EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, -1);
+    EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, -1);
     EXPECT_EQ(Hook().Table()->GetItemCount(), 0);
     EXPECT_EQ(Hook().Edit(CHookLoadDlg::kWell)->text(), QStringLiteral("W3"));  // kept
 }
@@ -192,7 +192,7 @@ TEST_F(HookloadDlgTest, TheSampleButtonFollowsStartAndStop)
     Press(CHookLoadDlg::kStartStop);
     EXPECT_TRUE(sample->isEnabled());
     EXPECT_EQ(start->text(), QStringLiteral("停止标定"));
-    depthDlg->Tracker().m_hookloadRaw = 4321;
+    EditState(depthDlg->Tracker(), [&](depth::DepthState& s) { s.hookloadRaw = 4321; });
     Press(CHookLoadDlg::kSample);
     EXPECT_EQ(Rows(2), (QStringList{"4321"}));
     EXPECT_EQ(Rows(1), (QStringList{"0"}));
@@ -260,7 +260,7 @@ TEST_F(HookloadDlgTest, LoadTakesThePickedRecordRoundedAndRefits)
     EXPECT_EQ(Hook().Edit(CHookLoadDlg::kWell)->text(), QStringLiteral("W2"));
     ASSERT_TRUE(Hook().Fit().has_value());
     EXPECT_FLOAT_EQ(Hook().Fit()->slope, 237.0f / 2000.0f);  // from the shown texts
-    EXPECT_EQ(depthDlg->Tracker().m_hookloadIndex, -1);  // loading hands nothing over
+    EXPECT_EQ(depthDlg->Tracker().State().hookloadIndex, -1);  // loading hands nothing over
 }
 
 TEST_F(HookloadDlgTest, ADamagedFileOpensOnTheFirstRecordAndRefusesSaves)

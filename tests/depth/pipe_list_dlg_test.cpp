@@ -18,6 +18,7 @@
 namespace {
 
 using depthtest::Bytes;
+using depthtest::EditState;
 using depthtest::Hex;
 using platform::BoxResult;
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         DepthFolderTest::SetUp();
-        tracker.m_kellyLength = 10.0f;
+        EditState(tracker, [&](depth::DepthState& s) { s.kellyLength = 10.0f; });
     }
     void TearDown() override
     {
@@ -70,8 +71,10 @@ protected:
 
 TEST_F(PipeListDlgTest, WithoutAFileOneEmptyRowAndTheDefaults)
 {
-    tracker.m_startLength = 12.25f;
-    tracker.m_autoCorrect = 1;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.startLength = 12.25f;
+        s.autoCorrect = 1;
+    });
     CPipeListDlg& d = Make();
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8("钻具表"));
     ASSERT_EQ(d.Table()->GetColumnCount(), 5);
@@ -98,7 +101,7 @@ TEST_F(PipeListDlgTest, ComputeHighlightAndSave)
     EXPECT_EQ(At(1, 3), QStringLiteral("49.60"));
     EXPECT_EQ(At(1, 4), QStringLiteral("59.60"));
     // "计算" hands the start length to nobody.
-    EXPECT_EQ(tracker.m_startLength, 0.0f);
+    EXPECT_EQ(tracker.State().startLength, 0.0f);
 
     // The joint being drilled, white on teal.
     Cell(0, 4, QStringLiteral("59.60"));
@@ -108,11 +111,11 @@ TEST_F(PipeListDlgTest, ComputeHighlightAndSave)
         int row;
     };
     for (const Case& c : {Case{50.00f, 0}, Case{49.50f, -1}, Case{59.60f, 1}}) {
-        tracker.m_holeDepth = c.hole;
+        EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = c.hole; });
         dialog->HighlightCurrentPipe();
         EXPECT_EQ(dialog->CurrentRow(), c.row) << c.hole;
     }
-    tracker.m_holeDepth = 50.0f;
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 50.0f; });
     dialog->HighlightCurrentPipe();
     dialog->Table()->clearSelection();
     const QImage grab = dialog->Table()->viewport()->grab().toImage();
@@ -141,8 +144,8 @@ TEST_F(PipeListDlgTest, ComputeHighlightAndSave)
     const depth::PipeTallyFile::Row first{u"1", u"9.50", u"40.00", u"50.00"};
     const depth::PipeTallyFile::Row second{u"2", u"9.60", u"49.60", u"59.60"};
     EXPECT_EQ(back.rows, (std::vector<depth::PipeTallyFile::Row>{first, second}));
-    EXPECT_EQ(tracker.m_startLength, 30.5f);
-    EXPECT_EQ(tracker.m_autoCorrect, 1);
+    EXPECT_EQ(tracker.State().startLength, 30.5f);
+    EXPECT_EQ(tracker.State().autoCorrect, 1);
 
     // "全部删除" empties the screen only; the stored rows come back with the next showing.
     Click(CPipeListDlg::kDeleteAllButton);
@@ -161,7 +164,7 @@ TEST_F(PipeListDlgTest, TheMarkFollowsTheJointThroughReloadInsertAndDelete)
     depth::PipeTallyFile file;
     file.rows = {{u"1", u"9.5", u"", u"50.00"}, {u"2", u"9.6", u"", u"59.60"}, {u"3", u"9.6", u"", u"69.20"}};
     Write("Save/pipelist.ini", file.Write());
-    tracker.m_holeDepth = 60.0f;  // joint "3" is being drilled
+    EditState(tracker, [&](depth::DepthState& s) { s.holeDepth = 60.0f; });  // joint "3" is being drilled
     Make();
     // The drawn colour of the joint's row, and whether any other row is teal.
     const auto teal = [&](int row) {
@@ -203,8 +206,10 @@ TEST_F(PipeListDlgTest, SaveRefusesABadEntryOrALongCellAndLeavesTheFileAsItWas)
     Click(CPipeListDlg::kSaveButton);
     const Bytes stored = Read("Save/pipelist.ini");
     ASSERT_EQ(stored.size(), 168u);
-    tracker.m_autoCorrect = 0;
-    tracker.m_startLength = 30.5f;
+    EditState(tracker, [&](depth::DepthState& s) {
+        s.autoCorrect = 0;
+        s.startLength = 30.5f;
+    });
 
     // The editor stops at 10 characters; a pasted cell arrives whole and is refused on "保存".
     const QRect rect = dialog->Table()->visualRect(dialog->Table()->model()->index(0, 1));
@@ -241,8 +246,8 @@ TEST_F(PipeListDlgTest, SaveRefusesABadEntryOrALongCellAndLeavesTheFileAsItWas)
         });
         Click(CPipeListDlg::kSaveButton);
         EXPECT_EQ(Read("Save/pipelist.ini"), stored);
-        EXPECT_EQ(tracker.m_autoCorrect, 0);
-        EXPECT_EQ(tracker.m_startLength, 30.5f);
+        EXPECT_EQ(tracker.State().autoCorrect, 0);
+        EXPECT_EQ(tracker.State().startLength, 30.5f);
         EXPECT_EQ(dialog->Tolerance(), 2.0f);
     }
 

@@ -88,8 +88,8 @@ TEST_F(ProbeStorageTest, WriteSendsTheStorageFrameOnlyForSixteenBitWholeNumbers)
         ASSERT_EQ(Probe(5).size(), 1u);
         EXPECT_EQ(Probe(5)[0].bytes, Hex("FF FF FF FF FF FF 01 46 05 20 4A 24 4A 24 4A 24 8A 02 8A 02 8A 02 FF FF "
                                          "FF FF 0A 00 0A 00 0A 00 1E 00 1E 00 1E 00 D8 07 00 81 CE"));
-        EXPECT_EQ(d.m_storageDelay, 10);
-        EXPECT_EQ(d.m_storageInterval, 30);
+        EXPECT_EQ(d.StorageSettings().delay, 10);
+        EXPECT_EQ(d.StorageSettings().interval, 30);
         ASSERT_TRUE(WaitFor([&] { return prompts->Boxes().size() == 1; }));
         EXPECT_EQ(prompts->Boxes()[0].request.text, "设置成功！");
 
@@ -102,8 +102,8 @@ TEST_F(ProbeStorageTest, WriteSendsTheStorageFrameOnlyForSixteenBitWholeNumbers)
             prompts->ExpectBox(platform::BoxResult::Ok);
             Click(&d, CLogSetDlg::kWriteButton);
             EXPECT_EQ(prompts->Boxes().back().request.text, "请输入一个在 0 和 65535 之间的整数。");
-            EXPECT_EQ(d.m_storageDelay, 10);
-            EXPECT_EQ(d.m_storageInterval, 30);
+            EXPECT_EQ(d.StorageSettings().delay, 10);
+            EXPECT_EQ(d.StorageSettings().interval, 30);
         }
         Flush();
         EXPECT_EQ(Probe(5).size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(ProbeStorageTest, ReadFillsTheEditsAndAnAnswerWhileClosedShowsAtTheNextOp
         EXPECT_EQ(Probe(4)[0].bytes, Hex("FF FF FF FF FF FF 01 46 04 00 43"));
         // The sim's own settings: delay 0, interval 10.
         ASSERT_TRUE(WaitFor([&] { return d.DelayEdit()->text() == "0" && d.IntervalEdit()->text() == "10"; }));
-        EXPECT_EQ(d.m_storageInterval, 10);
+        EXPECT_EQ(d.StorageSettings().interval, 10);
         // The 4-byte form is the gamma storage dialog's.
         Reply(DeviceKind::Probe, probereply::kStorageSettings, Hex("03 00 04 00"));
         EXPECT_EQ(d.IntervalEdit()->text(), QStringLiteral("10"));
@@ -189,8 +189,8 @@ TEST_F(ProbeStorageTest, ReadFillsTheEditsAndAnAnswerWhileClosedShowsAtTheNextOp
     const std::size_t refused = Refused();
     Reply(DeviceKind::Probe, probereply::kStorageSettings, StorageReply(15, 60));
     EXPECT_EQ(Refused(), refused);
-    EXPECT_EQ(dialog->m_storageDelay, 15);
-    EXPECT_EQ(dialog->m_storageInterval, 60);
+    EXPECT_EQ(dialog->StorageSettings().delay, 15);
+    EXPECT_EQ(dialog->StorageSettings().interval, 60);
     EXPECT_EQ(dialog->IntervalEdit()->text(), QStringLiteral("10"));
     Showing([&](CLogSetDlg& d) {
         EXPECT_EQ(d.DelayEdit()->text(), QStringLiteral("15"));

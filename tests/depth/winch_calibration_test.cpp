@@ -193,7 +193,7 @@ TEST_F(WinchTest, SettingsLoadUsesTheStoredIndexAndReportsDamage)
     StandInTally tally;
     depth::DepthTracker tracker(host, tally);
     EXPECT_TRUE(tracker.LoadDepthSettings().failures.empty());
-    EXPECT_EQ(tracker.m_winchIndex, 1);
+    EXPECT_EQ(tracker.State().winchIndex, 1);
     EXPECT_EQ(tracker.Drum(), DrumModel(31, 11, 31, 2100, 9));
 
     Bytes bytes = Read("Save/winch.ini");

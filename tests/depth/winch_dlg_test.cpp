@@ -73,7 +73,7 @@ TEST_F(WinchDlgTest, WithoutTheFileTheButtonShowsTheDefaultsAndSaveWantsBothName
     Click(depthDlg->Control(CDepthSysDlg::kWinchCalibration));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Winch().isVisible());
-    EXPECT_EQ(depthDlg->Tracker().m_winchIndex, -1);  // cancelled: no index handed over
+    EXPECT_EQ(depthDlg->Tracker().State().winchIndex, -1);  // cancelled: no index handed over
 }
 
 TEST_F(WinchDlgTest, BadLinesAreRefusedApplyHandsTheIndexAndTheNextReadingUsesIt)
@@ -109,7 +109,7 @@ TEST_F(WinchDlgTest, BadLinesAreRefusedApplyHandsTheIndexAndTheNextReadingUsesIt
     Click(Winch().Button(CWinchDlg::kApply));
     EXPECT_FALSE(Winch().isVisible());
     EXPECT_EQ(Winch().result(), QDialog::Rejected);
-    EXPECT_EQ(depthDlg->Tracker().m_winchIndex, 1);
+    EXPECT_EQ(depthDlg->Tracker().State().winchIndex, 1);
     Reading(10048, 0);
     EXPECT_EQ(Shown(depth::control::kBlockHeight), QStringLiteral("0.10"));  // 102.08 mm
     EXPECT_EQ(Slice(Read("Save/depth.ini"), 0, 4), Hex("01 00 00 00"));
@@ -131,7 +131,7 @@ TEST_F(WinchDlgTest, ApplyWithoutACrewStillLooksTheIndexUpAndCloses)
     ExpectBox("请输入队号");
     Click(Winch().Button(CWinchDlg::kApply));
     EXPECT_FALSE(Winch().isVisible());
-    EXPECT_EQ(depthDlg->Tracker().m_winchIndex, 0);  // no match: kept
+    EXPECT_EQ(depthDlg->Tracker().State().winchIndex, 0);  // no match: kept
 
     // Without the file, "应用" sets -1.
     std::filesystem::remove(m_dir / "Save/winch.ini");
@@ -141,7 +141,7 @@ TEST_F(WinchDlgTest, ApplyWithoutACrewStillLooksTheIndexUpAndCloses)
     EXPECT_EQ(Edit(CWinchDlg::kCrew)->text(), QString());
     ExpectBox("请输入队号");
     Click(Winch().Button(CWinchDlg::kApply));
-    EXPECT_EQ(depthDlg->Tracker().m_winchIndex, -1);
+    EXPECT_EQ(depthDlg->Tracker().State().winchIndex, -1);
     EXPECT_FALSE(Exists("Save/winch.ini"));
 }
 
@@ -173,7 +173,7 @@ TEST_F(WinchDlgTest, LoadCopiesThePickedRecordIntoTheEditsAndTheLiveModel)
     EXPECT_EQ(Edit(CWinchDlg::kWell)->text(), QStringLiteral("W3"));
     // Live at once, the index unchanged.
     EXPECT_EQ(depthDlg->Tracker().Drum(), depth::DrumModel(34, 12, 33, 2200, 10));
-    EXPECT_EQ(depthDlg->Tracker().m_winchIndex, -1);
+    EXPECT_EQ(depthDlg->Tracker().State().winchIndex, -1);
     EXPECT_EQ(Winch().CountsToTravel(10000), 0.0f);
     EXPECT_EQ(Winch().CountsToTravel(10048), 2200.0f / 10.0f);
 }

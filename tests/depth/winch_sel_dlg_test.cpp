@@ -16,7 +16,18 @@ class WinchSelDlgTest : public CalibrationDlgTest, public ::testing::WithParamIn
 protected:
     bool Hookload() const { return GetParam() == CWinchSelDlg::kHookloadMode; }
     const char* Path() const { return Hookload() ? "Save/hookload.ini" : "Save/winch.ini"; }
-    int32_t& Index() { return Hookload() ? depthDlg->Tracker().m_hookloadIndex : depthDlg->Tracker().m_winchIndex; }
+    int32_t Index() const
+    {
+        const depth::DepthState& state = depthDlg->Tracker().State();
+        return Hookload() ? state.hookloadIndex : state.winchIndex;
+    }
+    void SetIndex(int32_t index)
+    {
+        if (Hookload())
+            depthDlg->Tracker().SetHookloadIndex(index);
+        else
+            depthDlg->Tracker().SetWinchIndex(index);
+    }
     CWinchSelDlg& Picker() { return Hookload() ? depthDlg->HookLoad().Picker() : depthDlg->Winch().Picker(); }
     QTableWidget* List() { return Picker().List(); }
     // Three records of different lengths, the second saved 2018-07-12 14:03:05.
@@ -63,7 +74,7 @@ TEST_P(WinchSelDlgTest, ListsTheRecordsAndDeletesTheSelectedOne)
 {
     WriteThree();
     ASSERT_NE(Open(), nullptr);
-    Index() = 2;
+    SetIndex(2);
     Show();
     EXPECT_EQ(Picker().windowTitle(), QStringLiteral("选择标定数据"));
     EXPECT_EQ(Column(List(), 0), (QStringList{"0", "1", "2"}));
@@ -110,7 +121,7 @@ TEST_P(WinchSelDlgTest, DeletingTheLastRowShortensTheFileAndOkCopiesTheRecord)
 {
     WriteThree();
     ASSERT_NE(Open(), nullptr);
-    Index() = 0;
+    SetIndex(0);
     Show();
     ClickRow(List(), 2);
     Click(Picker().Button(CWinchSelDlg::kDelete));

@@ -12,23 +12,23 @@ TEST_F(CurvePanelsTest, FortyMetresScrollToTheDeepestWindowAndStepWithinIt)
 {
     QScrollBar* bar = m_view->ScrollBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(m_view->m_scrollBarCreated, 1);
+    ASSERT_EQ(m_view->Scroll().scrollBarCreated, 1);
     std::vector<GammaPlotPoint> forty;
     for (int d = 0; d <= 40; ++d)
         forty.push_back(Gamma(static_cast<float>(d), 5.0f * d));
     const displays::GammaCurveSnapshot points = Snapshot(std::move(forty));
-    m_gamma->m_gammaRange = 300;
+    m_gamma->SetGammaRange(300);
     m_frame->Shell().SetLayout(2);  // the dashboard would hide the scroll bar
 
     EXPECT_EQ(m_view->OnGammaRecords(points), 1);
-    EXPECT_EQ(m_view->m_pGammaCurve, points);
+    EXPECT_EQ(m_view->GammaCurve(), points);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 15);
     EXPECT_EQ(bar->value(), 15);
     EXPECT_FALSE(bar->isHidden());
     // The "bottom" step is queued.
-    EXPECT_EQ(m_view->m_scrollPos, 0);
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 15; }));
+    EXPECT_EQ(m_view->Scroll().scrollPos, 0);
+    ASSERT_TRUE(WaitFor([&] { return m_view->Scroll().scrollPos == 15; }));
 
     // The window shows 15 to 40 m: 20 m (100 API) on the fifth row, where 5 m would be at 0 m scroll.
     const QImage image = Paint(&CPelorinView::DrawGammaPanel);
@@ -55,15 +55,15 @@ TEST_F(CurvePanelsTest, FortyMetresScrollToTheDeepestWindowAndStepWithinIt)
         SCOPED_TRACE(s.name);
         bar->triggerAction(s.action);
         EXPECT_EQ(bar->value(), s.expected);
-        EXPECT_EQ(m_view->m_scrollPos, s.expected);
+        EXPECT_EQ(m_view->Scroll().scrollPos, s.expected);
     }
 
     // A new job's empty vector: nothing moves, and the next paint shows the empty grid at 14 m.
     const displays::GammaCurveSnapshot none = Snapshot(std::vector<GammaPlotPoint>{});
     EXPECT_EQ(m_view->OnGammaRecords(none), 0);
-    EXPECT_EQ(m_view->m_pGammaCurve, none);
+    EXPECT_EQ(m_view->GammaCurve(), none);
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_view->m_scrollPos, 14);
+    EXPECT_EQ(m_view->Scroll().scrollPos, 14);
     EXPECT_EQ(bar->value(), 14);
     const QImage emptied = Paint(&CPelorinView::DrawGammaPanel);
     EXPECT_EQ(CountColour(emptied, QRect(0, 62, 1000, 538), kGreen), 0);
@@ -81,35 +81,35 @@ TEST_F(CurvePanelsTest, DraggingTheThumbAndShortVectorsLeaveTheWindowWhereItIs)
     // 100 .. 141 m: range 0 to 16.
     EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::move(deep))), 1);
     EXPECT_EQ(bar->maximum(), 16);
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 16; }));
+    ASSERT_TRUE(WaitFor([&] { return m_view->Scroll().scrollPos == 16; }));
 
     bar->setSliderPosition(7);  // a drag, tracking on: a thumb-track action
-    EXPECT_EQ(m_view->m_scrollPos, 7);
+    EXPECT_EQ(m_view->Scroll().scrollPos, 7);
     EXPECT_EQ(bar->value(), 7);
 
     EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::vector{Res(3, 10, 10, 10), Res(28, 10, 10, 10)})), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 16);
-    EXPECT_EQ(m_view->m_scrollPos, 7);
+    EXPECT_EQ(m_view->Scroll().scrollPos, 7);
 }
 
 TEST_F(CurvePanelsTest, RecordViewsPostSnapshotsThatThePaneKeeps)
 {
     m_gamma->PostCurve();
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_pGammaCurve == m_gamma->m_gammaCurve; }));
+    ASSERT_TRUE(WaitFor([&] { return m_view->GammaCurve() == m_gamma->GammaCurve(); }));
 
     // Once posted, the snapshot is the pane's to keep, whatever the sender does afterwards.
     displays::GammaCurveSnapshot curve = Snapshot(std::vector{Gamma(1, 10), Gamma(2, 20)});
     const GammaPlotPoint* const points = curve->data();
     m_view->Target().PostMessage(messages::WM_GM_DATA_READY, 0, 0, std::move(curve));
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_pGammaCurve && m_view->m_pGammaCurve->data() == points; }));
-    EXPECT_EQ(m_view->m_pGammaCurve.use_count(), 1);
-    EXPECT_EQ(*m_view->m_pGammaCurve, (std::vector{Gamma(1, 10), Gamma(2, 20)}));
+    ASSERT_TRUE(WaitFor([&] { return m_view->GammaCurve() && m_view->GammaCurve()->data() == points; }));
+    EXPECT_EQ(m_view->GammaCurve().use_count(), 1);
+    EXPECT_EQ(*m_view->GammaCurve(), (std::vector{Gamma(1, 10), Gamma(2, 20)}));
 
     const displays::ResPlotSnapshot plot = Snapshot(std::vector{Res(1, 2, 3, 4)});
     m_view->Target().PostMessage(messages::WM_RES_PLOT_READY, 0, 0, plot);
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_pResPlot == plot; }));
-    m_view->m_pResPlot = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return m_view->ResPlot() == plot; }));
+    m_view->SetResPlot(nullptr);
 }
 
 TEST_F(CurvePanelsTest, AVectorPostedByAddressIsRefusedAndThePaneKeepsItsSnapshot)
@@ -121,7 +121,7 @@ TEST_F(CurvePanelsTest, AVectorPostedByAddressIsRefusedAndThePaneKeepsItsSnapsho
     EXPECT_EQ(m_view->Target().SendMessage(messages::WM_GM_DATA_READY, 0, 0, &member), 0);
     ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_GM_DATA_READY}));
     EXPECT_EQ(*mismatches.List()[0].expected, typeid(displays::GammaCurveSnapshot));
-    EXPECT_EQ(m_view->m_pGammaCurve, kept);
+    EXPECT_EQ(m_view->GammaCurve(), kept);
 }
 
 // ---- The view painting the panels by layout
@@ -130,14 +130,14 @@ TEST_F(CurvePanelsTest, LayoutsTwoAndThreePaintPanelsBeforeAnyVector)
 {
     m_frame->Shell().SetLayout(2);
     const QImage gamma = m_view->Render();
-    EXPECT_EQ(m_view->m_gammaFullScale, 300);
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 300);
     EXPECT_TRUE(Same(gamma.pixel(500, 400), Qt::white));
     EXPECT_TRUE(Same(gamma.pixel(150, 400), kBlack));
     EXPECT_TRUE(m_view->ScrollBar()->isHidden());
 
     m_frame->Shell().SetLayout(3);
     const QImage res = m_view->Render();
-    EXPECT_EQ(m_view->m_resFullScale, 100);
+    EXPECT_EQ(m_view->FullScales().resFullScale, 100);
     EXPECT_GT(CountColour(res, QRect(static_cast<int>(kTrackLeft + kTrack / 2) - 1, 100, 3, 400), kGrey), 50);
     EXPECT_NE(gamma, res);
 }
@@ -166,7 +166,7 @@ TEST_F(CurvePanelsTest, ScrollBarIsPlacedBesideThePanelAndShownForMoreThan25Poin
     EXPECT_EQ(bar->geometry(), QRect(980, 64, 20, 537));
     m_frame->Shell().SetLayout(1);
     EXPECT_TRUE(bar->isHidden());
-    m_view->m_pGammaCurve = nullptr;
+    m_view->SetGammaCurve(nullptr);
 }
 
 // The panels in the program's own frame: with more points than the panel's window, the dial pane,

@@ -125,8 +125,8 @@ protected:
         // Whatever the views post at start-up is delivered before a test sets its vectors.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        m_view->m_pGammaCurve = nullptr;
-        m_view->m_pResPlot = nullptr;
+        m_view->SetGammaCurve(nullptr);
+        m_view->SetResPlot(nullptr);
     }
 
     ~CurvePanelsTest() override
@@ -149,11 +149,11 @@ protected:
 
     void ShowGamma(std::vector<GammaPlotPoint> points, int32_t range)
     {
-        m_gamma->m_gammaRange = range;
-        m_view->m_pGammaCurve = Snapshot(std::move(points));
+        m_gamma->SetGammaRange(range);
+        m_view->SetGammaCurve(Snapshot(std::move(points)));
     }
 
-    void ShowRes(std::vector<ResDepthRecord> points) { m_view->m_pResPlot = Snapshot(std::move(points)); }
+    void ShowRes(std::vector<ResDepthRecord> points) { m_view->SetResPlot(Snapshot(std::move(points))); }
 
     fs::path m_dir = testenv::FreshDir("curve_panels");
     testenv::ScopedCurrentDir m_cwd{m_dir};

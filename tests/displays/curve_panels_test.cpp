@@ -11,11 +11,12 @@ using namespace curve_panels_test;
 
 TEST_F(CurvePanelsTest, EmptyGammaPanelShowsGridAndDefaultScale)
 {
-    m_view->m_gammaFullScale = 900;  // from an earlier paint
+    // from an earlier paint
+    m_view->SetFullScales({.gammaFullScale = 900, .resFullScale = m_view->FullScales().resFullScale});
     const QImage before = Paint(&CPelorinView::DrawGammaPanel);
-    EXPECT_EQ(m_view->m_gammaFullScale, 300);
-    EXPECT_EQ(m_view->m_gammaHeaderRect, QRectF(0, 0, 1000, 60));
-    EXPECT_EQ(m_view->m_gammaPlotRect, QRectF(0, 60, 1000, 540));
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 300);
+    EXPECT_EQ(m_view->Rects().gammaHeaderRect, QRectF(0, 0, 1000, 60));
+    EXPECT_EQ(m_view->Rects().gammaPlotRect, QRectF(0, 60, 1000, 540));
 
     ShowGamma({}, displays::panel::kGammaRangeAuto);
     const QImage empty = Paint(&CPelorinView::DrawGammaPanel);
@@ -58,7 +59,7 @@ TEST_F(CurvePanelsTest, EmptyGammaPanelShowsGridAndDefaultScale)
 TEST_F(CurvePanelsTest, DepthLabelsFollowTheScrollPosition)
 {
     ShowGamma({}, 300);
-    m_view->m_scrollPos = 2;
+    m_view->SetScroll({.scrollBarCreated = m_view->Scroll().scrollBarCreated, .scrollPos = 2});
     const QImage image = Paint(&CPelorinView::DrawGammaPanel);
     // Window from 2 m: the rows at 3, 8, 13, 18 and 23 are 5, 10, 15, 20 and 25 m.
     for (int row : {3, 8, 13, 18, 23})
@@ -71,17 +72,17 @@ TEST_F(CurvePanelsTest, AutoScaleFollowsTheGammaViewsRange)
 {
     ShowGamma({Gamma(1, 350), Gamma(2, 600), Gamma(3, 900)}, displays::panel::kGammaRangeAuto);
     Paint(&CPelorinView::DrawGammaPanel);
-    EXPECT_EQ(m_view->m_gammaFullScale, 900);
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 900);
 
     ShowGamma({Gamma(1, 120), Gamma(2, 1000), Gamma(3, 250)}, displays::panel::kGammaRangeAuto);
     const QImage once = Paint(&CPelorinView::DrawGammaPanel);
-    EXPECT_EQ(m_view->m_gammaFullScale, 500);
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 500);
     // The lines to and from the 1000 API point run past the track and out of the picture.
     EXPECT_GT(CountColour(once, QRect(985, 60, 15, 540), kGreen), 0);
 
-    m_gamma->m_gammaRange = 200;
+    m_gamma->SetGammaRange(200);
     Paint(&CPelorinView::DrawGammaPanel);
-    EXPECT_EQ(m_view->m_gammaFullScale, 200);
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 200);
 }
 
 TEST_F(CurvePanelsTest, FixedRangeMapsValuesFromTheTracksStart)
@@ -127,9 +128,11 @@ TEST_F(CurvePanelsTest, EachCurveHasItsColourAndFollowsItsSwitch)
         EXPECT_EQ(PatchHas(defaults, kTrackLeft + kTrack * curves[i].value / 100, mid, curves[i].colour), i < 3);
     }
 
-    m_view->m_plotTotal = 0;
-    m_view->m_plotUpDown = 0;
-    m_view->m_plotAll = 1;
+    displays::panel::GammaCurveSwitches switches = m_view->PlotSwitches();
+    switches.total = 0;
+    switches.upDown = 0;
+    switches.all = 1;
+    m_view->SetPlotSwitches(switches);
     const QImage all = Paint(&CPelorinView::DrawGammaPanel);
     EXPECT_FALSE(PatchHas(all, kTrackLeft + kTrack * 0.1, mid, kGreen));
     for (int i = 1; i < 5; ++i) {
@@ -148,7 +151,7 @@ TEST_F(CurvePanelsTest, ResistivityDecadesAndCurves)
 {
     ShowRes({Res(5, 5, 50, 500), Res(10, 5, 50, 500)});
     const QImage image = Paint(&CPelorinView::DrawResPanel);
-    EXPECT_EQ(m_view->m_resFullScale, 1000);
+    EXPECT_EQ(m_view->FullScales().resFullScale, 1000);
     const double decade = kTrack / 3;
     const double mid = RowY(2.5);  // base depth 5 m
     EXPECT_TRUE(PatchHas(image, kTrackLeft + decade * std::log10(5.0), mid, kBlue));
@@ -158,7 +161,7 @@ TEST_F(CurvePanelsTest, ResistivityDecadesAndCurves)
     // The logarithmic grid: dotted grey lines at 1, 2, ... 9 of each decade.
     EXPECT_GT(CountColour(image, QRect(static_cast<int>(kTrackLeft + decade) - 1, 100, 3, 400), kGrey), 50);
     EXPECT_EQ(CountColour(image, QRect(static_cast<int>(kTrackLeft + decade * 0.15), 100, 3, 400), kGrey), 0);
-    EXPECT_EQ(m_view->m_resHeaderRect, QRectF(0, 0, 1000, 60));
+    EXPECT_EQ(m_view->Rects().resHeaderRect, QRectF(0, 0, 1000, 60));
     for (double x : {180.0, 950.0})
         EXPECT_GT(CountDark(image, LabelBox(x, 42)), 5) << x;
     EXPECT_EQ(CountDark(image, LabelBox(550, 42)), 0);  // no middle label
@@ -170,11 +173,11 @@ TEST_F(CurvePanelsTest, ResistivityBelowOneIsNotDrawnAndEmptyPanelHasDefaultScal
     const QImage low = Paint(&CPelorinView::DrawResPanel);
     for (const QColor& c : {kBlue, kRed, kGreen})
         EXPECT_EQ(CountColour(low, QRect(0, 62, 1000, 538), c), 0);
-    EXPECT_EQ(m_view->m_resFullScale, 10);
+    EXPECT_EQ(m_view->FullScales().resFullScale, 10);
 
-    m_view->m_pResPlot = nullptr;
+    m_view->SetResPlot(nullptr);
     const QImage before = Paint(&CPelorinView::DrawResPanel);
-    EXPECT_EQ(m_view->m_resFullScale, 100);
+    EXPECT_EQ(m_view->FullScales().resFullScale, 100);
     ShowRes({});
     EXPECT_EQ(Paint(&CPelorinView::DrawResPanel), before);
     // Two decades: the grid line of 10 at the middle of the track.
@@ -208,23 +211,25 @@ TEST_F(CurvePanelsTest, PicturesOfBothPanelsWithFortyMetresOfPoints)
         const float base = 20.0f + 15.0f * wave;
         res.push_back(Res(depth, base * 0.5f, base, base * 3.0f));
     }
-    m_gamma->m_gammaRange = displays::panel::kGammaRangeAuto;
-    m_view->m_plotAll = 1;
+    m_gamma->SetGammaRange(displays::panel::kGammaRangeAuto);
+    displays::panel::GammaCurveSwitches switches = m_view->PlotSwitches();
+    switches.all = 1;
+    m_view->SetPlotSwitches(switches);
     EXPECT_EQ(m_view->OnGammaRecords(Snapshot(std::move(gamma))), 1);
-    ASSERT_TRUE(WaitFor([&] { return m_view->m_scrollPos == 15; }));
+    ASSERT_TRUE(WaitFor([&] { return m_view->Scroll().scrollPos == 15; }));
     m_frame->Shell().SetLayout(2);
     const fs::path gammaShot = testenv::SaveScreenshot(*m_view, "curve_panel_gamma_40m");
     EXPECT_FALSE(gammaShot.empty());
-    EXPECT_EQ(m_view->m_gammaFullScale, 500);  // the first spike raises it once
+    EXPECT_EQ(m_view->FullScales().gammaFullScale, 500);  // the first spike raises it once
 
     EXPECT_EQ(m_view->OnResistivityRecords(Snapshot(std::move(res))), 1);
     QCoreApplication::processEvents();
     m_frame->Shell().SetLayout(3);
     const fs::path resShot = testenv::SaveScreenshot(*m_view, "curve_panel_resistivity_40m");
     EXPECT_FALSE(resShot.empty());
-    EXPECT_EQ(m_view->m_resFullScale, 1000);
-    m_view->m_pGammaCurve = nullptr;
-    m_view->m_pResPlot = nullptr;
+    EXPECT_EQ(m_view->FullScales().resFullScale, 1000);
+    m_view->SetGammaCurve(nullptr);
+    m_view->SetResPlot(nullptr);
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
     ASSERT_EQ(frame.Shell().GetDrillState(), DrillStateDrilling);
     float inclination = -1.0f, azimuth = -1.0f;
     Acquire(frame, *panes.list, [&] {
-        inclination = panes.dial->m_inclination;
-        azimuth = panes.dial->m_azimuth;
+        inclination = panes.dial->Dashboard().inclination;
+        azimuth = panes.dial->Dashboard().azimuth;
         testenv::SaveScreenshot(frame, "pelorin_acquiring");
     });
     ASSERT_FALSE(HasFatalFailure());
@@ -160,7 +160,7 @@ TEST_F(ListRoad, TheProgramsPanesLogShowAndListWhatTheListHandsOn)
     // ---- The dashboard showed the survey until the stop reset it.
     EXPECT_EQ(inclination, 90.0f);
     EXPECT_EQ(azimuth, 90.0f);
-    EXPECT_EQ(panes.dial->m_inclination, -1.0f);
+    EXPECT_EQ(panes.dial->Dashboard().inclination, -1.0f);
 
     // ---- The decode record dialog lists the values in arrival order, at every showing, and
     // exports them.

@@ -169,8 +169,8 @@ TEST_F(GammaPrintTest, TwoPagesAtOneToHundredWithTitleBlockLabelsAndTheCurveInTh
     const fs::path pdf = PrintWithDialog("one_to_hundred");
     ASSERT_EQ(m_prompts->PrintDialogs().size(), 1u);
     EXPECT_EQ(PdfPages(pdf), 2);
-    EXPECT_EQ(m_view->m_printMinDepth, 100);
-    EXPECT_EQ(m_view->m_printMaxDepth, 141);
+    EXPECT_EQ(m_view->PrintRange().printMinDepth, 100);
+    EXPECT_EQ(m_view->PrintRange().printMaxDepth, 141);
 
     const QString text = PdfText(pdf, 1);
     for (const char* want : {"井深-伽马曲线图", "井号:W-1", "井队:C-2", "探管编号:P-3", "井深 MD(m)", "1 : 100", "GR", "API", "300"})
@@ -299,7 +299,7 @@ TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
     });
     EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrint));
     EXPECT_FALSE(fs::exists(pdf));
-    EXPECT_EQ(m_view->m_printMinDepth, 0);
+    EXPECT_EQ(m_view->PrintRange().printMinDepth, 0);
 
     // The set-up's choices stay with the printer: the direct print then writes there.
     m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest& request, platform::PrintDevice& device) {
@@ -409,12 +409,12 @@ TEST_F(GammaPrintTest, ACurveWhoseDeepestRecordIsOffAWholeMetreIsPrintedDownToIt
         const std::string name = "off_whole_metre_" + std::to_string(count);
         const fs::path pdf = PrintWithDialog(name);
         EXPECT_EQ(PdfPages(pdf), 1);
-        EXPECT_EQ(m_view->m_printMaxDepth, 1235);
+        EXPECT_EQ(m_view->PrintRange().printMaxDepth, 1235);
         const Geometry g = LastGeometry();
         const QImage image = RenderPage(pdf, 1, "gamma_print_" + name + "_page1");
         ASSERT_FALSE(image.isNull());
         const auto yOf = [&](float depth) {
-            return static_cast<int>((depth - static_cast<float>(m_view->m_printMinDepth)) * g.scales.ky +
+            return static_cast<int>((depth - static_cast<float>(m_view->PrintRange().printMinDepth)) * g.scales.ky +
                                     static_cast<float>(g.gridTop));
         };
         const int xc = static_cast<int>(static_cast<float>(g.trackLeft) + g.scales.kx * 150.0f);
@@ -465,7 +465,7 @@ TEST_F(GammaPrintTest, APreviewRequestRunsThePageLoopAndShowsTheAskingDialogAgai
     EXPECT_FALSE(owner.isVisible());
     ASSERT_TRUE(testenv::WaitFor([&] { return owner.isVisible(); }));
     EXPECT_TRUE(hiddenDuringPreview);
-    EXPECT_EQ(m_view->m_previewOwner, &owner);
+    EXPECT_EQ(m_view->PreviewOwner(), &owner);
     ASSERT_EQ(m_prompts->PrintDialogs().size(), 1u);
     EXPECT_TRUE(m_prompts->PrintDialogs()[0].preview);
     EXPECT_EQ(m_prompts->PrintDialogs()[0].paints, 1);

@@ -298,7 +298,7 @@ TEST_F(GammaViewEditTest, DepthCorrectionReloadsAndPostsOnceClearAllPostsAnEmpty
     EXPECT_EQ(view.RowCount(), 0);
     EXPECT_EQ(CurvesPosted(), 2);
     EXPECT_TRUE(m_lastCurve.empty());
-    EXPECT_EQ(m_curves.back(), view.m_gammaCurve);
+    EXPECT_EQ(m_curves.back(), view.GammaCurve());
     EXPECT_EQ(MainLog(), log);
 
     view.LoadGammaLog();

@@ -24,9 +24,9 @@ TEST_F(GammaViewTest, StartUpLoadsTheLogShowsTheNineColumnsAndPostsTheFirstCurve
     m_view->show();
     EXPECT_EQ(CurvesPosted(), 0) << "the first curve waits for the event loop";
     ASSERT_TRUE(testenv::WaitFor([&] { return CurvesPosted() == 1; }));
-    EXPECT_EQ(m_curves[0], m_view->m_gammaCurve);
+    EXPECT_EQ(m_curves[0], m_view->GammaCurve());
 
-    EXPECT_EQ(m_view->m_gammaRange, 300);
+    EXPECT_EQ(m_view->GammaRange(), 300);
     QAbstractItemModel* model = m_view->List()->model();
     ASSERT_EQ(model->columnCount(), 9);
     const char* headings[] = {"序号", "测深", "伽马", "上伽马", "下伽马", "左伽马", "右伽马", "状态", "时间"};
@@ -43,7 +43,7 @@ TEST_F(GammaViewTest, StartUpLoadsTheLogShowsTheNineColumnsAndPostsTheFirstCurve
     const std::vector<GammaPlotPoint> expected{{123.5f, -1.0f, -1.0f, -1.0f, -1.0f, 100.0f},
                                                {-1.0f, 55.5f, -1.0f, -1.0f, -1.0f, 1234.5f}};
     EXPECT_EQ(m_lastCurve, expected);
-    EXPECT_EQ(*m_view->m_gammaCurve, expected);
+    EXPECT_EQ(*m_view->GammaCurve(), expected);
     EXPECT_EQ(m_prompts->Boxes().size(), 0u);
     testenv::SaveScreenshot(*m_view, "gamma_view_loaded");
 }
@@ -131,7 +131,7 @@ TEST_F(GammaViewTest, EachPostedCurveIsASnapshotThatLaterRecordsLeaveAsItWas)
     EXPECT_EQ(m_curves[0]->at(0).total, 80.0f);
     ASSERT_EQ(m_curves[1]->size(), 2u);
     EXPECT_EQ(m_curves[1]->at(1).total, 90.0f);
-    EXPECT_EQ(m_curves[1], view.m_gammaCurve);
+    EXPECT_EQ(m_curves[1], view.GammaCurve());
 }
 
 TEST_F(GammaViewTest, TheFirstRecordOfferedCreatesBothLogsEvenWhenDropped)
@@ -296,7 +296,9 @@ TEST_F(GammaViewTest, MenuDrawingAndRangeCommands)
         int32_t total, upDown, leftRight, all;
         int32_t range;
     };
-    m_pelorin->m_plotTotal = 1;
+    displays::panel::GammaCurveSwitches switches = m_pelorin->PlotSwitches();
+    switches.total = 1;
+    m_pelorin->SetPlotSwitches(switches);
     const Case cases[] = {
         {row_menu::kRangeAuto, 1, 1, 0, 0, -1},
         {row_menu::kRange1000, 1, 1, 0, 0, 1000},
@@ -314,11 +316,11 @@ TEST_F(GammaViewTest, MenuDrawingAndRangeCommands)
         SCOPED_TRACE(row_menu::Find(menu, c.id)->text().toStdString());
         row_menu::Find(menu, c.id)->trigger();
         Drain();
-        EXPECT_EQ(m_pelorin->m_plotTotal, c.total);
-        EXPECT_EQ(m_pelorin->m_plotUpDown, c.upDown);
-        EXPECT_EQ(m_pelorin->m_plotLeftRight, c.leftRight);
-        EXPECT_EQ(m_pelorin->m_plotAll, c.all);
-        EXPECT_EQ(view.m_gammaRange, c.range);
+        EXPECT_EQ(m_pelorin->PlotSwitches().total, c.total);
+        EXPECT_EQ(m_pelorin->PlotSwitches().upDown, c.upDown);
+        EXPECT_EQ(m_pelorin->PlotSwitches().leftRight, c.leftRight);
+        EXPECT_EQ(m_pelorin->PlotSwitches().all, c.all);
+        EXPECT_EQ(view.GammaRange(), c.range);
         EXPECT_EQ(CurvesPosted(), ++posted) << "each command re-posts the curve";
     }
 }

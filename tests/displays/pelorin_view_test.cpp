@@ -154,7 +154,7 @@ TEST_F(PelorinViewTest, SixToolfacesShowTheLastFiveFromTheInnermostOut)
 {
     for (int i = 0; i < 6; ++i)
         Send(i % 2 == 0 ? 19 : 20, 180);  // gravity, magnetic, ... the last one magnetic
-    EXPECT_EQ(m_view->m_toolfaceIndex, 0);
+    EXPECT_EQ(m_view->Dashboard().toolfaceIndex, 0);
     const QImage image = m_view->Render();
     testenv::SaveScreenshot(*m_view, "dial_six_toolfaces");
     const Dial d = Of(m_layout.toolface);
@@ -253,11 +253,11 @@ TEST_F(PelorinViewTest, ResetReturnsTheDashboardToItsLookWithoutValues)
         Send(19 + i % 2, 100.0f + 20 * i);
     m_view->ResetDashboard();
 
-    EXPECT_EQ(m_view->m_toolfaceIndex, -1);
-    EXPECT_EQ(m_view->m_toolface, (std::array<float, 5>{}));
-    EXPECT_EQ(m_view->m_inclination, -1.0f);
-    EXPECT_EQ(m_view->m_azimuth, -1.0f);
-    EXPECT_EQ(m_view->m_pumpPressure, -1.0f);
+    EXPECT_EQ(m_view->Dashboard().toolfaceIndex, -1);
+    EXPECT_EQ(m_view->Dashboard().toolface, (std::array<float, 5>{}));
+    EXPECT_EQ(m_view->Dashboard().inclination, -1.0f);
+    EXPECT_EQ(m_view->Dashboard().azimuth, -1.0f);
+    EXPECT_EQ(m_view->Dashboard().pumpPressure, -1.0f);
 
     const QImage image = m_view->Render();
     // No wedge anywhere in the rings.
@@ -308,13 +308,13 @@ TEST_F(PelorinViewTest, DataUpdateStoresByItemCode)
         m_view->ResetDashboard();
         const std::any payload = c.withValue ? std::any(7.5f) : std::any();
         EXPECT_EQ(m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, c.code, payload), 1);
-        EXPECT_EQ(m_view->m_inclination, c.inclination);
-        EXPECT_EQ(m_view->m_azimuth, c.azimuth);
-        EXPECT_EQ(m_view->m_pumpPressure, c.pressure);
-        EXPECT_EQ(m_view->m_toolfaceIndex, c.toolfaceIndex);
+        EXPECT_EQ(m_view->Dashboard().inclination, c.inclination);
+        EXPECT_EQ(m_view->Dashboard().azimuth, c.azimuth);
+        EXPECT_EQ(m_view->Dashboard().pumpPressure, c.pressure);
+        EXPECT_EQ(m_view->Dashboard().toolfaceIndex, c.toolfaceIndex);
         if (c.toolfaceIndex == 0) {
-            EXPECT_EQ(m_view->m_toolface[0], 7.5f);
-            EXPECT_EQ(m_view->m_toolfaceGravity[0], c.code == 19 ? 1 : 0);
+            EXPECT_EQ(m_view->Dashboard().toolface[0], 7.5f);
+            EXPECT_EQ(m_view->Dashboard().toolfaceGravity[0], c.code == 19 ? 1 : 0);
         }
     }
 }
@@ -322,21 +322,21 @@ TEST_F(PelorinViewTest, DataUpdateStoresByItemCode)
 TEST_F(PelorinViewTest, ToolfaceRingStartsEmptyAndTheSixthOverwritesTheOldest)
 {
     CPelorinView view(*m_frame);
-    EXPECT_EQ(view.m_toolface, (std::array<float, 5>{}));
-    EXPECT_EQ(view.m_toolfaceGravity, (std::array<int, 5>{}));
-    EXPECT_EQ(view.m_toolfaceIndex, -1);
-    EXPECT_EQ(view.m_inclination, -1.0f);
-    EXPECT_EQ(view.m_azimuth, -1.0f);
-    EXPECT_EQ(view.m_pumpPressure, -1.0f);
+    EXPECT_EQ(view.Dashboard().toolface, (std::array<float, 5>{}));
+    EXPECT_EQ(view.Dashboard().toolfaceGravity, (std::array<int, 5>{}));
+    EXPECT_EQ(view.Dashboard().toolfaceIndex, -1);
+    EXPECT_EQ(view.Dashboard().inclination, -1.0f);
+    EXPECT_EQ(view.Dashboard().azimuth, -1.0f);
+    EXPECT_EQ(view.Dashboard().pumpPressure, -1.0f);
 
     for (int i = 1; i <= 6; ++i)
         view.Target().SendMessage(messages::WM_DATA_UPDATE, 0, i == 6 ? 20 : 19, static_cast<float>(10 * i));
-    EXPECT_EQ(view.m_toolfaceIndex, 0);
-    EXPECT_EQ(view.m_toolface, (std::array<float, 5>{60, 20, 30, 40, 50}));
-    EXPECT_EQ(view.m_toolfaceGravity, (std::array<int, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(view.Dashboard().toolfaceIndex, 0);
+    EXPECT_EQ(view.Dashboard().toolface, (std::array<float, 5>{60, 20, 30, 40, 50}));
+    EXPECT_EQ(view.Dashboard().toolfaceGravity, (std::array<int, 5>{0, 1, 1, 1, 1}));
     view.Target().SendMessage(messages::WM_DATA_UPDATE, 0, 18, 5.0f);
-    EXPECT_EQ(view.m_toolface, (std::array<float, 5>{60, 20, 30, 40, 50}));
-    EXPECT_EQ(view.m_toolfaceIndex, 0);
+    EXPECT_EQ(view.Dashboard().toolface, (std::array<float, 5>{60, 20, 30, 40, 50}));
+    EXPECT_EQ(view.Dashboard().toolfaceIndex, 0);
 }
 
 TEST_F(PelorinViewTest, PostedPressureIsTheSendersValueAtPostingTime)
@@ -344,9 +344,9 @@ TEST_F(PelorinViewTest, PostedPressureIsTheSendersValueAtPostingTime)
     float blockMaximum = 12.5f;
     m_view->Target().PostMessage(messages::WM_DATA_UPDATE, 0, 2, blockMaximum);
     blockMaximum = 30.0f;
-    ASSERT_TRUE(testenv::WaitFor([&] { return m_view->m_pumpPressure >= 0; }));
-    EXPECT_EQ(m_view->m_pumpPressure, 12.5f);
-    EXPECT_EQ(displays::PumpCaption(m_view->m_pumpPressure), "泵压12.50");
+    ASSERT_TRUE(testenv::WaitFor([&] { return m_view->Dashboard().pumpPressure >= 0; }));
+    EXPECT_EQ(m_view->Dashboard().pumpPressure, 12.5f);
+    EXPECT_EQ(displays::PumpCaption(m_view->Dashboard().pumpPressure), "泵压12.50");
 }
 
 TEST_F(PelorinViewTest, EveryDataUpdateRepaintsTheShownPane)
@@ -361,7 +361,7 @@ TEST_F(PelorinViewTest, EveryDataUpdateRepaintsTheShownPane)
         m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, code, code == 0 ? std::any() : std::any(3.0f));
         EXPECT_TRUE(testenv::WaitFor([&] { return paints.count > 0; }));
     }
-    EXPECT_EQ(m_view->m_toolfaceIndex, -1);
+    EXPECT_EQ(m_view->Dashboard().toolfaceIndex, -1);
     EXPECT_TRUE(m_view->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
@@ -398,7 +398,7 @@ TEST_F(PelorinViewTest, InitialUpdateCreatesTheHiddenScrollBarAndDestroyRemovesI
     auto* bar = m_view->findChild<QScrollBar*>(QStringLiteral("59394"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar, m_view->ScrollBar());
-    EXPECT_EQ(m_view->m_scrollBarCreated, 1);
+    EXPECT_EQ(m_view->Scroll().scrollBarCreated, 1);
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 1);
@@ -411,7 +411,7 @@ TEST_F(PelorinViewTest, InitialUpdateCreatesTheHiddenScrollBarAndDestroyRemovesI
 
     m_view->OnDestroy();
     EXPECT_EQ(m_view->ScrollBar(), nullptr);
-    EXPECT_EQ(m_view->m_scrollBarCreated, 0);
+    EXPECT_EQ(m_view->Scroll().scrollBarCreated, 0);
     EXPECT_TRUE(m_view->findChildren<QScrollBar*>().isEmpty());
     m_view->Render();  // the dashboard no longer touches it
 }
@@ -434,7 +434,7 @@ TEST_F(PelorinViewTest, ContextMenuOffersTheEditCommandsThatDoNothingHere)
     const QImage before = m_view->Render();
     for (QAction* action : actions)
         action->trigger();
-    EXPECT_EQ(m_view->m_inclination, 30.0f);
+    EXPECT_EQ(m_view->Dashboard().inclination, 30.0f);
     EXPECT_EQ(m_view->Render(), before);
     menu->close();
     EXPECT_TRUE(testenv::WaitFor([&] { return m_view->ContextMenu() == nullptr; }));

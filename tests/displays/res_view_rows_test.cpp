@@ -47,7 +47,7 @@ TEST_F(ResViewTest, DeleteDropsExactlyTheSelectedRecordsFromTheMainLog)
     EXPECT_EQ(view.CellText(2, 0), "3");
     EXPECT_EQ(view.CellText(1, 57), QString::fromUtf8("复测"));
     EXPECT_TRUE(WaitFor([&] { return m_plotMessages == 1; }));
-    EXPECT_EQ(view.m_resPlot->size(), 3u);
+    EXPECT_EQ(view.ResPlot()->size(), 3u);
 
     // Yes with nothing selected, from the menu: the log stays byte for byte, the curve is posted.
     view.List()->clearSelection();
@@ -134,8 +134,8 @@ TEST_F(ResViewTest, AnEditWritesThatOneFieldOfThatRecordOfTheMainLog)
     EXPECT_EQ(testenv::ReadFileBytes(kCopy), copy);
     EXPECT_TRUE(m_prompts->Boxes().empty());
     // The depth typed reaches the curve.
-    EXPECT_EQ(view.m_resPlot->at(3).depth, 1234.5f);
-    EXPECT_EQ(view.m_resPlot->at(1).channels[0], 33.25f);
+    EXPECT_EQ(view.ResPlot()->at(3).depth, 1234.5f);
+    EXPECT_EQ(view.ResPlot()->at(1).channels[0], 33.25f);
 }
 
 TEST_F(ResViewTest, TextsWithoutANumberAndTheReadOnlyColumnsChangeNothing)

@@ -100,7 +100,7 @@ TEST_F(ResViewTest, AKeptRecordIsAppendedUnchangedToBothLogsAndShownWithTheLists
     want[58] = "2026-12-01 07:08:09";
     EXPECT_EQ(Row(0), want);
     ASSERT_TRUE(WaitFor([&] { return m_plotMessages == 1; }));
-    EXPECT_EQ(m_lastPlot, view.m_resPlot);
+    EXPECT_EQ(m_lastPlot, view.ResPlot());
     testenv::SaveScreenshot(*m_window, "res_view_one_record");
 }
 
@@ -109,21 +109,21 @@ TEST_F(ResViewTest, AKeptRecordIsAppendedUnchangedToBothLogsAndShownWithTheLists
 TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
 {
     CResView& view = Show();
-    const displays::ResPlotSnapshot first = view.m_resPlot;
+    const displays::ResPlotSnapshot first = view.ResPlot();
     Offer(Record(100.0f, {{0, 10.0f}, {5, 20.0f}, {10, 30.0f}}), 213);
-    const displays::ResPlotSnapshot second = view.m_resPlot;
+    const displays::ResPlotSnapshot second = view.ResPlot();
     Offer(Record(101.0f, {{0, 12.0f}, {10, 35.0f}}), 213);
     Offer(Record(102.0f, {{0, 0.5f}, {5, 0.94f}, {15, 40.0f}}), 232);  // a row, but no point
     ASSERT_TRUE(WaitFor([&] { return m_plotMessages == 3; }));
     QTest::qWait(20);
     EXPECT_EQ(m_plotMessages, 3);  // one per rebuild
-    EXPECT_EQ(m_lastPlot, view.m_resPlot);
+    EXPECT_EQ(m_lastPlot, view.ResPlot());
     // Every rebuild is a snapshot of its own: what was posted earlier stays as it was posted.
     EXPECT_TRUE(first->empty());
     ASSERT_EQ(second->size(), 1u);
     EXPECT_EQ(second->at(0).depth, 100.0f);
 
-    ASSERT_EQ(view.m_resPlot->size(), 2u);
+    ASSERT_EQ(view.ResPlot()->size(), 2u);
     const float want[2][4] = {{100.0f, 10.0f, 20.0f, 30.0f}, {101.0f, 12.0f, 20.0f, 35.0f}};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -132,7 +132,7 @@ TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
         point.channels[0] = want[i][1];
         point.channels[5] = want[i][2];
         point.channels[10] = want[i][3];
-        EXPECT_EQ(view.m_resPlot->at(i), point);
+        EXPECT_EQ(view.ResPlot()->at(i), point);
     }
 
     // A dropped record rebuilds nothing; clearing the list keeps the last curve.
@@ -141,8 +141,8 @@ TEST_F(ResViewTest, ThePlotVectorCarriesShallowMediumAndDeepOfTheRowsThatSetOne)
     QTest::qWait(20);
     EXPECT_EQ(m_plotMessages, 3);
     EXPECT_EQ(view.RowCount(), 0);
-    EXPECT_EQ(view.m_resPlot->size(), 2u);
-    EXPECT_EQ(view.m_resPlot, m_lastPlot);
+    EXPECT_EQ(view.ResPlot()->size(), 2u);
+    EXPECT_EQ(view.ResPlot(), m_lastPlot);
 }
 
 TEST_F(ResViewTest, StartUpFillsTheListFromTheMainLogAndPostsItsCurve)
@@ -160,7 +160,7 @@ TEST_F(ResViewTest, StartUpFillsTheListFromTheMainLogAndPostsItsCurve)
     EXPECT_EQ(view.CellText(2, 2), "14.3");
     EXPECT_EQ(view.CellText(2, 57), QString::fromUtf8("复测"));
     EXPECT_EQ(view.CellText(1, 57), QString::fromUtf8("钻进"));
-    EXPECT_EQ(view.m_resPlot->size(), 5u);
+    EXPECT_EQ(view.ResPlot()->size(), 5u);
     EXPECT_FALSE(fs::exists(kCopy));  // loading writes nothing
 }
 

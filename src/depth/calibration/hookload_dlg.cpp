@@ -106,10 +106,10 @@ void CHookLoadDlg::OnInitDialog()
     const depth::HookloadCalibrationFile file(m_tracker.Paths().hookload);
     if (!file.Exists()) {
         platform::MessageBox(kNoFileText);
-        m_tracker.m_hookloadIndex = -1;
+        m_tracker.SetHookloadIndex(-1);
     } else {
         // Ends on the record at the index (the last whole one when the file holds fewer).
-        const auto loaded = file.LoadCalibration(m_tracker.m_hookloadIndex);
+        const auto loaded = file.LoadCalibration(m_tracker.State().hookloadIndex);
         depth::ShowFileError(loaded.error);
         if (loaded.record)
             TakeHookloadRecord(*loaded.record);
@@ -157,7 +157,7 @@ void CHookLoadDlg::done(int result)
 
 void CHookLoadDlg::OnSample()
 {
-    AddPoint(0.0f, static_cast<float>(m_tracker.m_hookloadRaw));
+    AddPoint(0.0f, static_cast<float>(m_tracker.State().hookloadRaw));
 }
 
 void CHookLoadDlg::OnClearList()
@@ -246,9 +246,7 @@ void CHookLoadDlg::OnApply()
         return;
     }
     SaveRecord();
-    m_tracker.m_hookloadIndex = FindRecordIndex();
-    m_tracker.m_hookScale = m_fit->slope;
-    m_tracker.m_hookOffset = m_fit->intercept;
+    m_tracker.ApplyHookloadFit(FindRecordIndex(), m_fit->slope, m_fit->intercept);
     m_plotArea->update();
 }
 

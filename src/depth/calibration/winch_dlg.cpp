@@ -100,7 +100,7 @@ bool CWinchDlg::LoadCalibration(int32_t index)
 
 void CWinchDlg::OnInitDialog()
 {
-    if (!LoadCalibration(m_tracker.m_winchIndex))
+    if (!LoadCalibration(m_tracker.State().winchIndex))
         platform::MessageBox(kNoFileText);
     ShowFields();
 }
@@ -171,9 +171,9 @@ void CWinchDlg::OnApply()
     SaveRecord();
     depth::WinchCalibrationFile file(m_tracker.Paths().winch);
     if (!file.Exists())
-        m_tracker.m_winchIndex = -1;
+        m_tracker.SetWinchIndex(-1);
     else if (const auto index = file.FindIndex(m_crew, m_well))
-        m_tracker.m_winchIndex = static_cast<int32_t>(*index);
+        m_tracker.SetWinchIndex(static_cast<int32_t>(*index));
     reject();
 }
 

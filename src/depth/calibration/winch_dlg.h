@@ -3,7 +3,7 @@
 // its button "绞车标定". Its five drum parameters are the depth tracker's live drum model: the
 // data exchange of "保存" and "应用", the picker and a loaded record make them live at once.
 // Records of "Save/winch.ini" are named by crew and well number; "应用" hands the record's index
-// to the depth dialog (m_winchIndex) and closes.
+// to the depth dialog (its winch index) and closes.
 
 #include "depth/calibration/winch_sel_dlg.h"
 

@@ -78,9 +78,17 @@ const std::filesystem::path& CWinchSelDlg::FilePath() const
     return m_mode == kHookloadMode ? m_tracker.Paths().hookload : m_tracker.Paths().winch;
 }
 
-int32_t& CWinchSelDlg::DepthIndex() const
+int32_t CWinchSelDlg::DepthIndex() const
 {
-    return m_mode == kHookloadMode ? m_tracker.m_hookloadIndex : m_tracker.m_winchIndex;
+    return m_mode == kHookloadMode ? m_tracker.State().hookloadIndex : m_tracker.State().winchIndex;
+}
+
+void CWinchSelDlg::SetDepthIndex(int32_t index)
+{
+    if (m_mode == kHookloadMode)
+        m_tracker.SetHookloadIndex(index);
+    else
+        m_tracker.SetWinchIndex(index);
 }
 
 template <class File>
@@ -155,9 +163,8 @@ void CWinchSelDlg::OnDelete()
     if (result.status != depth::NamedRecordFile::WriteStatus::Written)
         return;
     // The depth dialog's index must go on naming the record it named, or none.
-    int32_t& inUse = DepthIndex();
-    const depth::IndexAfterDelete after = depth::AdjustIndexAfterDelete(inUse, index);
-    inUse = after.index;
+    const depth::IndexAfterDelete after = depth::AdjustIndexAfterDelete(DepthIndex(), index);
+    SetDepthIndex(after.index);
     if (after.inUseDeleted)
         platform::MessageBox(depth::kInUseDeletedText);
 }

@@ -66,7 +66,9 @@ private:
     template <class File>
     void FillList(const File& file);
     const std::filesystem::path& FilePath() const;
-    int32_t& DepthIndex() const;
+    // The record the depth dialog uses in this mode.
+    int32_t DepthIndex() const;
+    void SetDepthIndex(int32_t index);
 
     depth::DepthTracker& m_tracker;
     Owner& m_owner;

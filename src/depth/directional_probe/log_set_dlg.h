@@ -43,11 +43,17 @@ public:
     QLineEdit* DelayEdit() const { return m_delay; }
     QLineEdit* IntervalEdit() const { return m_interval; }
 
-    int32_t m_storageDelay = 0;     // minutes
-    int32_t m_storageInterval = 0;  // seconds
+    // The settings the dialog holds: the probe's last reply, or what "写入" last sent.
+    struct Storage {
+        int32_t delay = 0;     // minutes
+        int32_t interval = 0;  // seconds
+    };
+    Storage StorageSettings() const { return {m_storageDelay, m_storageInterval}; }
 
 private:
     CMainFrame& m_frame;
+    int32_t m_storageDelay = 0;
+    int32_t m_storageInterval = 0;
     QLineEdit* m_delay = nullptr;
     QLineEdit* m_interval = nullptr;
     bool m_shown = false;

@@ -286,7 +286,7 @@ void CDepthSysDlg::Apply(const depth::DepthResult& result, bool queueBoxes)
 
 DrillState CDepthSysDlg::GetDrillState() const
 {
-    return static_cast<DrillState>(m_tracker.m_drillState & 0xFF);
+    return static_cast<DrillState>(m_tracker.State().drillState & 0xFF);
 }
 
 void CDepthSysDlg::LoadDepthSettings()
@@ -312,7 +312,8 @@ bool CDepthSysDlg::Acquiring() const
 int CDepthSysDlg::TimeLogPeriodMs() const
 {
     // The longest a Qt timer waits is INT_MAX ms (about 24.8 days).
-    return static_cast<int>(std::min<long long>(static_cast<long long>(m_tracker.m_timeInterval) * 1000LL, INT_MAX));
+    const long long seconds = m_tracker.State().timeInterval;
+    return static_cast<int>(std::min<long long>(seconds * 1000LL, INT_MAX));
 }
 
 void CDepthSysDlg::OnStartStop()

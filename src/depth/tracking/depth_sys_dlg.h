@@ -49,7 +49,7 @@ public:
     static constexpr const char* kStopText = "停止采集";
     // Timers on the dialog's target.
     static constexpr int kPollTimer = 1;       // the depth unit, every 1000 ms
-    static constexpr int kTimeLogTimer = 2;    // "Save/depth2.log", every m_timeInterval s
+    static constexpr int kTimeLogTimer = 2;    // "Save/depth2.log", every timeInterval s
     static constexpr int kRateTimer = 3;       // drilling time per metre, every 5000 ms
     static constexpr int kPollMs = 1000;
     static constexpr int kRateMs = 5000;
@@ -62,7 +62,7 @@ public:
     QWidget* Window() override { return this; }
     platform::MessageTarget* Target() override { return &m_target; }
     void LoadDepthSettings() override;
-    float BitDepth() const override { return m_tracker.m_bitDepth; }
+    float BitDepth() const override { return m_tracker.State().bitDepth; }
     DrillState GetDrillState() const override;
 
     // ---- Depth-unit replies (routed by the frame while the dialog exists)
@@ -92,7 +92,7 @@ public:
     CWinchDlg& Winch() const { return *m_winch; }
     CHookLoadDlg& HookLoad() const { return *m_hookload; }
     bool Acquiring() const;
-    // Timer 2's period: m_timeInterval s, at most what a Qt timer takes.
+    // Timer 2's period: the time interval in s, at most what a Qt timer takes.
     int TimeLogPeriodMs() const;
     // The clock of the logs and the drilling time (local time, whole seconds).
     void SetClock(std::function<platform::OleDateTime()> clock) { m_clock = std::move(clock); }

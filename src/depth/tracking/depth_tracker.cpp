@@ -152,18 +152,31 @@ std::string DepthTracker::StateText(int32_t state)
     }
 }
 
+void DepthTracker::ApplyHookloadFit(int32_t hookloadIndex, float hookScale, float hookOffset)
+{
+    m_state.hookloadIndex = hookloadIndex;
+    m_state.hookScale = hookScale;
+    m_state.hookOffset = hookOffset;
+}
+
+void DepthTracker::SetTallyStart(float startLength, bool autoCorrect)
+{
+    m_state.startLength = startLength;
+    m_state.autoCorrect = autoCorrect ? 1 : 0;
+}
+
 void DepthTracker::RecomputeHookload()
 {
-    m_pipeLength = m_referenceDepth - m_kellyLength - m_startLength;
-    m_totalHookload = m_weightPerMetre * m_pipeLength + m_hookloadConstant;
+    m_state.pipeLength = m_state.referenceDepth - m_state.kellyLength - m_state.startLength;
+    m_state.totalHookload = m_state.weightPerMetre * m_state.pipeLength + m_state.hookloadConstant;
 }
 
 void DepthTracker::ShowDepths(ControlTexts& texts)
 {
-    m_bitDepthText = Fixed2(m_bitDepth);
-    texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    m_bitDepthText = Fixed2(m_state.bitDepth);
+    texts.Set(control::kBitOffBottom, Fixed2(m_state.bitOffBottom));
     texts.Set(control::kBitDepth, m_bitDepthText);
-    texts.Set(control::kHoleDepth, Fixed2(m_holeDepth));
+    texts.Set(control::kHoleDepth, Fixed2(m_state.holeDepth));
 }
 
 DepthResult DepthTracker::OnDepthRecord(std::span<const uint8_t, 8> payload)
@@ -182,87 +195,88 @@ DepthResult DepthTracker::OnDepthRecord(std::span<const uint8_t, 8> payload)
     const bool remeasure = m_host.IsChecked(control::kRemeasure);
 
     // 1-4: count, hookloads, weight on bit.
-    m_encoderCount = count;
-    m_hookloadRaw = raw;
+    m_state.encoderCount = count;
+    m_state.hookloadRaw = raw;
     result.texts.Set(control::kEncoderCount, platform::FormatC("%d", count));
-    m_apparentHookload = static_cast<float>(m_hookloadRaw) * m_hookScale + m_hookOffset;
-    result.texts.Set(control::kApparentHookload, Fixed2(m_apparentHookload));
+    m_state.apparentHookload = static_cast<float>(m_state.hookloadRaw) * m_state.hookScale + m_state.hookOffset;
+    result.texts.Set(control::kApparentHookload, Fixed2(m_state.apparentHookload));
     RecomputeHookload();
-    result.texts.Set(control::kTotalHookload, Fixed2(m_totalHookload));
-    m_weightOnBit = m_totalHookload - m_apparentHookload;
-    result.texts.Set(control::kWeightOnBit, Fixed2(m_weightOnBit));
+    result.texts.Set(control::kTotalHookload, Fixed2(m_state.totalHookload));
+    m_state.weightOnBit = m_state.totalHookload - m_state.apparentHookload;
+    result.texts.Set(control::kWeightOnBit, Fixed2(m_state.weightOnBit));
 
     // 5-6: block height (the travel is in mm, worked in double) and kelly-in.
-    m_blockHeight = static_cast<float>(static_cast<double>(*travel) * 0.001 - static_cast<double>(m_blockZero));
-    result.texts.Set(control::kBlockHeight, Fixed2(m_blockHeight));
-    m_kellyIn = m_kellyLength - m_blockHeight;
-    result.texts.Set(control::kKellyIn, Fixed2(m_kellyIn));
+    m_state.blockHeight =
+        static_cast<float>(static_cast<double>(*travel) * 0.001 - static_cast<double>(m_state.blockZero));
+    result.texts.Set(control::kBlockHeight, Fixed2(m_state.blockHeight));
+    m_state.kellyIn = m_state.kellyLength - m_state.blockHeight;
+    result.texts.Set(control::kKellyIn, Fixed2(m_state.kellyIn));
 
     // 7: the first reading places the bit.
-    if (m_firstReadingSeen == 0) {
-        m_firstReadingSeen = 1;
-        m_bitDepth = m_referenceDepth - m_blockHeight;
+    if (m_state.firstReadingSeen == 0) {
+        m_state.firstReadingSeen = 1;
+        m_state.bitDepth = m_state.referenceDepth - m_state.blockHeight;
     }
 
-    if (m_slipsThreshold > m_apparentHookload) {
+    if (m_state.slipsThreshold > m_state.apparentHookload) {
         // 8: in the slips; the bit depth holds.
-        m_leftSlips = 0;
-        m_drillState = DrillStateInSlips;
-        if (m_inSlips == 0) {
-            m_inSlips = 1;
-            m_blockHeightAtSlips = m_blockHeight;
+        m_state.leftSlips = 0;
+        m_state.drillState = DrillStateInSlips;
+        if (m_state.inSlips == 0) {
+            m_state.inSlips = 1;
+            m_state.blockHeightAtSlips = m_state.blockHeight;
         }
     } else {
         // 9: out of the slips.
-        m_inSlips = 0;
-        if (m_leftSlips == 0) {
-            m_leftSlips = 1;
-            if (std::fabs(m_blockHeightAtSlips - m_blockHeight) > 5.0) {
+        m_state.inSlips = 0;
+        if (m_state.leftSlips == 0) {
+            m_state.leftSlips = 1;
+            if (std::fabs(m_state.blockHeightAtSlips - m_state.blockHeight) > 5.0) {
                 // A connection: the bit depth held through the slips continues from here.
-                m_referenceDepth = m_bitDepth + m_blockHeight;
-                if (m_autoCorrect != 0) {
+                m_state.referenceDepth = m_state.bitDepth + m_state.blockHeight;
+                if (m_state.autoCorrect != 0) {
                     float correction = 0.0f;
-                    float holeDepth = m_holeDepth;
-                    if (m_tally.MatchTallyDepth(&correction, &holeDepth, m_holeDepth)) {
-                        g_depthCorrection = correction;
-                        m_holeDepth = holeDepth;
-                        m_referenceDepth = m_referenceDepth + g_depthCorrection;
-                        m_bitDepth = m_bitDepth + g_depthCorrection;
-                        Collect(result, CorrectDepthLog(m_holeDepth, g_depthCorrection));
-                        Collect(result, CorrectGammaDepthLog(m_holeDepth, g_depthCorrection));
-                        m_host.GammaDepthCorrected(g_depthCorrection);
+                    float holeDepth = m_state.holeDepth;
+                    if (m_tally.MatchTallyDepth(&correction, &holeDepth, m_state.holeDepth)) {
+                        m_state.depthCorrection = correction;
+                        m_state.holeDepth = holeDepth;
+                        m_state.referenceDepth = m_state.referenceDepth + m_state.depthCorrection;
+                        m_state.bitDepth = m_state.bitDepth + m_state.depthCorrection;
+                        Collect(result, CorrectDepthLog(m_state.holeDepth, m_state.depthCorrection));
+                        Collect(result, CorrectGammaDepthLog(m_state.holeDepth, m_state.depthCorrection));
+                        m_host.GammaDepthCorrected(m_state.depthCorrection);
                     }
                 }
                 if (m_tally.WindowExists())
-                    m_tally.HighlightCurrentPipe(m_holeDepth);
+                    m_tally.HighlightCurrentPipe(m_state.holeDepth);
             }
         }
-        m_bitDepth = m_referenceDepth - m_blockHeight;
+        m_state.bitDepth = m_state.referenceDepth - m_state.blockHeight;
         // The previous reading's bit-off-bottom decides (recomputed from the new depths at the end of this reading).
-        if (m_bitOffBottom <= 0.01)
-            m_drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
+        if (m_state.bitOffBottom <= 0.01)
+            m_state.drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
         else
-            m_drillState = DrillStateNone;
+            m_state.drillState = DrillStateNone;
     }
 
     // 10-11: the check boxes.
     if (m_host.IsChecked(control::kForceDrilling))
-        m_drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
-    if (m_host.IsChecked(control::kForceNotDrilling) && m_bitDepth > m_holeDepth) {
-        m_bitDepth = m_holeDepth;
-        m_referenceDepth = m_bitDepth + m_blockHeight;
+        m_state.drillState = remeasure ? DrillStateRemeasure : DrillStateDrilling;
+    if (m_host.IsChecked(control::kForceNotDrilling) && m_state.bitDepth > m_state.holeDepth) {
+        m_state.bitDepth = m_state.holeDepth;
+        m_state.referenceDepth = m_state.bitDepth + m_state.blockHeight;
     }
 
     // 12: the hole advances while drilling.
-    if (m_drillState == DrillStateDrilling && m_bitDepth > m_holeDepth) {
-        m_holeDepth = m_bitDepth;
+    if (m_state.drillState == DrillStateDrilling && m_state.bitDepth > m_state.holeDepth) {
+        m_state.holeDepth = m_state.bitDepth;
         Collect(result, AppendDepthLog());
     }
 
     // 13-15.
-    m_bitOffBottom = m_holeDepth - m_bitDepth;
+    m_state.bitOffBottom = m_state.holeDepth - m_state.bitDepth;
     ShowDepths(result.texts);
-    result.texts.Set(control::kDrillState, StateText(m_drillState));
+    result.texts.Set(control::kDrillState, StateText(m_state.drillState));
     Collect(result, SaveDepthSettings());
     return result;
 }
@@ -272,11 +286,11 @@ DepthResult DepthTracker::OnDrawworksReset()
     DepthResult result;
     result.texts.Set(control::kEncoderCount, "10000");
     result.texts.Set(control::kBlockHeight, "0.00");
-    m_blockHeight = 0.0f;
+    m_state.blockHeight = 0.0f;
     const float travel = Travel().CountsToTravel(kZeroTravelCount).value_or(0.0f);
-    m_blockZero = travel * 0.001f - m_blockHeight;
-    m_kellyIn = m_kellyLength - m_blockHeight;
-    result.texts.Set(control::kKellyIn, Fixed2(m_kellyIn));
+    m_state.blockZero = travel * 0.001f - m_state.blockHeight;
+    m_state.kellyIn = m_state.kellyLength - m_state.blockHeight;
+    result.texts.Set(control::kKellyIn, Fixed2(m_state.kellyIn));
     return result;
 }
 
@@ -286,26 +300,26 @@ DepthResult DepthTracker::OnSetTotalHookload(std::string_view typed)
     const std::optional<float> value = TakeEntry(typed, control::kTotalHookload, control::kTotalHookloadEntry, result);
     if (!value)
         return result;
-    m_pipeLength = m_referenceDepth - m_kellyLength - m_startLength;
-    m_totalHookload = *value;
-    m_hookloadConstant = *value - m_weightPerMetre * m_pipeLength;
-    m_weightOnBit = m_totalHookload - m_apparentHookload;
-    result.texts.Set(control::kWeightOnBit, Fixed2(m_weightOnBit));
+    m_state.pipeLength = m_state.referenceDepth - m_state.kellyLength - m_state.startLength;
+    m_state.totalHookload = *value;
+    m_state.hookloadConstant = *value - m_state.weightPerMetre * m_state.pipeLength;
+    m_state.weightOnBit = m_state.totalHookload - m_state.apparentHookload;
+    result.texts.Set(control::kWeightOnBit, Fixed2(m_state.weightOnBit));
     return result;
 }
 
 DepthResult DepthTracker::OnSetBlockHeight(std::string_view typed)
 {
-    const std::optional<float> travel = Travel().CountsToTravel(m_encoderCount);
+    const std::optional<float> travel = Travel().CountsToTravel(m_state.encoderCount);
     if (!travel)
         return RefusedEntry(control::kBlockHeightEntry, kOutOfRangeText);
     DepthResult result;
     const std::optional<float> value = TakeEntry(typed, control::kBlockHeight, control::kBlockHeightEntry, result);
     if (!value)
         return result;
-    m_blockHeight = *value;
+    m_state.blockHeight = *value;
     // From now on the current count shows the typed height; kelly-in follows with the next reading.
-    m_blockZero = *travel * 0.001f - *value;
+    m_state.blockZero = *travel * 0.001f - *value;
     return result;
 }
 
@@ -315,11 +329,11 @@ DepthResult DepthTracker::OnSetBitDepth(std::string_view typed)
     const std::optional<float> value = TakeEntry(typed, control::kBitDepth, control::kBitDepthEntry, result);
     if (!value)
         return result;
-    m_bitDepth = *value;
-    m_referenceDepth = m_bitDepth + m_blockHeight;
-    m_bitOffBottom = m_holeDepth - m_bitDepth;
+    m_state.bitDepth = *value;
+    m_state.referenceDepth = m_state.bitDepth + m_state.blockHeight;
+    m_state.bitOffBottom = m_state.holeDepth - m_state.bitDepth;
     m_bitDepthText = std::string(typed);
-    result.texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    result.texts.Set(control::kBitOffBottom, Fixed2(m_state.bitOffBottom));
     return result;
 }
 
@@ -329,15 +343,18 @@ DepthResult DepthTracker::OnSetHoleDepth(std::string_view typed)
     const std::optional<float> value = TakeEntry(typed, control::kHoleDepth, control::kHoleDepthEntry, result);
     if (!value)
         return result;
-    m_holeDepth = *value;
-    m_bitOffBottom = m_holeDepth - m_bitDepth;
-    result.texts.Set(control::kBitOffBottom, Fixed2(m_bitOffBottom));
+    m_state.holeDepth = *value;
+    m_state.bitOffBottom = m_state.holeDepth - m_state.bitDepth;
+    result.texts.Set(control::kBitOffBottom, Fixed2(m_state.bitOffBottom));
     if (m_tally.WindowExists())
-        m_tally.HighlightCurrentPipe(m_holeDepth);
+        m_tally.HighlightCurrentPipe(m_state.holeDepth);
     // The typed depth becomes the fixed point of the next stretch of both logs (the gamma log's
-    // too, without its zero length), each only where it exists. m_lastLoggedDepth stays.
-    Collect(result, LogEditFailure(m_paths.depthLog, WriteHeaderDepth(m_paths.depthLog, DepthLogRecord::kSize, m_holeDepth)));
-    Collect(result, LogEditFailure(m_paths.gammaLog, WriteHeaderDepth(m_paths.gammaLog, GammaDepthRecord::kSize, m_holeDepth)));
+    // too, without its zero length), each only where it exists. lastLoggedDepth stays.
+    const float fixedPoint = m_state.holeDepth;
+    Collect(result,
+            LogEditFailure(m_paths.depthLog, WriteHeaderDepth(m_paths.depthLog, DepthLogRecord::kSize, fixedPoint)));
+    Collect(result,
+            LogEditFailure(m_paths.gammaLog, WriteHeaderDepth(m_paths.gammaLog, GammaDepthRecord::kSize, fixedPoint)));
     return result;
 }
 
@@ -366,11 +383,11 @@ DepthResult DepthTracker::OnApply(const SettingsEntries& entries)
     if (!interval || *interval < 1)
         return RefusedEntry(control::kTimeInterval, kTimeIntervalRangeText);
 
-    m_kellyLength = floats[0].value;
-    m_weightPerMetre = floats[1].value;
-    m_slipsThreshold = floats[2].value;
-    m_recordInterval = floats[3].value;
-    m_timeInterval = *interval;
+    m_state.kellyLength = floats[0].value;
+    m_state.weightPerMetre = floats[1].value;
+    m_state.slipsThreshold = floats[2].value;
+    m_state.recordInterval = floats[3].value;
+    m_state.timeInterval = *interval;
     // The user's settings on purpose: an unreadable file may be replaced from now on.
     m_settingsSaveHeld = false;
     DepthResult result;
@@ -383,7 +400,7 @@ void DepthTracker::OnForceDrilling()
     if (!m_host.IsChecked(control::kForceDrilling))
         return;
     m_host.SetChecked(control::kForceNotDrilling, false);
-    m_drillState = m_host.IsChecked(control::kRemeasure) ? DrillStateRemeasure : DrillStateDrilling;
+    m_state.drillState = m_host.IsChecked(control::kRemeasure) ? DrillStateRemeasure : DrillStateDrilling;
 }
 
 void DepthTracker::OnForceNotDrilling()
@@ -391,7 +408,7 @@ void DepthTracker::OnForceNotDrilling()
     if (!m_host.IsChecked(control::kForceNotDrilling))
         return;
     m_host.SetChecked(control::kForceDrilling, false);
-    m_drillState = DrillStateNone;
+    m_state.drillState = DrillStateNone;
 }
 
 DepthResult DepthTracker::UpdateRateOfPenetration()
@@ -400,23 +417,23 @@ DepthResult DepthTracker::UpdateRateOfPenetration()
     // The bit depth as shown, to 0.01 m.
     const float d = static_cast<float>(platform::ParseDoubleLax(m_bitDepthText));
     const platform::OleDateTime now = m_host.Now();
-    m_ropDepth = d;
-    if (m_ropStarted == 0) {
-        m_ropStartTime = now;
-        m_ropStartDepth = d;
-        m_ropStarted = 1;
+    m_state.ropDepth = d;
+    if (m_state.ropStarted == 0) {
+        m_state.ropStartTime = now;
+        m_state.ropStartDepth = d;
+        m_state.ropStarted = 1;
         return result;
     }
-    const float drilled = d - m_ropStartDepth;
+    const float drilled = d - m_state.ropStartDepth;
     if (drilled > 0.0f) {
-        const float elapsed = static_cast<float>(SecondsBetween(m_ropStartTime, now));
+        const float elapsed = static_cast<float>(SecondsBetween(m_state.ropStartTime, now));
         const float minutesPerMetre = elapsed / 60.0f / drilled;
         result.texts.Set(control::kRateOfPenetration,
                          platform::FormatC("%.2f min/m", static_cast<double>(minutesPerMetre)));
-        m_ropStarted = 0;
+        m_state.ropStarted = 0;
     } else if (drilled < 0.0f) {
         result.texts.Set(control::kRateOfPenetration, "0 min/m");
-        m_ropStarted = 0;
+        m_state.ropStarted = 0;
     }
     return result;
 }
@@ -431,9 +448,9 @@ DepthResult DepthTracker::OnDataUpdate(float pumpPressure)
 DepthResult DepthTracker::OnInitDialog()
 {
     DepthResult result = LoadDepthSettings();
-    m_inSlips = 0;
-    m_leftSlips = 0;
-    m_firstReadingSeen = 0;
+    m_state.inSlips = 0;
+    m_state.leftSlips = 0;
+    m_state.firstReadingSeen = 0;
     result.texts.Append(SettingsEditTexts());
     return result;
 }
@@ -441,11 +458,11 @@ DepthResult DepthTracker::OnInitDialog()
 ControlTexts DepthTracker::SettingsEditTexts() const
 {
     ControlTexts texts;
-    texts.Set(control::kKellyLength, ExchangeFloat(m_kellyLength));
-    texts.Set(control::kWeightPerMetre, ExchangeFloat(m_weightPerMetre));
-    texts.Set(control::kSlipsThreshold, ExchangeFloat(m_slipsThreshold));
-    texts.Set(control::kRecordInterval, ExchangeFloat(m_recordInterval));
-    texts.Set(control::kTimeInterval, platform::FormatC("%d", m_timeInterval));
+    texts.Set(control::kKellyLength, ExchangeFloat(m_state.kellyLength));
+    texts.Set(control::kWeightPerMetre, ExchangeFloat(m_state.weightPerMetre));
+    texts.Set(control::kSlipsThreshold, ExchangeFloat(m_state.slipsThreshold));
+    texts.Set(control::kRecordInterval, ExchangeFloat(m_state.recordInterval));
+    texts.Set(control::kTimeInterval, platform::FormatC("%d", m_state.timeInterval));
     return texts;
 }
 
@@ -453,15 +470,16 @@ ControlTexts DepthTracker::SettingsEditTexts() const
 
 std::optional<FileFailure> DepthTracker::AppendDepthLog()
 {
-    if (!(std::fabs(m_holeDepth - m_lastLoggedDepth) >= m_recordInterval) || m_drillState != DrillStateDrilling)
+    if (!(std::fabs(m_state.holeDepth - m_state.lastLoggedDepth) >= m_state.recordInterval) ||
+        m_state.drillState != DrillStateDrilling)
         return std::nullopt;
-    if (!std::isfinite(m_holeDepth))
+    if (!std::isfinite(m_state.holeDepth))
         return std::nullopt;  // never into a file
-    const DepthLogRecord record{m_holeDepth, m_host.Now()};
+    const DepthLogRecord record{m_state.holeDepth, m_host.Now()};
     std::string error;
-    if (!AppendDepthLogRecord(m_paths.depthLog, record, m_holeDepth, &error))
+    if (!AppendDepthLogRecord(m_paths.depthLog, record, m_state.holeDepth, &error))
         return FileFailure{m_paths.depthLog, {}, error};  // the record is lost; tracking goes on
-    m_lastLoggedDepth = m_holeDepth;
+    m_state.lastLoggedDepth = m_state.holeDepth;
     return std::nullopt;
 }
 
@@ -469,16 +487,16 @@ std::optional<FileFailure> DepthTracker::AppendDepthTimeLog()
 {
     // Until a reading has placed the bit, its depth is no depth: a tick that comes before the
     // first reading's answer writes nothing.
-    if (m_firstReadingSeen == 0)
+    if (m_state.firstReadingSeen == 0)
         return std::nullopt;
-    if (!std::isfinite(m_holeDepth) || !std::isfinite(m_bitDepth))
+    if (!std::isfinite(m_state.holeDepth) || !std::isfinite(m_state.bitDepth))
         return std::nullopt;  // never into a file
     DepthTimeRecord record;
     record.time = m_host.Now();
-    record.holeDepth = m_holeDepth;
-    record.bitDepth = m_bitDepth;
+    record.holeDepth = m_state.holeDepth;
+    record.bitDepth = m_state.bitDepth;
     std::string error;
-    if (!AppendDepthTimeRecord(m_paths.depthTimeLog, record, m_holeDepth, &error))
+    if (!AppendDepthTimeRecord(m_paths.depthTimeLog, record, m_state.holeDepth, &error))
         return FileFailure{m_paths.depthTimeLog, {}, error};
     return std::nullopt;
 }

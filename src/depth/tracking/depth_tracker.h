@@ -2,7 +2,7 @@
 // The logic of the depth dialog CDepthSysDlg: one depth reading turns
 // into block height, hookloads, weight on bit, bit and hole depth and the DrillState; the "←"
 // settings, the settings file, the depth logs, the stretch after a pipe-tally correction and
-// the drilling time per metre. The fields carry the dialog's names.
+// the drilling time per metre. Its state (DepthState) carries the dialog's names.
 //
 // Every operation returns the texts of the controls it changes (id -> text, numbers through
 // platform::FormatC), which the window only copies, and the file failures it met, which the
@@ -11,6 +11,7 @@
 // check boxes, the pipe tally and the notice after a tally correction.
 
 #include "depth/tracking/depth_settings.h"
+#include "depth/tracking/depth_state.h"
 #include "depth/tracking/drum_model.h"
 #include "depth/calibration/hookload_calibration.h"
 #include "depth/calibration/winch_calibration.h"
@@ -158,46 +159,17 @@ public:
 
     const DepthPaths& Paths() const { return m_paths; }
 
-    // ---- Fields of CDepthSysDlg, in declaration order; lengths and depths in m,
-    // loads in kN. The member dialogs read and write them through their parent.
-    int32_t m_firstReadingSeen = 0;
-    int32_t m_encoderCount = 0;
-    int32_t m_hookloadRaw = 0;
-    int32_t m_winchIndex = 0;
-    int32_t m_hookloadIndex = 0;
-    float m_hookScale = 0.0f;
-    float m_hookOffset = 0.0f;
-    float m_weightPerMetre = 0.0f;
-    float m_hookloadConstant = 0.0f;
-    float m_totalHookload = 0.0f;
-    float m_pipeLength = 0.0f;
-    float m_startLength = 0.0f;
-    float m_referenceDepth = 0.0f;
-    float m_kellyLength = 0.0f;
-    float m_slipsThreshold = 0.0f;
-    float m_blockZero = 0.0f;
-    float m_holeDepth = 0.0f;
-    float m_recordInterval = 0.0f;
-    int32_t m_autoCorrect = 0;
-    float m_lastLoggedDepth = 0.0f;
-    float m_apparentHookload = 0.0f;
-    float m_weightOnBit = 0.0f;
-    float m_blockHeight = 0.0f;
-    float m_blockHeightAtSlips = 0.0f;
-    float m_kellyIn = 0.0f;
-    float m_bitDepth = 0.0f;
-    float m_bitOffBottom = 0.0f;
-    int32_t m_drillState = 0;  // DrillState: 0 none, 1 drilling, 2 in slips, 3 re-measure
-    int32_t m_timeInterval = 1;
-    int32_t m_inSlips = 0;
-    int32_t m_leftSlips = 0;
-    int32_t m_ropStarted = 0;        // drilling-time started
-    float m_ropDepth = 0.0f;         // drilling-time depth (latest tick)
-    float m_ropStartDepth = 0.0f;    // drilling-time start depth
-    platform::OleDateTime m_ropStartTime;
-    // The last pipe-tally correction (new less old hole depth): a process-wide float once,
-    // held here with the one tracker of the program.
-    float g_depthCorrection = 0.0f;
+    // ---- The dialog's state
+    const DepthState& State() const { return m_state; }
+    // Puts a whole state in place (a test's or a benchmark's starting point).
+    void SetState(const DepthState& state) { m_state = state; }
+    // "应用" of the hookload dialog: the fitted line and the record it was saved as.
+    void ApplyHookloadFit(int32_t hookloadIndex, float hookScale, float hookOffset);
+    // The calibration records in use (-1: none).
+    void SetHookloadIndex(int32_t index) { m_state.hookloadIndex = index; }
+    void SetWinchIndex(int32_t index) { m_state.winchIndex = index; }
+    // The pipe tally's start length and its "自动校正" box.
+    void SetTallyStart(float startLength, bool autoCorrect);
 
     // ---- Operations
 
@@ -234,7 +206,7 @@ public:
     // Timer 3, every 5 s: the drilling time per metre from the text of 1174.
     DepthResult UpdateRateOfPenetration();
     // "停止采集": the drilling-time measurement stops.
-    void OnAcquisitionStopped() { m_ropStarted = 0; }
+    void OnAcquisitionStopped() { m_state.ropStarted = 0; }
     // WM_DATA_UPDATE: the pump pressure (MPa) in 1162.
     DepthResult OnDataUpdate(float pumpPressure);
     // OnInitDialog's part: the settings, the slips flags and the first-reading flag reset, the
@@ -293,6 +265,7 @@ private:
 
     DepthTrackerHost& m_host;
     PipeTally& m_tally;
+    DepthState m_state;
     DepthPaths m_paths;
     DrumModel m_drum;
     const BlockTravelModel* m_travel = nullptr;

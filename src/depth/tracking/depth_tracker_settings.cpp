@@ -16,39 +16,39 @@ std::string SettingsUnreadText(const std::filesystem::path& path, const std::str
 DepthSettings DepthTracker::CurrentSettings() const
 {
     DepthSettings s;
-    s.winchIndex = m_winchIndex;
-    s.hookloadIndex = m_hookloadIndex;
-    s.hookScale = m_hookScale;
-    s.hookOffset = m_hookOffset;
-    s.weightPerMetre = m_weightPerMetre;
-    s.hookloadConstant = m_hookloadConstant;
-    s.startLength = m_startLength;
-    s.kellyLength = m_kellyLength;
-    s.referenceDepth = m_referenceDepth;
-    s.slipsThreshold = m_slipsThreshold;
-    s.blockZero = m_blockZero;
-    s.holeDepth = m_holeDepth;
-    s.recordInterval = m_recordInterval;
-    s.autoCorrect = static_cast<uint8_t>(m_autoCorrect);
+    s.winchIndex = m_state.winchIndex;
+    s.hookloadIndex = m_state.hookloadIndex;
+    s.hookScale = m_state.hookScale;
+    s.hookOffset = m_state.hookOffset;
+    s.weightPerMetre = m_state.weightPerMetre;
+    s.hookloadConstant = m_state.hookloadConstant;
+    s.startLength = m_state.startLength;
+    s.kellyLength = m_state.kellyLength;
+    s.referenceDepth = m_state.referenceDepth;
+    s.slipsThreshold = m_state.slipsThreshold;
+    s.blockZero = m_state.blockZero;
+    s.holeDepth = m_state.holeDepth;
+    s.recordInterval = m_state.recordInterval;
+    s.autoCorrect = static_cast<uint8_t>(m_state.autoCorrect);
     return s;
 }
 
 void DepthTracker::ApplySettings(const DepthSettings& s)
 {
-    m_winchIndex = s.winchIndex;
-    m_hookloadIndex = s.hookloadIndex;
-    m_hookScale = s.hookScale;
-    m_hookOffset = s.hookOffset;
-    m_weightPerMetre = s.weightPerMetre;
-    m_hookloadConstant = s.hookloadConstant;
-    m_startLength = s.startLength;
-    m_kellyLength = s.kellyLength;
-    m_referenceDepth = s.referenceDepth;
-    m_slipsThreshold = s.slipsThreshold;
-    m_blockZero = s.blockZero;
-    m_holeDepth = s.holeDepth;
-    m_recordInterval = s.recordInterval;
-    m_autoCorrect = s.autoCorrect;
+    m_state.winchIndex = s.winchIndex;
+    m_state.hookloadIndex = s.hookloadIndex;
+    m_state.hookScale = s.hookScale;
+    m_state.hookOffset = s.hookOffset;
+    m_state.weightPerMetre = s.weightPerMetre;
+    m_state.hookloadConstant = s.hookloadConstant;
+    m_state.startLength = s.startLength;
+    m_state.kellyLength = s.kellyLength;
+    m_state.referenceDepth = s.referenceDepth;
+    m_state.slipsThreshold = s.slipsThreshold;
+    m_state.blockZero = s.blockZero;
+    m_state.holeDepth = s.holeDepth;
+    m_state.recordInterval = s.recordInterval;
+    m_state.autoCorrect = s.autoCorrect;
 }
 
 DepthResult DepthTracker::LoadDepthSettings()
@@ -68,8 +68,8 @@ DepthResult DepthTracker::LoadDepthSettings()
         settings.Read(*bytes);
         // The drawworks index is read first and its record loaded at once (with the index as it
         // stands when the file does not even hold that field).
-        m_winchIndex = settings.winchIndex;
-        const WinchCalibrationFile::LoadResult winch = LoadCalibration(m_winchIndex);
+        m_state.winchIndex = settings.winchIndex;
+        const WinchCalibrationFile::LoadResult winch = LoadCalibration(m_state.winchIndex);
         if (!winch.error.empty())
             result.failures.push_back({m_paths.winch, {}, winch.error});
         if (winch.damage)
@@ -82,7 +82,7 @@ DepthResult DepthTracker::LoadDepthSettings()
     }
     m_settingsSaveHeld = false;
     RecomputeHookload();
-    m_lastLoggedDepth = m_holeDepth;
+    m_state.lastLoggedDepth = m_state.holeDepth;
     return result;
 }
 

@@ -114,9 +114,10 @@ void CPipeListDlg::OnInitDialog()
     if (m_table->GetItemCount() == 0)
         InsertRow(-1);
 
-    m_startEdit->setText(platform::QtText(platform::FormatC("%0.1f", static_cast<double>(m_depth.m_startLength))));
+    const depth::DepthState& state = m_depth.State();
+    m_startEdit->setText(platform::QtText(platform::FormatC("%0.1f", static_cast<double>(state.startLength))));
     HighlightCurrentPipe();
-    m_autoCorrectBox->setChecked(m_depth.m_autoCorrect != 0);
+    m_autoCorrectBox->setChecked(state.autoCorrect != 0);
     m_toleranceEdit->setText(platform::QtText(platform::FormatC("%g", static_cast<double>(m_tolerance))));
 }
 
@@ -209,7 +210,7 @@ bool CPipeListDlg::MatchTallyDepth(float* correction, float* holeDepth, float cu
 
 void CPipeListDlg::HighlightCurrentPipe()
 {
-    SetCurrentRow(depth::CurrentPipeRow(KellyDownDepths(), m_depth.m_holeDepth));
+    SetCurrentRow(depth::CurrentPipeRow(KellyDownDepths(), m_depth.State().holeDepth));
 }
 
 void CPipeListDlg::OnCustomDraw()
@@ -236,7 +237,7 @@ void CPipeListDlg::OnCompute()
     std::vector<std::u16string> joints;
     for (int r = 0; r < m_table->GetItemCount(); ++r)
         joints.push_back(m_table->GetItemText(r, kJointLengthColumn).toStdU16String());
-    const std::vector<depth::ComputedRow> rows = depth::ComputeTally(*start, joints, m_depth.m_kellyLength);
+    const std::vector<depth::ComputedRow> rows = depth::ComputeTally(*start, joints, m_depth.State().kellyLength);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         m_table->SetItemText(static_cast<int>(r), 3, platform::QtText(rows[r].stringLength));
         m_table->SetItemText(static_cast<int>(r), 4, platform::QtText(rows[r].kellyDownDepth));
@@ -275,8 +276,7 @@ void CPipeListDlg::OnSave()
         return;
     }
     m_tolerance = *tolerance;
-    m_depth.m_startLength = *start;
-    m_depth.m_autoCorrect = m_autoCorrectBox->isChecked() ? 1 : 0;
+    m_depth.SetTallyStart(*start, m_autoCorrectBox->isChecked());
     Renumber(0);
 }
 
