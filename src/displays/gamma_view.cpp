@@ -197,9 +197,7 @@ void CGammaView::PostCurve()
 {
     auto curve = std::make_shared<std::vector<GammaPlotPoint>>();
     curve->reserve(static_cast<std::size_t>(m_model->RowCount()));
-    for (int row = 0; row < m_model->RowCount(); ++row)
-        if (const std::optional<std::size_t> record = m_model->RecordOf(row))
-            curve->push_back(m_records->points[*record]);
+    m_model->ForEachRecord([this, &curve](std::size_t record) { curve->push_back(m_records->points[record]); });
     m_gammaCurve = std::move(curve);
     if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
         dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, m_gammaCurve);

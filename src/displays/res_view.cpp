@@ -230,12 +230,10 @@ void CResView::PostCurve()
 {
     m_plotScratch.clear();
     m_plotScratch.reserve(static_cast<std::size_t>(RowCount()));
-    for (int row = 0; row < RowCount(); ++row) {
-        if (const std::optional<std::size_t> record = m_model->RecordOf(row)) {
-            const std::array<std::string, 4>& texts = m_records->entries[*record].plotTexts;
-            m_plotScratch.push_back({texts[0], texts[1], texts[2], texts[3]});
-        }
-    }
+    m_model->ForEachRecord([this](std::size_t record) {
+        const std::array<std::string, 4>& texts = m_records->entries[record].plotTexts;
+        m_plotScratch.push_back({texts[0], texts[1], texts[2], texts[3]});
+    });
     auto plot = std::make_shared<std::vector<ResDepthRecord>>();
     displays::BuildResPlot(m_plotScratch, *plot);
     m_plotScratch.clear();

@@ -82,6 +82,23 @@ public:
     void AppendRows(std::size_t count);
     // The index of the row's record in its source (nothing for a row without one).
     std::optional<std::size_t> RecordOf(int row) const;
+    // visit(index) with RecordOf each row, rows in order, those without a record left out; one
+    // pass, for owners that read every row's record (a curve of the whole list).
+    template <typename Visit>
+    void ForEachRecord(const Visit& visit) const
+    {
+        const Source* source = nullptr;
+        for (const Row& row : m_rows) {
+            // Rows mostly follow their records, so the last row's source is tried first.
+            if (!source || row.source < source->base || row.source - source->base >= source->count) {
+                std::size_t index = 0;
+                source = SourceOf(row, index);
+                if (!source)
+                    continue;
+            }
+            visit(static_cast<std::size_t>(row.source - source->base));
+        }
+    }
 
     QString Text(int row, int column) const;
     // The same text in UTF-8, without a round trip through QString for a loaded cell.

@@ -110,6 +110,9 @@ TEST(CellTableModel, AppendedRowsShowTheRecordsTheirOwnerAddedAndRecordsFollowTh
     EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"b", "d", "e"}));
     EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"1", "3", "2"}));
     EXPECT_EQ(model.RecordOf(2), 4u);
+    std::vector<std::size_t> visited;
+    model.ForEachRecord([&visited](std::size_t record) { visited.push_back(record); });
+    EXPECT_EQ(visited, (std::vector<std::size_t>{1, 3, 4}));
 
     // Renumbered by default; a row inserted empty has no record.
     model.RemoveRows({0});
