@@ -66,18 +66,24 @@ std::vector<CellColumn> ResColumns()
 // the next load, also after its row is deleted), each with the texts the plot vector reads from
 // its row (as formatted, or as typed over). Rows keep their numbers until the next load, also
 // after rows above them are deleted.
+// The plot texts lie apart from the records, so a curve reads them in one stride.
 struct CResView::ListRecords {
-    struct Entry {
-        ResDepthRecord record;
-        std::array<std::string, 4> plotTexts;
-    };
-    std::vector<Entry> entries;
+    std::vector<ResDepthRecord> records;
+    std::vector<std::array<std::string, 4>> plotTexts;
 
+    void Clear(std::size_t room)
+    {
+        records.clear();
+        plotTexts.clear();
+        records.reserve(room);
+        plotTexts.reserve(room);
+    }
     void Add(const ResDepthRecord& record)
     {
-        Entry& entry = entries.emplace_back(Entry{record, {}});
+        records.push_back(record);
+        std::array<std::string, 4>& texts = plotTexts.emplace_back();
         for (std::size_t i = 0; i < kPlotColumns.size(); ++i)
-            entry.plotTexts[i] = displays::FormatResCell(0, record, kPlotColumns[i]);
+            texts[i] = displays::FormatResCell(0, record, kPlotColumns[i]);
     }
 };
 
@@ -211,12 +217,11 @@ void CResView::LoadResLog()
 
 void CResView::ShowRecords(const std::vector<ResDepthRecord>& records)
 {
-    m_records->entries.clear();
-    m_records->entries.reserve(records.size());
+    m_records->Clear(records.size());
     for (const ResDepthRecord& record : records)
         m_records->Add(record);
     m_model->Load(records.size(), [rows = m_records](std::size_t i, int column) {
-        return displays::FormatResCell(0, rows->entries[i].record, column);
+        return displays::FormatResCell(0, rows->records[i], column);
     });
 }
 
@@ -231,7 +236,7 @@ void CResView::PostCurve()
     m_plotScratch.clear();
     m_plotScratch.reserve(static_cast<std::size_t>(RowCount()));
     m_model->ForEachRecord([this](std::size_t record) {
-        const std::array<std::string, 4>& texts = m_records->entries[record].plotTexts;
+        const std::array<std::string, 4>& texts = m_records->plotTexts[record];
         m_plotScratch.push_back({texts[0], texts[1], texts[2], texts[3]});
     });
     auto plot = std::make_shared<std::vector<ResDepthRecord>>();
@@ -265,7 +270,7 @@ void CResView::SetCellText(int row, int column, const std::string& text)
     m_model->SetText(row, column, QString::fromStdString(text));
     const std::optional<std::size_t> record = m_model->RecordOf(row);
     if (const int slot = PlotSlot(column); slot >= 0 && record)
-        m_records->entries[*record].plotTexts[static_cast<std::size_t>(slot)] = text;
+        m_records->plotTexts[*record][static_cast<std::size_t>(slot)] = text;
 }
 
 void CResView::ReportError(const std::string& text)
