@@ -60,19 +60,19 @@ struct FilledTable {
                 default: return {};
                 }
             },
-            [](std::size_t i, int column) -> std::optional<tessaly::CCellTableModel::SourceNumber> {
+            [](std::size_t i, int column) -> std::optional<CCellTableModel::SourceNumber> {
                 switch (column) {
-                case 1: return tessaly::CCellTableModel::SourceNumber{false, curves::FixedTextNumber(Depth(i), 2)};
+                case 1: return CCellTableModel::SourceNumber{false, curves::FixedTextNumber(Depth(i), 2)};
                 case 3:
                 case 4: {
                     const std::optional<float> g = Gamma(i, column);
                     if (!g)
-                        return tessaly::CCellTableModel::SourceNumber{};
-                    return tessaly::CCellTableModel::SourceNumber{false, curves::FixedTextNumber(*g, 1)};
+                        return CCellTableModel::SourceNumber{};
+                    return CCellTableModel::SourceNumber{false, curves::FixedTextNumber(*g, 1)};
                 }
                 case 8:
                 case 9: return std::nullopt;
-                default: return tessaly::CCellTableModel::SourceNumber{};
+                default: return CCellTableModel::SourceNumber{};
                 }
             });
     }

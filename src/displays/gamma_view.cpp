@@ -5,11 +5,11 @@
 #include "displays/database_writer.h"
 #include "displays/pelorin_view.h"
 #include "platform/prompts.h"
+#include "shared/cell_table_model.h"
 #include "shared/edit_list_ctrl.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QCursor>
 #include <QHeaderView>
@@ -20,30 +20,22 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
 
-struct ColumnSpec {
-    const char* heading;
-    Qt::Alignment alignment;
-    int width;
-};
-
-constexpr std::array<ColumnSpec, displays::kGammaColumnCount> kColumns{{
-    {"序号", Qt::AlignLeft, 40},
-    {"测深", Qt::AlignHCenter, 60},
-    {"伽马", Qt::AlignHCenter, 50},
-    {"上伽马", Qt::AlignHCenter, 50},
-    {"下伽马", Qt::AlignHCenter, 50},
-    {"左伽马", Qt::AlignHCenter, 50},
-    {"右伽马", Qt::AlignHCenter, 50},
-    {"状态", Qt::AlignHCenter, 45},
-    {"时间", Qt::AlignHCenter, 135},
-}};
+std::vector<CellColumn> GammaColumns()
+{
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    return {
+        {"序号", 40, Qt::AlignLeft}, {"测深", 60, centre},   {"伽马", 50, centre},
+        {"上伽马", 50, centre},      {"下伽马", 50, centre}, {"左伽马", 50, centre},
+        {"右伽马", 50, centre},      {"状态", 45, centre},   {"时间", 135, centre},
+    };
+}
 
 constexpr char kDeleteCaption[] = "警告！";
 
@@ -54,144 +46,43 @@ bool IsEditableColumn(int column)
 
 }  // namespace
 
+// The list's cell text source: the records as loaded or kept (a row's record stays here until the
+// next load, also after its row is deleted), each with the curve point of the texts its row shows.
 // Texts are formatted when shown, so a list of tens of thousands of rows costs one record and one
-// curve point per row; only cells typed into keep a text of their own.
-class CGammaListModel : public QAbstractTableModel {
-public:
-    struct Row {
-        GammaDepthRecord record;
-        GammaPlotPoint point;
-        std::vector<std::pair<int, QString>> edited;  // column, text as typed
-    };
-
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : displays::kGammaColumnCount;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        if (role == Qt::DisplayRole)
-            return Text(index.row(), index.column());
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(kColumns[static_cast<std::size_t>(index.column())].alignment | Qt::AlignVCenter);
-        return {};
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= displays::kGammaColumnCount)
-            return {};
-        const ColumnSpec& column = kColumns[static_cast<std::size_t>(section)];
-        if (role == Qt::DisplayRole)
-            return QString::fromUtf8(column.heading);
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
-        return {};
-    }
-
-    QString Text(int row, int column) const
-    {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= displays::kGammaColumnCount)
-            return {};
-        const Row& r = m_rows[static_cast<std::size_t>(row)];
-        for (const auto& [c, text] : r.edited) {
-            if (c == column)
-                return text;
-        }
-        return QString::fromStdString(displays::FormatGammaCell(static_cast<std::size_t>(row), r.record, column));
-    }
-
-    void Reset(const std::vector<GammaDepthRecord>& records)
-    {
-        beginResetModel();
-        m_rows.clear();
-        m_rows.reserve(records.size());
-        for (const GammaDepthRecord& record : records) {
-            m_rows.push_back(Row{record, {}, {}});
-            m_rows.back().point = PointOf(m_rows.back());
-        }
-        endResetModel();
-    }
-
-    void Append(const GammaDepthRecord& record)
-    {
-        const int row = rowCount();
-        beginInsertRows(QModelIndex(), row, row);
-        m_rows.push_back(Row{record, {}, {}});
-        m_rows.back().point = PointOf(m_rows.back());
-        endInsertRows();
-    }
-
-    // rows: ascending, without repeats.
-    void Remove(const std::vector<int>& rows)
-    {
-        if (rows.empty())
-            return;
-        // One contiguous run at a time, so the views keep what is left in place.
-        record_table::ForEachRunBottomUp(rows, [this](int first, int last) {
-            beginRemoveRows(QModelIndex(), first, last);
-            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
-            endRemoveRows();
-        });
-        // Column 0 shows the index, which moved for every row below the first removed one.
-        if (rows.front() < rowCount())
-            emit dataChanged(index(rows.front(), 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
-    }
-
-    void SetText(int row, int column, const QString& text)
-    {
-        Row& r = m_rows[static_cast<std::size_t>(row)];
-        auto it = std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
-        if (it == r.edited.end())
-            r.edited.emplace_back(column, text);
-        else
-            it->second = text;
-        r.point = PointOf(r);
-        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
-    }
-
-    void Curve(std::vector<GammaPlotPoint>& out) const
-    {
-        out.clear();
-        out.reserve(m_rows.size());
-        for (const Row& r : m_rows)
-            out.push_back(r.point);
-    }
-
-private:
-    // The point of the texts the row shows (rounded as shown, or as typed).
-    static GammaPlotPoint PointOf(const Row& r)
-    {
-        std::array<std::string, 6> texts;
-        for (int column = 1; column <= 6; ++column) {
-            std::string& text = texts[static_cast<std::size_t>(column - 1)];
-            const auto it =
-                std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
-            text = it != r.edited.end() ? it->second.toStdString() : displays::FormatGammaCell(0, r.record, column);
-        }
-        displays::GammaCurveCells cells;
-        for (std::size_t k = 0; k < cells.size(); ++k)
-            cells[k] = texts[k];
-        return displays::GammaPlotPointFromCells(cells);
-    }
-
-    std::vector<Row> m_rows;
+// curve point per row; only cells typed into keep a text of their own (in the model).
+struct CGammaView::ListRecords {
+    std::vector<GammaDepthRecord> records;
+    std::vector<GammaPlotPoint> points;
 };
+
+namespace {
+
+// The point of the texts a row shows (rounded as shown, or as typed).
+template <typename TextOf>
+GammaPlotPoint PointOfTexts(const TextOf& textOf)
+{
+    std::array<std::string, 6> texts;
+    for (int column = 1; column <= 6; ++column)
+        texts[static_cast<std::size_t>(column - 1)] = textOf(column);
+    displays::GammaCurveCells cells;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        cells[k] = texts[k];
+    return displays::GammaPlotPointFromCells(cells);
+}
+
+GammaPlotPoint PointOfRecord(const GammaDepthRecord& record)
+{
+    return PointOfTexts([&record](int column) { return displays::FormatGammaCell(0, record, column); });
+}
+
+}  // namespace
 
 CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame), m_target(this)
 {
     setObjectName(QStringLiteral("CGammaView"));
 
-    m_model = new CGammaListModel(this);
+    m_records = std::make_shared<ListRecords>();
+    m_model = new CCellTableModel(GammaColumns(), this);
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("gammaList"));
     m_list->setModel(m_model);
@@ -199,7 +90,7 @@ CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < displays::kGammaColumnCount; ++column)
-        m_list->setColumnWidth(column, kColumns[static_cast<std::size_t>(column)].width);
+        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
 
@@ -278,7 +169,19 @@ void CGammaView::LoadGammaLog()
     std::string error;
     if (!m_logs.Load(records, &error))
         ReportStatus("伽马记录 " + m_logs.Main().path().string() + " 读取失败：" + error);
-    m_model->Reset(records);
+    ShowRecords(std::move(records));
+}
+
+void CGammaView::ShowRecords(std::vector<GammaDepthRecord> records)
+{
+    m_records->records = std::move(records);
+    m_records->points.clear();
+    m_records->points.reserve(m_records->records.size());
+    for (const GammaDepthRecord& record : m_records->records)
+        m_records->points.push_back(PointOfRecord(record));
+    m_model->Load(m_records->records.size(), [rows = m_records](std::size_t i, int column) {
+        return displays::FormatGammaCell(0, rows->records[i], column);
+    });
 }
 
 void CGammaView::ClearAll()
@@ -286,14 +189,15 @@ void CGammaView::ClearAll()
     // An edit still open belongs to a row that is about to go: commit it while the row is there.
     if (m_editor && m_editor->isVisible())
         m_editor->OnKillFocus();
-    m_model->Reset({});
+    ShowRecords({});
     PostCurve();
 }
 
 void CGammaView::PostCurve()
 {
     auto curve = std::make_shared<std::vector<GammaPlotPoint>>();
-    m_model->Curve(*curve);
+    curve->reserve(static_cast<std::size_t>(m_model->RowCount()));
+    m_model->ForEachRecord([this, &curve](std::size_t record) { curve->push_back(m_records->points[record]); });
     m_gammaCurve = std::move(curve);
     if (platform::MessageTarget* dial = m_frame.Shell().Panes().dialTarget)
         dial->PostMessage(messages::WM_GM_DATA_READY, 0, 0, m_gammaCurve);
@@ -317,7 +221,9 @@ intptr_t CGammaView::OnGammaRecord(const GammaDepthRecord& record, int code)
     }
     if (!result.written)
         return 0;
-    m_model->Append(record);
+    m_records->records.push_back(record);
+    m_records->points.push_back(PointOfRecord(record));
+    m_model->AppendRows(1);
     PostCurve();
     AddToDatabase(record.time, record.depth, record.gamma);
     return 0;
@@ -353,14 +259,14 @@ void CGammaView::OnDeleteRows()
     using Status = displays::DepthRecordLog::DropStatus;
     switch (result.status) {
     case Status::Dropped:
-        m_model->Remove(rows);
+        m_model->RemoveRows(rows);
         PostCurve();
         break;
     case Status::NothingChosen:
         break;
     case Status::NoLog:
         // Nothing to write: the rows only leave the list.
-        m_model->Remove(rows);
+        m_model->RemoveRows(rows);
         break;
     case Status::CountMismatch:
         platform::MessageBox(result.error + "。列表已按记录文件重新载入，请重新选择要删除的行。", kDeleteCaption,
@@ -412,6 +318,8 @@ intptr_t CGammaView::OnCellEditDone(const CellEditDone& done)
         break;
     }
     m_model->SetText(row, column, text);
+    if (const std::optional<std::size_t> record = m_model->RecordOf(row))
+        m_records->points[*record] = PointOfTexts([this, row](int c) { return m_model->Utf8Text(row, c); });
     PostCurve();
     return 1;
 }

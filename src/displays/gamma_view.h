@@ -15,16 +15,13 @@
 #include <memory>
 #include <vector>
 
+class CCellTableModel;
 class CMainFrame;
 class CListCell;
 class QMenu;
 class QTableView;
 struct CellEditDone;
 struct GammaDepthRecord;
-
-// The list's rows: the records as loaded or kept, the texts typed into edited cells, and each
-// row's curve point taken from the texts the row shows.
-class CGammaListModel;
 
 class CGammaView : public QWidget {
     Q_OBJECT
@@ -83,7 +80,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ListRecords;
+
     void ReportStatus(const std::string& text);
+    // The list shows these records, numbered from 0.
+    void ShowRecords(std::vector<GammaDepthRecord> records);
 
     CMainFrame& m_frame;
     platform::MessageTarget m_target;
@@ -93,7 +94,9 @@ private:
     // Which channels are logged at the current depth. There is one view for the program's whole
     // life, so these live as long as the program; only OnGammaRecord touches them.
     displays::GammaChannelFlags m_channelFlags{};
-    CGammaListModel* m_model = nullptr;
+    // The list's rows (the texts typed into edited cells) over their records and curve points.
+    CCellTableModel* m_model = nullptr;
+    std::shared_ptr<ListRecords> m_records;
     QTableView* m_list = nullptr;
     CListCell* m_editor = nullptr;
     QMenu* m_rowMenu = nullptr;

@@ -5,11 +5,11 @@
 #include "displays/res_selection_file.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shared/cell_table_model.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "shared/res_sel_data_dlg.h"
 
-#include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -44,145 +45,46 @@ int PlotSlot(int column)
     return it == kPlotColumns.end() ? -1 : static_cast<int>(it - kPlotColumns.begin());
 }
 
-QString Heading(int column)
+std::vector<CellColumn> ResColumns()
 {
-    if (column == 0)
-        return QString::fromUtf8("序号");
-    if (column == 1)
-        return QString::fromUtf8("测深");
-    if (column == displays::kResStateColumn)
-        return QString::fromUtf8("状态");
-    if (column == displays::kResTimeColumn)
-        return QString::fromUtf8("时间");
-    const std::string_view label = kResChannelLabels[static_cast<std::size_t>(column - kFirstChannelColumn)];
-    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    std::vector<CellColumn> columns;
+    columns.reserve(displays::kResColumnCount);
+    columns.push_back({"序号", kNumberWidth, Qt::AlignHCenter});
+    columns.push_back({"测深", kDepthWidth, Qt::AlignHCenter});
+    // The channel labels are literals, so their texts end with a zero.
+    for (int c = kFirstChannelColumn; c < displays::kResStateColumn; ++c)
+        columns.push_back(
+            {kResChannelLabels[static_cast<std::size_t>(c - kFirstChannelColumn)].data(), kChannelWidth, Qt::AlignHCenter});
+    columns.push_back({"状态", kStateWidth, Qt::AlignHCenter});
+    columns.push_back({"时间", kTimeWidth, Qt::AlignHCenter});
+    return columns;
 }
 
 }  // namespace
 
-// One list row: the record it was made from, its number (kept until the next load, also after
-// rows above it are deleted), the texts the plot vector reads and the cells typed over.
-struct ResListRow {
-    ResDepthRecord record;
-    int number = 0;
-    std::array<std::string, 4> plotTexts;
-    std::vector<std::pair<int, std::string>> typed;
+// The list's cell text source: the records as loaded or kept (a row's record stays here until
+// the next load, also after its row is deleted), each with the texts the plot vector reads from
+// its row (as formatted, or as typed over). Rows keep their numbers until the next load, also
+// after rows above them are deleted.
+// The plot texts lie apart from the records, so a curve reads them in one stride.
+struct CResView::ListRecords {
+    std::vector<ResDepthRecord> records;
+    std::vector<std::array<std::string, 4>> plotTexts;
 
-    ResListRow(const ResDepthRecord& r, int n) : record(r), number(n)
+    void Clear(std::size_t room)
     {
+        records.clear();
+        plotTexts.clear();
+        records.reserve(room);
+        plotTexts.reserve(room);
+    }
+    void Add(const ResDepthRecord& record)
+    {
+        records.push_back(record);
+        std::array<std::string, 4>& texts = plotTexts.emplace_back();
         for (std::size_t i = 0; i < kPlotColumns.size(); ++i)
-            plotTexts[i] = displays::FormatResCell(static_cast<std::size_t>(n), record, kPlotColumns[i]);
+            texts[i] = displays::FormatResCell(0, record, kPlotColumns[i]);
     }
-
-    std::string Text(int column) const
-    {
-        for (const auto& [c, text] : typed)
-            if (c == column)
-                return text;
-        if (const int slot = PlotSlot(column); slot >= 0)
-            return plotTexts[static_cast<std::size_t>(slot)];
-        return displays::FormatResCell(static_cast<std::size_t>(number), record, column);
-    }
-
-    void SetText(int column, const std::string& text)
-    {
-        if (const int slot = PlotSlot(column); slot >= 0)
-            plotTexts[static_cast<std::size_t>(slot)] = text;
-        for (auto& [c, t] : typed) {
-            if (c == column) {
-                t = text;
-                return;
-            }
-        }
-        typed.emplace_back(column, text);
-    }
-};
-
-// The list's rows, formatted on demand: tens of thousands of records stay cheap to hold.
-class ResListModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : displays::kResColumnCount;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
-            return {};
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(m_rows[static_cast<std::size_t>(index.row())].Text(index.column()));
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignCenter);
-        return {};
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= displays::kResColumnCount)
-            return {};
-        if (role == Qt::DisplayRole)
-            return Heading(section);
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignCenter);
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    const std::vector<ResListRow>& Rows() const { return m_rows; }
-
-    void Reset(std::vector<ResListRow> rows)
-    {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-
-    void Append(ResListRow row)
-    {
-        const int at = static_cast<int>(m_rows.size());
-        beginInsertRows({}, at, at);
-        m_rows.push_back(std::move(row));
-        endInsertRows();
-    }
-
-    // rows: sorted, no repeats.
-    void Remove(const std::vector<std::size_t>& rows)
-    {
-        // Whole runs from the bottom up, so the indexes below stay valid.
-        std::size_t end = rows.size();
-        while (end > 0) {
-            std::size_t begin = end - 1;
-            while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
-                --begin;
-            const int first = static_cast<int>(rows[begin]);
-            const int last = static_cast<int>(rows[end - 1]);
-            beginRemoveRows({}, first, last);
-            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
-            endRemoveRows();
-            end = begin;
-        }
-    }
-
-    void SetText(int row, int column, const std::string& text)
-    {
-        m_rows[static_cast<std::size_t>(row)].SetText(column, text);
-        const QModelIndex cell = index(row, column);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
-    }
-
-private:
-    std::vector<ResListRow> m_rows;
 };
 
 namespace {
@@ -227,7 +129,8 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
 {
     setObjectName(QStringLiteral("CResView"));
 
-    m_model = new ResListModel(this);
+    m_records = std::make_shared<ListRecords>();
+    m_model = new CCellTableModel(ResColumns(), this);
     m_list = new ResListTable(this, this);
     m_list->setObjectName(QStringLiteral("resList"));
     m_list->setModel(m_model);
@@ -239,12 +142,8 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
     header->setMinimumSectionSize(0);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
-    m_list->setColumnWidth(0, kNumberWidth);
-    m_list->setColumnWidth(1, kDepthWidth);
-    for (int c = kFirstChannelColumn; c < displays::kResStateColumn; ++c)
-        m_list->setColumnWidth(c, kChannelWidth);
-    m_list->setColumnWidth(displays::kResStateColumn, kStateWidth);
-    m_list->setColumnWidth(displays::kResTimeColumn, kTimeWidth);
+    for (int column = 0; column < displays::kResColumnCount; ++column)
+        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -311,28 +210,35 @@ void CResView::LoadResLog()
     std::vector<ResDepthRecord> records;
     std::string error;
     const bool loaded = m_logs.Load(records, &error);
-    std::vector<ResListRow> rows;
-    rows.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        rows.emplace_back(records[i], static_cast<int>(i));
-    m_model->Reset(std::move(rows));
+    ShowRecords(records);
     if (!loaded)
         ReportError("电阻率记录文件 \"" + m_logs.Main().path().string() + "\" 无法读取：" + error);
+}
+
+void CResView::ShowRecords(const std::vector<ResDepthRecord>& records)
+{
+    m_records->Clear(records.size());
+    for (const ResDepthRecord& record : records)
+        m_records->Add(record);
+    m_model->Load(records.size(), [rows = m_records](std::size_t i, int column) {
+        return displays::FormatResCell(0, rows->records[i], column);
+    });
 }
 
 void CResView::ClearList()
 {
     m_editor->Discard();
-    m_model->Reset({});
+    ShowRecords({});
 }
 
 void CResView::PostCurve()
 {
-    const std::vector<ResListRow>& rows = m_model->Rows();
     m_plotScratch.clear();
-    m_plotScratch.reserve(rows.size());
-    for (const ResListRow& row : rows)
-        m_plotScratch.push_back({row.plotTexts[0], row.plotTexts[1], row.plotTexts[2], row.plotTexts[3]});
+    m_plotScratch.reserve(static_cast<std::size_t>(RowCount()));
+    m_model->ForEachRecord([this](std::size_t record) {
+        const std::array<std::string, 4>& texts = m_records->plotTexts[record];
+        m_plotScratch.push_back({texts[0], texts[1], texts[2], texts[3]});
+    });
     auto plot = std::make_shared<std::vector<ResDepthRecord>>();
     displays::BuildResPlot(m_plotScratch, *plot);
     m_plotScratch.clear();
@@ -348,20 +254,23 @@ int CResView::RowCount() const
 
 QString CResView::CellText(int row, int column) const
 {
-    if (row < 0 || row >= RowCount() || column < 0 || column >= displays::kResColumnCount)
-        return {};
-    return QString::fromStdString(m_model->Rows()[static_cast<std::size_t>(row)].Text(column));
+    return m_model->Text(row, column);
 }
 
 void CResView::AddRow(const ResDepthRecord& record)
 {
-    m_model->Append(ResListRow(record, RowCount()));
+    m_records->Add(record);
+    m_model->AppendRows(1);
 }
 
 void CResView::SetCellText(int row, int column, const std::string& text)
 {
-    if (row >= 0 && row < RowCount() && column >= 0 && column < displays::kResColumnCount)
-        m_model->SetText(row, column, text);
+    if (row < 0 || row >= RowCount() || column < 0 || column >= displays::kResColumnCount)
+        return;
+    m_model->SetText(row, column, QString::fromStdString(text));
+    const std::optional<std::size_t> record = m_model->RecordOf(row);
+    if (const int slot = PlotSlot(column); slot >= 0 && record)
+        m_records->plotTexts[*record][static_cast<std::size_t>(slot)] = text;
 }
 
 void CResView::ReportError(const std::string& text)
@@ -409,7 +318,7 @@ void CResView::OnDeleteRows()
         case Status::NoLog:
         case Status::NothingChosen:
             m_list->setUpdatesEnabled(false);
-            m_model->Remove(selected);
+            m_model->RemoveRows(rows, CCellTableModel::Numbering::Keep);
             m_list->setUpdatesEnabled(true);
             break;
         case Status::CountMismatch:

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+class CCellTableModel;
 class CMainFrame;
 class CListCell;
 struct CellEditDone;
 class CResSelDataDlg;
 class QMenu;
 class QTableView;
-class ResListModel;
 
 class CResView : public QWidget {
     Q_OBJECT
@@ -71,6 +71,10 @@ public:
     const displays::ResChannelFlags& Flags() const { return m_flags; }
 
 private:
+    struct ListRecords;
+
+    // The list shows these records, numbered from 0.
+    void ShowRecords(const std::vector<ResDepthRecord>& records);
     void AddRow(const ResDepthRecord& record);
     void SetCellText(int row, int column, const std::string& text);
     void ReportError(const std::string& text);
@@ -81,7 +85,9 @@ private:
     displays::ResLogs m_logs;
     displays::ResChannelFlags m_flags{};
     QTableView* m_list = nullptr;
-    ResListModel* m_model = nullptr;
+    // The list's rows (the texts typed into edited cells) over their records and plot texts.
+    CCellTableModel* m_model = nullptr;
+    std::shared_ptr<ListRecords> m_records;
     CListCell* m_editor = nullptr;
     QMenu* m_menu = nullptr;
     CResSelDataDlg* m_selDlg = nullptr;

@@ -1,6 +1,6 @@
 #include "curves/printing/print_set_dlg.h"
 
-#include "curves/tables/cell_table_model.h"
+#include "shared/cell_table_model.h"
 #include "curves/tables/gamma_table_logic.h"
 #include "curves/exports/las_export.h"
 #include "curves/printing/print_settings_file.h"

@@ -1,6 +1,7 @@
 #include "curves/tables/cell_table_pane.h"
 
 #include "curves/frame/menu_bitmaps.h"
+#include "curves/tables/cell_number.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
@@ -20,7 +21,8 @@ CCellTablePane::CCellTablePane(const char* className, const char* listName, std:
                                int firstEditable, int lastEditable, QWidget* parent)
     : CCurvePane(className, parent), m_firstEditable(firstEditable), m_lastEditable(lastEditable)
 {
-    m_model = new CCellTableModel(std::move(columns), this);
+    // Commands read a typed-over cell by the tables' own lax reading.
+    m_model = new CCellTableModel(std::move(columns), {&curves::CellNumber, &curves::CellNumber}, this);
     m_list = new QTableView(this);
     m_list->setObjectName(QString::fromLatin1(listName));
     m_list->setModel(m_model);

@@ -4,7 +4,7 @@
 // the current cell (last clicked or edited) and the menu cell (under the right click that opened
 // the context menu), and the context menu's commands by id.
 
-#include "curves/tables/cell_table_model.h"
+#include "shared/cell_table_model.h"
 #include "curves/tracks/curve_pane.h"
 
 #include <QPoint>

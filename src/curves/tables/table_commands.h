@@ -1,7 +1,7 @@
 #pragma once
 // Row commands that both tables of the curve editor run on their cell texts the same way.
 
-#include "curves/tables/cell_table_model.h"
+#include "shared/cell_table_model.h"
 #include "curves/tables/gamma_table_logic.h"
 
 #include <vector>

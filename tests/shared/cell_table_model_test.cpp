@@ -1,7 +1,7 @@
-// The curve editor's table model: rows of a load and rows that replace a stretch, their texts,
+// The record tables' cell model: rows of a load and rows that replace a stretch, their texts,
 // numbers and edits, and the data each replacement holds only while rows still use it.
 
-#include "curves/tables/cell_table_model.h"
+#include "shared/cell_table_model.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-using tessaly::CCellTableModel;
-
 namespace {
 
-std::vector<tessaly::CellColumn> ThreeColumns()
+std::vector<CellColumn> ThreeColumns()
 {
     return {{"序号", 40, Qt::AlignLeft}, {"测深", 60, Qt::AlignLeft}, {"伽马", 60, Qt::AlignLeft}};
 }
@@ -87,4 +85,38 @@ TEST(CellTableModel, ReplacedRowsAreMadeOnDemandAndTheirDataGoesWithTheLastRowUs
     EXPECT_EQ(model.RowCount(), 0);
     EXPECT_TRUE(loaded.alive.expired());
     EXPECT_TRUE(second.alive.expired());
+}
+
+TEST(CellTableModel, AppendedRowsShowTheRecordsTheirOwnerAddedAndRecordsFollowTheirRows)
+{
+    // The owner's records grow after the load; the source reads them as they are then.
+    auto records = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"a", "b"});
+    CCellTableModel model(ThreeColumns());
+    model.Load(records->size(), [records](std::size_t i, int column) { return column == 1 ? (*records)[i] : ""; });
+    records->push_back("c");
+    records->push_back("d");
+    model.AppendRows(2);
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"0", "1", "2", "3"}));
+
+    // Kept numbers stay over the gap; each row still tells its own record.
+    model.RemoveRows({0, 2}, CCellTableModel::Numbering::Keep);
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(model.RecordOf(0), 1u);
+    EXPECT_EQ(model.RecordOf(1), 3u);
+    EXPECT_EQ(model.RecordOf(2), std::nullopt);
+    records->push_back("e");
+    model.AppendRows(1);
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"b", "d", "e"}));
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"1", "3", "2"}));
+    EXPECT_EQ(model.RecordOf(2), 4u);
+    std::vector<std::size_t> visited;
+    model.ForEachRecord([&visited](std::size_t record) { visited.push_back(record); });
+    EXPECT_EQ(visited, (std::vector<std::size_t>{1, 3, 4}));
+
+    // Renumbered by default; a row inserted empty has no record.
+    model.RemoveRows({0});
+    model.InsertEmptyRows(0, 1);
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(model.RecordOf(0), std::nullopt);
 }

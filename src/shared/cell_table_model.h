@@ -1,8 +1,10 @@
 #pragma once
-// The rows of the curve editor's tables as cell texts, for a QTableView. A row is kept compactly:
-// the record it was loaded from (an index into the loaded data), its row number and the texts of
-// the cells edited since; every other text is formatted when it is asked for. Whatever reads a
-// cell, the view or a command, gets exactly the text the row shows.
+// The rows of a record table as cell texts, for a QTableView: the curve editor's two tables and
+// the main program's gamma and resistivity lists. A row is kept compactly: the record it was
+// loaded from (an index into the owner's data), its row number and the texts of the cells typed
+// over since; every other text is formatted when it is asked for, by the cell text source each
+// table supplies with its records. Whatever reads a cell, the view or a command, gets exactly the
+// text the row shows.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -12,10 +14,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-namespace tessaly {
 
 struct CellColumn {
     const char* heading;
@@ -25,7 +26,8 @@ struct CellColumn {
 
 class CCellTableModel : public QAbstractTableModel {
 public:
-    // The text (UTF-8) of a column from 1 on of loaded record `source`; column 0 is the row number.
+    // A table's cell text source is these two: the text (UTF-8) of a column from 1 on of loaded
+    // record `source` (column 0 is the row number), and optionally its number (below).
     using SourceText = std::function<std::string(std::size_t source, int column)>;
     // What a column of loaded record `source` reads as a number, when the owner can tell without
     // the text (nothing: read the text); it must agree with SourceText.
@@ -50,8 +52,17 @@ public:
     // The text of column `column` (from 1 on) of new row `row`.
     using RowText = std::function<QString(std::size_t row, int column)>;
     static constexpr uint32_t kNoSource = UINT32_MAX;
+    // How the owner's commands read a cell's text as a number (Number); without it such a cell
+    // reads 0.
+    struct NumberReading {
+        float (*utf8)(std::string_view) = nullptr;
+        float (*utf16)(std::u16string_view) = nullptr;
+    };
+    // Whether the rows left after a removal are numbered by their places again.
+    enum class Numbering { Renumber, Keep };
 
     explicit CCellTableModel(std::vector<CellColumn> columns, QObject* parent = nullptr);
+    CCellTableModel(std::vector<CellColumn> columns, NumberReading reading, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,6 +77,28 @@ public:
     // commands.
     void Load(std::size_t count, SourceText text, SourceNumbers numbers = {}, const SourceRowNumber& rowNumber = {});
     void Clear();
+    // Rows at the end for the next `count` records of the last load's source (the records its
+    // owner has added since), numbered by their places. Only before any ReplaceRows.
+    void AppendRows(std::size_t count);
+    // The index of the row's record in its source (nothing for a row without one).
+    std::optional<std::size_t> RecordOf(int row) const;
+    // visit(index) with RecordOf each row, rows in order, those without a record left out; one
+    // pass, for owners that read every row's record (a curve of the whole list).
+    template <typename Visit>
+    void ForEachRecord(const Visit& visit) const
+    {
+        const Source* source = nullptr;
+        for (const Row& row : m_rows) {
+            // Rows mostly follow their records, so the last row's source is tried first.
+            if (!source || row.source < source->base || row.source - source->base >= source->count) {
+                std::size_t index = 0;
+                source = SourceOf(row, index);
+                if (!source)
+                    continue;
+            }
+            visit(static_cast<std::size_t>(row.source - source->base));
+        }
+    }
 
     QString Text(int row, int column) const;
     // The same text in UTF-8, without a round trip through QString for a loaded cell.
@@ -75,8 +108,9 @@ public:
     bool IsEmpty(int row, int column) const;
     void SetText(int row, int column, const QString& text);
 
-    // Removes rows (ascending, each once) and renumbers every row from 0.
-    void RemoveRows(const std::vector<int>& rows);
+    // Removes rows (ascending, each once) and, unless told to keep the numbers, renumbers every
+    // row from 0.
+    void RemoveRows(const std::vector<int>& rows, Numbering numbering = Numbering::Renumber);
     // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows.
     void Reorder(const std::vector<std::size_t>& order);
     // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
@@ -113,9 +147,8 @@ private:
     void DropUnusedSources();
 
     std::vector<CellColumn> m_columns;
+    NumberReading m_reading;
     std::vector<Row> m_rows;
     std::vector<Source> m_sources;  // ascending bases
     uint32_t m_nextSource = 0;
 };
-
-}  // namespace tessaly

@@ -1,14 +1,10 @@
-#include "curves/tables/cell_table_model.h"
+#include "shared/cell_table_model.h"
 
-#include "curves/tables/cell_number.h"
-#include "curves/tables/gamma_table_logic.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
 
 #include <algorithm>
 #include <iterator>
-
-namespace tessaly {
 
 namespace {
 
@@ -20,7 +16,12 @@ std::u16string_view View(const QString& text)
 }  // namespace
 
 CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns))
+    : CCellTableModel(std::move(columns), NumberReading{}, parent)
+{
+}
+
+CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, NumberReading reading, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_reading(reading)
 {
 }
 
@@ -78,6 +79,33 @@ void CCellTableModel::Clear()
     Load(0, {});
 }
 
+void CCellTableModel::AppendRows(std::size_t count)
+{
+    if (count == 0 || m_sources.empty() || m_sources.back().base + m_sources.back().count != m_nextSource ||
+        count >= kNoSource - m_nextSource)
+        return;
+    const int first = RowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        Row row;
+        row.source = m_nextSource++;
+        row.number = static_cast<int32_t>(m_rows.size());
+        m_rows.push_back(std::move(row));
+    }
+    m_sources.back().count += static_cast<uint32_t>(count);
+    endInsertRows();
+}
+
+std::optional<std::size_t> CCellTableModel::RecordOf(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return std::nullopt;
+    std::size_t index = 0;
+    if (!SourceOf(m_rows[static_cast<std::size_t>(row)], index))
+        return std::nullopt;
+    return index;
+}
+
 const QString* CCellTableModel::Edited(const Row& row, int column) const
 {
     for (const auto& [c, text] : row.edited)
@@ -104,7 +132,7 @@ const CCellTableModel::Source* CCellTableModel::SourceOf(const Row& row, std::si
 std::string CCellTableModel::SourceCell(const Row& row, int column) const
 {
     if (column == 0)
-        return curves::RowNumberText(row.number);
+        return std::to_string(row.number);
     std::size_t index = 0;
     const Source* source = SourceOf(row, index);
     return source ? source->text(index, column) : std::string();
@@ -145,10 +173,10 @@ float CCellTableModel::Number(int row, int column) const
         return 0.0f;
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
-        return curves::CellNumber(View(*edited));
+        return m_reading.utf16 ? m_reading.utf16(View(*edited)) : 0.0f;
     if (const std::optional<SourceNumber> known = KnownNumber(r, column))
         return known->number;
-    return curves::CellNumber(SourceCell(r, column));
+    return m_reading.utf8 ? m_reading.utf8(SourceCell(r, column)) : 0.0f;
 }
 
 bool CCellTableModel::IsEmpty(int row, int column) const
@@ -176,7 +204,7 @@ void CCellTableModel::SetText(int row, int column, const QString& text)
     emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
-void CCellTableModel::RemoveRows(const std::vector<int>& rows)
+void CCellTableModel::RemoveRows(const std::vector<int>& rows, Numbering numbering)
 {
     if (rows.empty())
         return;
@@ -188,7 +216,8 @@ void CCellTableModel::RemoveRows(const std::vector<int>& rows)
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     });
-    Renumber(0);
+    if (numbering == Numbering::Renumber)
+        Renumber(0);
 }
 
 void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
@@ -305,5 +334,3 @@ void CCellTableModel::Renumber(int fromRow)
     if (fromRow < RowCount())
         emit dataChanged(index(std::max(fromRow, 0), 0), index(RowCount() - 1, 0), {Qt::DisplayRole});
 }
-
-}  // namespace tessaly
