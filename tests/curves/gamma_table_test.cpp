@@ -3,7 +3,6 @@
 // vertical depths from the trajectory, and the plot records with the gamma range.
 
 #include "curves/tables/depth_modify_dlg.h"
-#include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
 #include "gamma_table_fixture.h"
 #include "platform/prompts.h"
@@ -326,7 +325,7 @@ TEST_F(GammaTvd, FillsTheTvdColumnBetweenStations)
     Table().Model().SetText(0, 2, QString());
     ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {Row(u"100", u"99.00")}));
     ComputeTvd();
-    EXPECT_EQ(g_surveyStations.size(), 1u);
+    EXPECT_EQ(m_frame->Variables().surveyStations.size(), 1u);
     EXPECT_EQ(Cell(0, 2), "");
 
     // A repeated station depth: the next pair serves, and nothing divides by zero.
