@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a strong symbol (code, data, read-only data or zeroed data: T, D, R, B) is defined
-# in more than one object file of the build's static libraries, which is a link error or, worse,
-# one variable silently shared by two programs. Inline and template code (W, V, u) may repeat.
+# in more than one object file of the programs' static libraries (those built from src/), which is
+# a link error or, worse, one variable silently shared by two programs. Inline and template code
+# (W, V, u) may repeat. The test support libraries under tests/ are left out: a test links one of
+# them, never both.
 #
 #   scripts/check_duplicate_symbols.sh [build folder]   (default: build-asan)
 set -euo pipefail
@@ -11,7 +13,7 @@ if [[ ! -d $build ]]; then
     echo "check_duplicate_symbols: no build folder $build" >&2
     exit 2
 fi
-mapfile -t archives < <(find "$build" -name '*.a' -not -path '*/_deps/*' | sort)
+mapfile -t archives < <(find "$build/src" -name '*.a' 2>/dev/null | sort)
 if (( ${#archives[@]} == 0 )); then
     echo "check_duplicate_symbols: no static library in $build" >&2
     exit 2
