@@ -474,9 +474,10 @@ BENCHMARK(BM_PaintGammaLogPage)->Unit(benchmark::kMillisecond);
 
 void BM_PrintGammaLogToPdf(benchmark::State& state)
 {
-    g_gammaPrintRecords = PrintVector();
-    GammaPrintSettings = PrintSettings();
-    tessaly::CTessalisView view;
+    // The print settings as a fresh frame holds them (range 300, scale 500, natural gamma, MD).
+    tessaly::CMainFrame frame;
+    frame.Variables().gammaPrintRecords = PrintVector();
+    tessaly::CTessalisView& view = *frame.TopRightView();
     QPrinter& printer = view.Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString((Folder() / "log.pdf").string()));
@@ -488,7 +489,6 @@ void BM_PrintGammaLogToPdf(benchmark::State& state)
         view.PrintDocument(printer);
     state.counters["pages"] = view.LastPage();
     state.counters["rss_growth_kB"] = static_cast<double>(benchsupport::ResidentKb() - rssBefore);
-    g_gammaPrintRecords.clear();
 }
 BENCHMARK(BM_PrintGammaLogToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,5 +1,4 @@
 #include "curves/frame/main_frame.h"
-#include "curves/frame/program_variables.h"
 #include "curves/frame/tessaly_about_dlg.h"
 #include "platform/application.h"
 #include "platform/message_target.h"
@@ -11,10 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    // The program-wide print settings exist before any window; the print vector and the
-    // trajectory stations are built empty before main.
-    InitGammaPrintSettings();
-
     platform::DeferTerminationSignals();
     int status = 0;
     {
@@ -24,7 +19,8 @@ int main(int argc, char** argv)
         platform::SetProgramName("Tessalis");
         QApplication::setWindowIcon(tessaly::ProgramIcon());
 
-        // The command line ("-L-S" from the main program) means nothing here.
+        // The command line ("-L-S" from the main program) means nothing here. The frame owns the
+        // program's variables, empty until it is built and released with it.
         tessaly::CMainFrame frame;
 
         // The main program only ever brings this window to the front.
@@ -36,6 +32,5 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupWarnings(); });
         status = app.exec();
     }
-    DestroyGammaPrintSettings();
     return status;
 }

@@ -46,10 +46,15 @@ QPoint ToQt(gamma_print::PrintPoint p)
 
 CGammaLogPrint::CGammaLogPrint(CPelorinView& view) : m_view(view)
 {
-    displays::SetPrintHeaderDefaults(PrintHeaderSettings);
+    displays::SetPrintHeaderDefaults(Variables().PrintHeaderSettings);
 }
 
 CGammaLogPrint::~CGammaLogPrint() = default;
+
+ProgramVariables& CGammaLogPrint::Variables() const
+{
+    return m_view.Frame().Variables();
+}
 
 QPrinter& CGammaLogPrint::Printer()
 {
@@ -70,11 +75,12 @@ bool CGammaLogPrint::OnPreparePrinting(bool preview)
     return gamma_print::AskPrinter(Printer(), platform::PrintDialogKind::Print);
 }
 
-gamma_print::PrintJobRange CGammaLogPrint::JobRange(const QPrinter& printer)
+gamma_print::PrintJobRange CGammaLogPrint::JobRange(const QPrinter& printer) const
 {
-    const gamma_print::PrintScales scales = gamma_print::ComputePrintScales(
-        Measures(printer), PrintHeaderSettings.depthScale, PrintHeaderSettings.grFullScale);
-    return gamma_print::ComputePrintJobRange(g_printPoints, scales);
+    const PrintHeader& header = Variables().PrintHeaderSettings;
+    const gamma_print::PrintScales scales =
+        gamma_print::ComputePrintScales(Measures(printer), header.depthScale, header.grFullScale);
+    return gamma_print::ComputePrintJobRange(Variables().printPoints, scales);
 }
 
 int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
@@ -85,7 +91,7 @@ int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
         m_pages = 0;
         return m_pages;
     }
-    if (!g_printPoints.empty())
+    if (!Variables().printPoints.empty())
         m_view.SetPrintRange({m_range.minDepth, m_range.maxDepth});
     m_range.minDepth = m_view.PrintRange().printMinDepth;
     m_range.maxDepth = m_view.PrintRange().printMaxDepth;
@@ -95,7 +101,9 @@ int CGammaLogPrint::OnBeginPrinting(const QPrinter& printer)
 
 void CGammaLogPrint::OnPrint(QPainter& painter, const QPrinter& printer, int page)
 {
-    PaintPage(painter, displays::LayoutPrintPage(page, g_printPoints, PrintHeaderSettings, Measures(printer), m_range));
+    const ProgramVariables& variables = Variables();
+    PaintPage(painter, displays::LayoutPrintPage(page, variables.printPoints, variables.PrintHeaderSettings,
+                                                 Measures(printer), m_range));
 }
 
 void CGammaLogPrint::PaintPage(QPainter& painter, const displays::PrintPageLayout& page)

@@ -40,8 +40,9 @@ public:
     // The job's depth range into the view's print range; the page count
     // (0 for a refused job, which leaves the view's depths alone).
     int OnBeginPrinting(const QPrinter& printer);
-    // The depth range and pages of g_printPoints at the printer's measures (or its refusal).
-    static gamma_print::PrintJobRange JobRange(const QPrinter& printer);
+    // The depth range and pages of the frame's printPoints at the printer's measures (or its
+    // refusal).
+    gamma_print::PrintJobRange JobRange(const QPrinter& printer) const;
     // Page (from 1) on painter, whose origin is the printable area's top-left.
     void OnPrint(QPainter& painter, const QPrinter& printer, int page);
     void OnEndPrinting() {}
@@ -65,6 +66,8 @@ public:
     static void PaintPage(QPainter& painter, const displays::PrintPageLayout& page);
 
 private:
+    ProgramVariables& Variables() const;
+
     CPelorinView& m_view;
     std::unique_ptr<QPrinter> m_printer;
     QPointer<QWidget> m_previewOwner;

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <utility>
 
-PrintHeader PrintHeaderSettings;
-std::vector<GammaPlotPoint> g_printPoints;
-
 namespace displays {
 namespace {
 

@@ -1,11 +1,12 @@
 #pragma once
-// The printed gamma log as pure geometry: the print header record and print vector the program
-// keeps for its whole run, and everything a page needs computed from the device's measures
-// (dots per inch and the full page size in device pixels). The page maths both programs share
-// (scales, pages, curve groups) is shared/gamma_print_maths.h; here is what is Pelorin's own:
-// the title block, the pens and the depth grid. The window side only turns the result into
-// painter calls, so a page can be checked without a printer.
+// The printed gamma log as pure geometry: everything a page needs computed from the device's
+// measures (dots per inch and the full page size in device pixels). The page maths both programs
+// share (scales, pages, curve groups) is shared/gamma_print_maths.h; here is what is Pelorin's
+// own: the title block, the pens and the depth grid. The header and the points printed are the
+// frame's program variables (core/frame/program_variables.h). The window side only turns the
+// result into painter calls, so a page can be checked without a printer.
 
+#include "core/frame/program_variables.h"
 #include "displays/gamma_log.h"
 #include "shared/gamma_print_maths.h"
 
@@ -13,22 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The print header: one record for the whole program, changed only by the print settings dialog.
-struct PrintHeader {
-    float grFullScale = 0.0f;  // API at the right edge of the gamma track
-    float depthScale = 0.0f;   // N of the depth scale 1 : N
-    int32_t xAxisKind = 0;     // 0 gamma in API; kept for the settings dialog, not read here
-    int32_t depthKind = 0;     // 0 measured depth, 1 true vertical depth
-    std::string wellNumber;
-    std::string crewNumber;
-    std::string probeNumber;
-};
-
-// The numbers start at their values when the dial pane's printing is set up (SetPrintHeaderDefaults).
-extern PrintHeader PrintHeaderSettings;
-// What the gamma log prints, in table order; empty: one blank page.
-extern std::vector<GammaPlotPoint> g_printPoints;
 
 namespace displays {
 

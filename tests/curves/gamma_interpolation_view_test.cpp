@@ -4,7 +4,6 @@
 
 #include "address_space_limit.h"
 #include "curves/interpolation/gm_smooth_dlg.h"
-#include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
@@ -31,11 +30,7 @@ using Texts = std::vector<std::string>;
 class GammaInterpolationView : public testenv::GammaTableTest {
 protected:
     GammaInterpolationView() : GammaTableTest("gamma-interpolation-view") {}
-    ~GammaInterpolationView() override
-    {
-        g_surveyStations.clear();
-        platform::SetProgramName("");
-    }
+    ~GammaInterpolationView() override { platform::SetProgramName(""); }
 
     static void TypeInterval(CGmSmoothDlg& dlg, const QString& text)
     {
@@ -154,7 +149,7 @@ TEST_F(GammaInterpolationView, ReplacesTheSelectedStretchByTheNewRows)
     // The rows outside the stretch are as they were.
     EXPECT_EQ(Texts(rows[0].begin() + 1, rows[0].end()), Texts(first.begin() + 1, first.end()));
     EXPECT_EQ(Texts(rows[6].begin() + 1, rows[6].end()), Texts(last.begin() + 1, last.end()));
-    EXPECT_EQ(GammaPrintSettings.interval, "0.5000");
+    EXPECT_EQ(m_frame->Variables().GammaPrintSettings.interval, "0.5000");
     EXPECT_EQ(Table().Interpolation().interval, 0.5f);
     EXPECT_FALSE(Table().Interpolation().jitter);
 
@@ -170,7 +165,7 @@ TEST_F(GammaInterpolationView, ReplacesTheSelectedStretchByTheNewRows)
     }));
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_EQ(GammaPrintSettings.interval, "0.5000");
+    EXPECT_EQ(m_frame->Variables().GammaPrintSettings.interval, "0.5000");
 }
 
 TEST_F(GammaInterpolationView, TheJitterIsTheSameOnEveryRun)

@@ -5,7 +5,6 @@
 
 #include "curves/printing/gamma_log_print_view.h"
 #include "curves/frame/main_frame.h"
-#include "curves/frame/program_variables.h"
 #include "pdf_probe.h"
 #include "platform/fonts.h"
 #include "platform/prompts_qt.h"
@@ -88,28 +87,22 @@ protected:
     {
         fs::create_directory("Save");
         m_frame = std::make_unique<CMainFrame>();
-        m_savedRecords = g_gammaPrintRecords;
-        m_savedSettings = GammaPrintSettings;
-        GammaPrintSettings.range = 300.0f;
-        GammaPrintSettings.scale = 500.0f;
-        GammaPrintSettings.xAxis = 1;
-        GammaPrintSettings.yAxis = 0;
-        GammaPrintSettings.probeNumber = "P-3";
-        GammaPrintSettings.company = "C1";
-        GammaPrintSettings.well = "W-1";
-        g_gammaPrintRecords.clear();
+        GammaPrintSettingsRecord& settings = Settings();
+        settings.range = 300.0f;
+        settings.scale = 500.0f;
+        settings.xAxis = 1;
+        settings.yAxis = 0;
+        settings.probeNumber = "P-3";
+        settings.company = "C1";
+        settings.well = "W-1";
         for (int i = 0; i < 300; ++i)
-            g_gammaPrintRecords.push_back({150.0f, 100.0f, 200.0f, 0.0f, 0.0f, 100.0f + 0.5f * static_cast<float>(i)});
-        g_gammaPrintRecords.push_back({150.0f, 100.0f, 200.0f, 0.0f, 0.0f, 249.7f});
-    }
-    ~GammaLogPrintViewTest() override
-    {
-        m_frame.reset();
-        g_gammaPrintRecords = m_savedRecords;
-        GammaPrintSettings = m_savedSettings;
+            Records().push_back({150.0f, 100.0f, 200.0f, 0.0f, 0.0f, 100.0f + 0.5f * static_cast<float>(i)});
+        Records().push_back({150.0f, 100.0f, 200.0f, 0.0f, 0.0f, 249.7f});
     }
 
     tessaly::CTessalisView& View() { return *m_frame->TopRightView(); }
+    GammaPrintSettingsRecord& Settings() const { return m_frame->Variables().GammaPrintSettings; }
+    std::vector<GmPlotRecord>& Records() const { return m_frame->Variables().gammaPrintRecords; }
 
     // Ctrl+P's command with the print dialog answered by choosing a PDF printer.
     fs::path Print(const std::string& name)
@@ -133,8 +126,6 @@ protected:
     testenv::ScopedCurrentDir m_cwd{m_dir};
     testenv::ScopedScriptedPrompts m_prompts;
     std::unique_ptr<CMainFrame> m_frame;
-    std::vector<GmPlotRecord> m_savedRecords;
-    GammaPrintSettingsRecord m_savedSettings;
 };
 
 }  // namespace
@@ -223,8 +214,8 @@ TEST_F(GammaLogPrintViewTest, HeaderAndLogPagesAsPrinted)
 
 TEST_F(GammaLogPrintViewTest, NaturalGammaTvdAndEmptyVector)
 {
-    GammaPrintSettings.xAxis = 0;
-    GammaPrintSettings.yAxis = 1;
+    Settings().xAxis = 0;
+    Settings().yAxis = 1;
     const fs::path pdf = Print("natural_tvd");
     const QString page2 = PageText(pdf, 2);
     EXPECT_TRUE(Holds(page2, "垂深-伽马曲线图"));
@@ -237,7 +228,7 @@ TEST_F(GammaLogPrintViewTest, NaturalGammaTvdAndEmptyVector)
     EXPECT_EQ(Column(image, 2060, y150 - 150, y150 + 150, IsRed).first, 0);
     EXPECT_EQ(Column(image, 3040, y150 - 150, y150 + 150, IsBlue).first, 0);
 
-    g_gammaPrintRecords.clear();
+    Records().clear();
     const fs::path empty = Print("empty");
     EXPECT_EQ(testenv::PdfPages(empty), 1);
     EXPECT_TRUE(testenv::PdfText(empty, 1).trimmed().isEmpty());
@@ -277,7 +268,7 @@ TEST_F(GammaLogPrintViewTest, CancelPreviewAndSetup)
 TEST_F(GammaLogPrintViewTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
 {
     // A NaN depth: the preview is refused before it opens.
-    g_gammaPrintRecords[7].depth = std::nanf("");
+    Records()[7].depth = std::nanf("");
     m_prompts->ExpectBox(platform::BoxResult::Ok);
     m_frame->Command(CMainFrame::kIdFilePrintPreview)->trigger();
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
@@ -285,14 +276,14 @@ TEST_F(GammaLogPrintViewTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWith
     EXPECT_TRUE(m_prompts->PrintDialogs().empty());
 
     // -2e9 m in a typed cell.
-    g_gammaPrintRecords[7].depth = -2e9f;
+    Records()[7].depth = -2e9f;
     m_prompts->ExpectBox(platform::BoxResult::Ok);
     m_frame->Command(CMainFrame::kIdFilePrintPreview)->trigger();
     ASSERT_EQ(m_prompts->Boxes().size(), 2u);
     EXPECT_EQ(m_prompts->Boxes()[1].request.text, "打印数据第8行的井深-2e+09m超出范围（-1000000～1000000m），未打印！");
 
     // 1,000,000 m next to 100 m: refused once the printer is chosen, nothing printed.
-    g_gammaPrintRecords[7].depth = 1e6f;
+    Records()[7].depth = 1e6f;
     const fs::path pdf = m_dir / "refused.pdf";
     m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
         ToPdf(device.Printer(), pdf);
@@ -308,7 +299,7 @@ TEST_F(GammaLogPrintViewTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWith
     EXPECT_EQ(View().MinDepth(), 0);  // no job began
 
     // Mended, the log prints as ever.
-    g_gammaPrintRecords[7].depth = 103.5f;
+    Records()[7].depth = 103.5f;
     EXPECT_EQ(testenv::PdfPages(Print("after_refusal")), 3);
     EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
 }

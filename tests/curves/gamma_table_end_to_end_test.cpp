@@ -8,7 +8,6 @@
 #include "curves/exports/gamma_workbook.h"
 #include "curves/interpolation/gm_smooth_dlg.h"
 #include "curves/printing/print_set_dlg.h"
-#include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
 #include "appender_process.h"
 #include "gamma_table_fixture.h"
@@ -85,9 +84,10 @@ TEST_F(GammaEndToEnd, LogsOfTheMainProgramThroughTheTable)
                                                      QTest::mouseClick(dlg.Button(1), Qt::LeftButton);
                                                  }));
     EXPECT_TRUE(fs::exists("Save/PrintSet.ini"));
-    ASSERT_EQ(g_gammaPrintRecords.size(), 4u);
-    EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].depth, 99.3f);
-    EXPECT_FLOAT_EQ(g_gammaPrintRecords[3].total, 4.0f);
+    const std::vector<GmPlotRecord>& printed = m_frame->Variables().gammaPrintRecords;
+    ASSERT_EQ(printed.size(), 4u);
+    EXPECT_FLOAT_EQ(printed[3].depth, 99.3f);
+    EXPECT_FLOAT_EQ(printed[3].total, 4.0f);
     EXPECT_EQ(testenv::ReadFileBytes("Save/gmdepth.log"), log);
 }
 
@@ -165,7 +165,7 @@ TEST_F(GammaEndToEnd, PrintsTheLoadedLog)
     ASSERT_EQ(Table().RowCount(), 40);
     EXPECT_TRUE(testenv::PlayModal<CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); },
                                                  [](CPrintSetDlg& dlg) { QTest::mouseClick(dlg.Button(1), Qt::LeftButton); }));
-    ASSERT_EQ(g_gammaPrintRecords.size(), 40u);
+    ASSERT_EQ(m_frame->Variables().gammaPrintRecords.size(), 40u);
 
     const fs::path pdf = fs::current_path() / "log.pdf";
     m_prompts->ExpectPrint([&](const platform::PrintDialogRequest&, platform::PrintDevice& device) {

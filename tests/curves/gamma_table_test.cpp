@@ -3,7 +3,6 @@
 // records with the gamma range. What it shares with the resistivity table through the common
 // row commands is in table_commands_test.cpp.
 
-#include "curves/frame/program_variables.h"
 #include "curves/tables/trace_dlg.h"
 #include "curves/tracks/depth_track.h"
 #include "curves/tracks/title_view.h"
@@ -170,7 +169,7 @@ TEST_F(GammaTvd, FillsTheTvdColumnBetweenStations)
     Table().Model().SetText(0, 2, QString());
     ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {Row(u"100", u"99.00")}));
     ComputeTvd();
-    EXPECT_EQ(g_surveyStations.size(), 1u);
+    EXPECT_EQ(m_frame->Variables().surveyStations.size(), 1u);
     EXPECT_EQ(Cell(0, 2), "");
 
     // A repeated station depth: the next pair serves, and nothing divides by zero.

@@ -5,7 +5,6 @@
 #include "curves/tracks/depth_track.h"
 #include "curves/tracks/title_view.h"
 #include "curves/frame/main_frame.h"
-#include "curves/frame/program_variables.h"
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "curves/frame/tessaly_about_dlg.h"
@@ -85,10 +84,11 @@ TEST_F(MainFrameTest, FirstStartShowsTheGammaLayoutAndStoresIt)
     EXPECT_EQ(testenv::ReadFileBytes(curves::kDisplayTypePath), LayoutBytes(1));
     EXPECT_TRUE(m_prompts->Boxes().empty());
     // The printing view gave the print settings their start values.
-    EXPECT_EQ(GammaPrintSettings.range, 300.0f);
-    EXPECT_EQ(GammaPrintSettings.scale, 500.0f);
-    EXPECT_EQ(GammaPrintSettings.xAxis, 0);
-    EXPECT_EQ(GammaPrintSettings.yAxis, 0);
+    const GammaPrintSettingsRecord& settings = frame.Variables().GammaPrintSettings;
+    EXPECT_EQ(settings.range, 300.0f);
+    EXPECT_EQ(settings.scale, 500.0f);
+    EXPECT_EQ(settings.xAxis, 0);
+    EXPECT_EQ(settings.yAxis, 0);
     // No slot is drawn without the plot options file.
     for (int slot = 0; slot < curves::kCurveSlotCount; ++slot)
         EXPECT_FALSE(frame.CurveOptions().IsDrawable(slot));

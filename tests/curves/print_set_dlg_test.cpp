@@ -3,7 +3,6 @@
 // be written.
 
 #include "curves/printing/print_set_dlg.h"
-#include "curves/frame/program_variables.h"
 #include "file_size_limit.h"
 #include "gamma_table_fixture.h"
 #include "platform/text.h"
@@ -46,13 +45,10 @@ std::string Lines(std::initializer_list<std::string> lines)
 
 class PrintSetDlg : public testenv::GammaTableTest {
 protected:
-    PrintSetDlg() : GammaTableTest("print-set")
-    {
-        GammaPrintSettings = {};
-        GammaPrintSettings.range = 300;
-        GammaPrintSettings.scale = 500;
-        g_gammaPrintRecords.clear();
-    }
+    PrintSetDlg() : GammaTableTest("print-set") {}
+
+    GammaPrintSettingsRecord& Settings() const { return m_frame->Variables().GammaPrintSettings; }
+    std::vector<GmPlotRecord>& PrintRecords() const { return m_frame->Variables().gammaPrintRecords; }
 
     // "打印信息设置" from the table; `act` plays the user in the dialog.
     void Open(const std::function<void(CPrintSetDlg&)>& act)
@@ -110,9 +106,9 @@ TEST_F(PrintSetDlg, OpeningAppliesTheFileAndItsRules)
         dlg.Edit(1003)->setText(QString::fromUtf8("中油测井"));
         Click(dlg, 1);
     });
-    EXPECT_EQ(GammaPrintSettings.scale, 200.0f);
-    EXPECT_EQ(GammaPrintSettings.range, 300.0f);
-    EXPECT_EQ(GammaPrintSettings.scaleText, "1 : 500");
+    EXPECT_EQ(Settings().scale, 200.0f);
+    EXPECT_EQ(Settings().range, 300.0f);
+    EXPECT_EQ(Settings().scaleText, "1 : 500");
     const auto bytes = testenv::ReadFileBytes("Save/PrintSet.ini");
     const std::string head = "300\r\n1\r\n200\r\n1\r\n";
     const std::vector<uint8_t> company = {0xD6, 0xD0, 0xD3, 0xCD, 0xB2, 0xE2, 0xBE, 0xAE, '\r', '\n'};
@@ -141,16 +137,16 @@ TEST_F(PrintSetDlg, CancelChangesNeitherFileNorSettings)
 {
     WriteText("Save/PrintSet.ini", Lines({"500", "0", "100", "0", "C"}));
     const auto before = testenv::ReadFileBytes("Save/PrintSet.ini");
-    g_gammaPrintRecords = {GmPlotRecord{1, 2, 3, 4, 5, 6}};
+    PrintRecords() = {GmPlotRecord{1, 2, 3, 4, 5, 6}};
     Open([](CPrintSetDlg& dlg) {
         dlg.Edit(1003)->setText(QStringLiteral("changed"));
         dlg.RangeCombo()->setCurrentIndex(0);
         Click(dlg, 2);
     });
     EXPECT_EQ(testenv::ReadFileBytes("Save/PrintSet.ini"), before);
-    EXPECT_EQ(GammaPrintSettings.company, "C");
-    EXPECT_EQ(GammaPrintSettings.range, 500.0f);
-    EXPECT_EQ(g_gammaPrintRecords, (std::vector<GmPlotRecord>{GmPlotRecord{1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(Settings().company, "C");
+    EXPECT_EQ(Settings().range, 500.0f);
+    EXPECT_EQ(PrintRecords(), (std::vector<GmPlotRecord>{GmPlotRecord{1, 2, 3, 4, 5, 6}}));
 }
 
 TEST_F(PrintSetDlg, OkRebuildsThePrintRecordsFromTheChosenDepth)
@@ -162,16 +158,16 @@ TEST_F(PrintSetDlg, OkRebuildsThePrintRecordsFromTheChosenDepth)
         QTest::mouseClick(dlg.Radio(CPrintSetDlg::kIdYTvd), Qt::LeftButton);
         Click(dlg, 1);
     });
-    EXPECT_EQ(GammaPrintSettings.yAxis, 1);
-    EXPECT_EQ(g_gammaPrintRecords,
+    EXPECT_EQ(Settings().yAxis, 1);
+    EXPECT_EQ(PrintRecords(),
               (std::vector<GmPlotRecord>{GmPlotRecord{50, 0, 0, 0, 0, 95.5f}, GmPlotRecord{70, 0, 0, 0, 0, 115}}));
 
     Open([](CPrintSetDlg& dlg) {
         QTest::mouseClick(dlg.Radio(CPrintSetDlg::kIdYMd), Qt::LeftButton);
         Click(dlg, 1);
     });
-    ASSERT_EQ(g_gammaPrintRecords.size(), 3u);
-    EXPECT_EQ(g_gammaPrintRecords[1], (GmPlotRecord{60, 0, 0, 0, 0, 110}));
+    ASSERT_EQ(PrintRecords().size(), 3u);
+    EXPECT_EQ(PrintRecords()[1], (GmPlotRecord{60, 0, 0, 0, 0, 110}));
 }
 
 TEST_F(PrintSetDlg, AFileThatCannotBeWrittenKeepsTheSettingsForTheRun)
@@ -189,7 +185,7 @@ TEST_F(PrintSetDlg, AFileThatCannotBeWrittenKeepsTheSettingsForTheRun)
     EXPECT_EQ(m_prompts->Boxes()[0].request.caption, "Gamma打印信息");
     EXPECT_EQ(m_prompts->Boxes()[0].request.icon, platform::BoxIcon::Warning);
     EXPECT_FALSE(fs::exists("Save/PrintSet.ini"));
-    EXPECT_EQ(GammaPrintSettings.well, "W9");
+    EXPECT_EQ(Settings().well, "W9");
 
     // A text the file cannot hold is refused and the dialog stays open.
     m_prompts->ExpectBox(BoxResult::Ok);
@@ -200,5 +196,5 @@ TEST_F(PrintSetDlg, AFileThatCannotBeWrittenKeepsTheSettingsForTheRun)
         dlg.reject();
     });
     EXPECT_EQ(m_prompts->Boxes().back().request.text, "打印信息含有无法保存的字符");
-    EXPECT_EQ(GammaPrintSettings.well, "W9");
+    EXPECT_EQ(Settings().well, "W9");
 }

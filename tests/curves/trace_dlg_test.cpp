@@ -2,7 +2,8 @@
 // missing file, an empty one and damaged ones (which list their complete rows and keep the
 // stations of the last good read).
 
-#include "curves/frame/program_variables.h"
+#include "curves/frame/main_frame.h"
+#include "curves/tables/tessaly_list_view.h"
 #include "curves/tables/trace_dlg.h"
 #include "platform/byte_io.h"
 #include "platform/text.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -29,30 +31,34 @@ TraceRow Row(int n, const std::u16string& md, const std::u16string& tvd)
 
 class TraceDlg : public ::testing::Test {
 protected:
-    TraceDlg() : m_cwd(testenv::FreshDir("trace")), m_dlg(nullptr)
+    // The gamma table's reader in a fresh frame, whose stations hold one read earlier.
+    TraceDlg() : m_cwd(testenv::FreshDir("trace"))
     {
         fs::create_directory("Save");
+        m_frame = std::make_unique<tessaly::CMainFrame>();
         SurveyStation earlier;
         earlier.md = 42.0f;
-        g_surveyStations = {earlier};
+        Stations() = {earlier};
     }
-    ~TraceDlg() override { g_surveyStations.clear(); }
+
+    CTraceDlg& Dialog() const { return m_frame->GmTable()->TraceDialog(); }
+    std::vector<SurveyStation>& Stations() const { return m_frame->Variables().surveyStations; }
 
     void Load(int boxes = 0)
     {
         for (int i = 0; i < boxes; ++i)
             m_prompts->ExpectBox(BoxResult::Ok);
-        m_dlg.LoadTrace();
+        Dialog().LoadTrace();
     }
     std::string Text(int row, int column) const
     {
-        return m_dlg.List()->item(row, column)->text().toStdString();
+        return Dialog().List()->item(row, column)->text().toStdString();
     }
-    bool KeptEarlierStations() const { return g_surveyStations.size() == 1 && g_surveyStations[0].md == 42.0f; }
+    bool KeptEarlierStations() const { return Stations().size() == 1 && Stations()[0].md == 42.0f; }
 
     testenv::ScopedCurrentDir m_cwd;
     testenv::ScopedScriptedPrompts m_prompts;
-    CTraceDlg m_dlg;
+    std::unique_ptr<tessaly::CMainFrame> m_frame;
 };
 
 }  // namespace
@@ -64,25 +70,25 @@ TEST_F(TraceDlg, MissingFileSaysSoAndKeepsTheStations)
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "未找到轨迹文件！");
     EXPECT_EQ(m_prompts->Boxes()[0].request.caption, "轨迹读取");
     EXPECT_EQ(m_prompts->Boxes()[0].request.icon, platform::BoxIcon::Warning);
-    EXPECT_EQ(m_dlg.List()->rowCount(), 0);
+    EXPECT_EQ(Dialog().List()->rowCount(), 0);
     EXPECT_TRUE(KeptEarlierStations());
 }
 
 TEST_F(TraceDlg, ListsTheRowsAndBuildsStationsInFileOrder)
 {
-    EXPECT_EQ(m_dlg.windowTitle(), QString::fromUtf8("轨迹计算"));
+    EXPECT_EQ(Dialog().windowTitle(), QString::fromUtf8("轨迹计算"));
     const char* headers[] = {"序号", "测深(米)", "井斜(°)", "方位(°)", "垂深(米)", "东坐标(米)", "北坐标(米)",
                              "狗腿度(°/30米)"};
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(m_dlg.List()->horizontalHeaderItem(c)->text().toStdString(), headers[c]);
+        EXPECT_EQ(Dialog().List()->horizontalHeaderItem(c)->text().toStdString(), headers[c]);
 
     ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {Row(1, u"300", u"290.5"), Row(2, u"100", u""), Row(3, u"200", u"1e39")}));
     Load();
-    ASSERT_EQ(m_dlg.List()->rowCount(), 3);
+    ASSERT_EQ(Dialog().List()->rowCount(), 3);
     EXPECT_EQ(Text(0, 1), "300");
     EXPECT_EQ(Text(2, 7), "0.8");
-    ASSERT_EQ(g_surveyStations.size(), 3u);
-    const SurveyStation& s = g_surveyStations[0];
+    ASSERT_EQ(Stations().size(), 3u);
+    const SurveyStation& s = Stations()[0];
     EXPECT_EQ(s.md, 300.0f);
     EXPECT_EQ(s.inclination, 1.5f);
     EXPECT_EQ(s.azimuth, 270.0f);
@@ -93,15 +99,15 @@ TEST_F(TraceDlg, ListsTheRowsAndBuildsStationsInFileOrder)
     EXPECT_EQ(s.dEast, 0.0f);
     EXPECT_EQ(s.dNorth, 0.0f);
     EXPECT_EQ(s.dTvd, 0.0f);
-    EXPECT_EQ(g_surveyStations[1].md, 100.0f);  // not sorted
-    EXPECT_EQ(g_surveyStations[1].tvd, 0.0f);   // empty cell
-    EXPECT_EQ(g_surveyStations[2].tvd, 0.0f);   // beyond the float range
+    EXPECT_EQ(Stations()[1].md, 100.0f);  // not sorted
+    EXPECT_EQ(Stations()[1].tvd, 0.0f);   // empty cell
+    EXPECT_EQ(Stations()[2].tvd, 0.0f);   // beyond the float range
 
     // A row count of 0 empties both.
     ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {}));
     Load();
-    EXPECT_EQ(m_dlg.List()->rowCount(), 0);
-    EXPECT_TRUE(g_surveyStations.empty());
+    EXPECT_EQ(Dialog().List()->rowCount(), 0);
+    EXPECT_TRUE(Stations().empty());
 }
 
 TEST_F(TraceDlg, DamagedFilesListTheCompleteRowsAndKeepTheStations)
@@ -133,7 +139,7 @@ TEST_F(TraceDlg, DamagedFilesListTheCompleteRowsAndKeepTheStations)
         ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1) << c.what;
         EXPECT_EQ(m_prompts->Boxes().back().request.text, "轨迹文件已损坏！") << c.what;
         EXPECT_EQ(m_prompts->Boxes().back().request.caption, "轨迹读取") << c.what;
-        EXPECT_EQ(m_dlg.List()->rowCount(), c.rows) << c.what;
+        EXPECT_EQ(Dialog().List()->rowCount(), c.rows) << c.what;
         EXPECT_EQ(Text(0, 1), "100") << c.what;
         EXPECT_TRUE(KeptEarlierStations()) << c.what;
     }

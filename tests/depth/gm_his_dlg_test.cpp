@@ -8,7 +8,6 @@
 #include "core/frame/job_session.h"
 #include "depth/gamma_probe/gm_his_dlg.h"
 #include "depth/gamma_probe/print_set_dlg.h"
-#include "displays/gamma_print_layout.h"
 #include "file_size_limit.h"
 #include "rig_dialog_test.h"
 #include "shared/edit_list_ctrl.h"
@@ -42,11 +41,6 @@ std::string FileBytes(const std::string& path)
 
 class GammaHistoryTest : public depthtest::RigDialogTest {
 protected:
-    void TearDown() override
-    {
-        g_surveyStations.clear();
-        RigDialogTest::TearDown();
-    }
     void Open(std::vector<Sample> samples = {})
     {
         sim::RigOptions options;
@@ -204,7 +198,6 @@ TEST_F(GammaHistoryTest, DatesRecordsByTheReadOutAndMergesThemWithTheDepthLog)
     EXPECT_EQ(Cell(4, 6), QString::fromUtf8("钻进"));
     EXPECT_EQ(Cell(5, 7), QStringLiteral("2024-07-01 10:00:10"));
 
-    g_surveyStations.clear();
     Click(CGmHisDlg::kMergeButton);
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("0"));
@@ -258,13 +251,14 @@ TEST_F(GammaHistoryTest, TvdStepAndAHeaderOnlyDepthLog)
         s.tvd = tvd;
         return s;
     };
-    g_surveyStations = {station(500, 500)};
+    std::vector<SurveyStation>& stations = frame->Variables().surveyStations;
+    stations = {station(500, 500)};
     dialog->ApplyTvd();
     EXPECT_EQ(Column(2), (std::vector<QString>{"", "", "", "kept"}));
-    g_surveyStations = {station(500, 500), station(600, 599.5f)};
+    stations = {station(500, 500), station(600, 599.5f)};
     dialog->ApplyTvd();
     EXPECT_EQ(Column(2), (std::vector<QString>{"549.75", "500.00", "599.50", "kept"}));
-    g_surveyStations = {station(500, 480), station(500, 490), station(600, 590)};
+    stations = {station(500, 480), station(500, 490), station(600, 590)};
     dialog->ApplyTvd();
     EXPECT_EQ(Cell(1, 2), QStringLiteral("480.00"));
 
@@ -388,13 +382,14 @@ TEST_F(GammaHistoryTest, PrintFillsThePrintPointsAndAsksTheFrameForAPreview)
     }
 
     // Cancel: nothing changes, nothing is posted.
-    g_printPoints = {GammaPlotPoint{1, 2, 3, 4, 5, 6}};
+    ProgramVariables& variables = frame->Variables();
+    variables.printPoints = {GammaPlotPoint{1, 2, 3, 4, 5, 6}};
     QTimer::singleShot(0, [&] {
         if (auto* settings = dialog->findChild<CPrintSetDlg*>())
             settings->reject();
     });
     Click(CGmHisDlg::kPrintButton);
-    EXPECT_EQ(g_printPoints.size(), 1u);
+    EXPECT_EQ(variables.printPoints.size(), 1u);
     EXPECT_TRUE(dialog->isVisible());
 
     QTimer::singleShot(0, [&] {
@@ -410,15 +405,15 @@ TEST_F(GammaHistoryTest, PrintFillsThePrintPointsAndAsksTheFrameForAPreview)
         QTest::mouseClick(settings->findChild<QPushButton*>("button1"), Qt::LeftButton);
     });
     Click(CGmHisDlg::kPrintButton);
-    EXPECT_EQ(PrintHeaderSettings.grFullScale, 150.0f);
-    EXPECT_EQ(PrintHeaderSettings.depthScale, 200.0f);
-    EXPECT_EQ(PrintHeaderSettings.depthKind, 1);
-    EXPECT_EQ(PrintHeaderSettings.xAxisKind, 0);
-    EXPECT_EQ(PrintHeaderSettings.wellNumber, "W-1");
-    EXPECT_EQ(PrintHeaderSettings.crewNumber, "C-2");
-    EXPECT_EQ(PrintHeaderSettings.probeNumber, "P-3");
-    EXPECT_EQ(g_printPoints, (std::vector<GammaPlotPoint>{GammaPlotPoint{40.0f, -1, -1, -1, -1, 99.0f},
-                                                          GammaPlotPoint{41.5f, -1, -1, -1, -1, 100.0f}}));
+    EXPECT_EQ(variables.PrintHeaderSettings.grFullScale, 150.0f);
+    EXPECT_EQ(variables.PrintHeaderSettings.depthScale, 200.0f);
+    EXPECT_EQ(variables.PrintHeaderSettings.depthKind, 1);
+    EXPECT_EQ(variables.PrintHeaderSettings.xAxisKind, 0);
+    EXPECT_EQ(variables.PrintHeaderSettings.wellNumber, "W-1");
+    EXPECT_EQ(variables.PrintHeaderSettings.crewNumber, "C-2");
+    EXPECT_EQ(variables.PrintHeaderSettings.probeNumber, "P-3");
+    EXPECT_EQ(variables.printPoints, (std::vector<GammaPlotPoint>{GammaPlotPoint{40.0f, -1, -1, -1, -1, 99.0f},
+                                                                  GammaPlotPoint{41.5f, -1, -1, -1, -1, 100.0f}}));
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !requests.empty(); }));
     EXPECT_EQ(requests, (std::vector<QWidget*>{dialog}));

@@ -30,17 +30,16 @@ protected:
     void SetUp() override
     {
         DepthFolderTest::SetUp();
-        g_surveyStations.clear();
         frame = std::make_unique<CMainFrame>();
         InstallDepthServices(*frame);
     }
     void TearDown() override
     {
         frame.reset();
-        g_surveyStations.clear();
         DepthFolderTest::TearDown();
     }
     CTraceDlg* Dialog() const { return frame->findChild<CTraceDlg*>(); }
+    std::vector<SurveyStation>& Stations() const { return frame->Variables().surveyStations; }
     CEditListCtrl* Table() const { return Dialog()->Table(); }
 
     void Showing(const std::function<void(CTraceDlg&)>& body)
@@ -111,16 +110,16 @@ TEST_F(TraceDlgTest, CalculateSortsAndStepsTheStationsWithoutSaving)
         EXPECT_EQ(ColumnTexts(6), QStringList({"0.00", "0.00", "-2.98", "-8.92"}));
         EXPECT_EQ(ColumnTexts(7), QStringList({"", "", "", "2.5"}));
     });
-    ASSERT_EQ(g_surveyStations.size(), 4u);
-    EXPECT_EQ(g_surveyStations[1].md, 600.0f);
-    EXPECT_EQ(g_surveyStations[1].tvd, 599.49f);
-    EXPECT_EQ(g_surveyStations[3].tvd, 789.95f);
+    ASSERT_EQ(Stations().size(), 4u);
+    EXPECT_EQ(Stations()[1].md, 600.0f);
+    EXPECT_EQ(Stations()[1].tvd, 599.49f);
+    EXPECT_EQ(Stations()[3].tvd, 789.95f);
     // Calculated and cancelled: no file, the stations stay.
     EXPECT_FALSE(Exists("Save/trace.trg"));
 
     // The next showing starts from an empty table (there is no file).
     Showing([&](CTraceDlg&) { EXPECT_EQ(Table()->GetItemCount(), 0); });
-    EXPECT_EQ(g_surveyStations.size(), 4u);
+    EXPECT_EQ(Stations().size(), 4u);
 }
 
 TEST_F(TraceDlgTest, EmptyTablesAndBadNumbersChangeNothing)
@@ -147,7 +146,7 @@ TEST_F(TraceDlgTest, EmptyTablesAndBadNumbersChangeNothing)
             EXPECT_EQ(AllTexts(), before) << inclination;
         }
     });
-    EXPECT_TRUE(g_surveyStations.empty());
+    EXPECT_TRUE(Stations().empty());
 }
 
 TEST_F(TraceDlgTest, SaveWritesTheWholeTableAndTheNextShowingLoadsIt)
@@ -160,8 +159,8 @@ TEST_F(TraceDlgTest, SaveWritesTheWholeTableAndTheNextShowingLoadsIt)
     EXPECT_EQ(Read("Save/trace.trg"), Hex("01 00 00 00  01 00 00 00 30 00  03 00 00 00 35 00 30 00 30 00"
                                           "  03 00 00 00 31 00 2E 00 35 00  02 00 00 00 39 00 30 00"
                                           "  00 00 00 00  00 00 00 00  00 00 00 00  01 00 00 00 D7 72"));
-    ASSERT_EQ(g_surveyStations.size(), 1u);
-    EXPECT_EQ(g_surveyStations[0].md, 500.0f);
+    ASSERT_EQ(Stations().size(), 1u);
+    EXPECT_EQ(Stations()[0].md, 500.0f);
 
     const QString long63(63, QChar(u'测'));
     QList<QStringList> saved;
@@ -180,7 +179,7 @@ TEST_F(TraceDlgTest, SaveWritesTheWholeTableAndTheNextShowingLoadsIt)
         for (const QString& cell : column)
             expected += 4 + 2 * static_cast<std::size_t>(cell.size());
     EXPECT_EQ(Read("Save/trace.trg").size(), expected);
-    ASSERT_EQ(g_surveyStations.size(), 2u);
+    ASSERT_EQ(Stations().size(), 2u);
     Showing([&](CTraceDlg&) { EXPECT_EQ(AllTexts(), saved); });
 }
 
@@ -191,7 +190,7 @@ TEST_F(TraceDlgTest, CellsOver63CharactersAndFileErrorsWriteNothing)
         ExpectBox("保存完毕！", "轨迹保存");
         Click(CTraceDlg::kSaveButton);
         const Bytes stored = Read("Save/trace.trg");
-        const std::vector<SurveyStation> stations = g_surveyStations;
+        const std::vector<SurveyStation> stations = Stations();
 
         // The editor stops at 63 characters; a paste arrives whole and is refused on saving.
         Table()->OnItemActivate(0, 3);
@@ -224,7 +223,7 @@ TEST_F(TraceDlgTest, CellsOver63CharactersAndFileErrorsWriteNothing)
             Click(button);
             EXPECT_TRUE(d.isVisible());
         }
-        EXPECT_EQ(g_surveyStations, stations);
+        EXPECT_EQ(Stations(), stations);
     });
     EXPECT_EQ(prompts->Boxes().size(), 5u);
 }
@@ -248,8 +247,8 @@ TEST_F(TraceDlgTest, ADamagedFileShowsTheRowsItHoldsWithOneBox)
         EXPECT_EQ(ColumnTexts(7), QStringList({"", "x"}));
     });
     EXPECT_EQ(prompts->Boxes().size(), 1u);
-    ASSERT_EQ(g_surveyStations.size(), 2u);
-    EXPECT_EQ(g_surveyStations[0].tvd, 500.0f);
+    ASSERT_EQ(Stations().size(), 2u);
+    EXPECT_EQ(Stations()[0].tvd, 500.0f);
 }
 
 TEST_F(TraceDlgTest, ClearAsksThenEmptiesTheTableAndDeletesTheFile)
@@ -284,7 +283,7 @@ TEST_F(TraceDlgTest, ClearAsksThenEmptiesTheTableAndDeletesTheFile)
         EXPECT_EQ(Table()->GetItemCount(), 0);
     });
     // The stations of the last save stay.
-    EXPECT_EQ(g_surveyStations.size(), 2u);
+    EXPECT_EQ(Stations().size(), 2u);
 }
 
 }  // namespace

@@ -57,8 +57,6 @@ class GammaPrintTest : public ::testing::Test {
 protected:
     GammaPrintTest()
     {
-        m_savedHeader = PrintHeaderSettings;
-        m_savedPoints = g_printPoints;
         m_frame = std::make_unique<CMainFrame>();
         m_view = new CPelorinView(*m_frame);
         FrameShell::DisplayPanes panes;
@@ -71,9 +69,10 @@ protected:
     {
         delete m_view;
         m_frame.reset();
-        PrintHeaderSettings = m_savedHeader;
-        g_printPoints = m_savedPoints;
     }
+
+    PrintHeader& HeaderSettings() const { return m_frame->Variables().PrintHeaderSettings; }
+    std::vector<GammaPlotPoint>& Points() const { return m_frame->Variables().printPoints; }
 
     static void ToPdf(QPrinter& printer, const fs::path& pdf) { testenv::PrintToPdf(printer, pdf, QPageSize::A4); }
 
@@ -108,8 +107,8 @@ protected:
     {
         Geometry g;
         g.device = CGammaLogPrint::Measures(m_view->Printing().Printer());
-        g.scales = gamma_print::ComputePrintScales(g.device, PrintHeaderSettings.depthScale,
-                                                   PrintHeaderSettings.grFullScale);
+        g.scales =
+            gamma_print::ComputePrintScales(g.device, HeaderSettings().depthScale, HeaderSettings().grFullScale);
         g.trackLeft = static_cast<int>(g.device.dpiX + 0.8 * g.device.dpiX);
         g.trackRight = static_cast<int>((g.device.physW - g.device.dpiX) - 0.8 * g.device.dpiX);
         g.gridTop = static_cast<int>(2.1 * g.device.dpiY);
@@ -133,39 +132,37 @@ protected:
 
     void Header(float depthScale, float fullScale, int depthKind)
     {
-        PrintHeaderSettings.wellNumber = "W-1";
-        PrintHeaderSettings.crewNumber = "C-2";
-        PrintHeaderSettings.probeNumber = "P-3";
-        PrintHeaderSettings.depthScale = depthScale;
-        PrintHeaderSettings.grFullScale = fullScale;
-        PrintHeaderSettings.depthKind = depthKind;
+        HeaderSettings().wellNumber = "W-1";
+        HeaderSettings().crewNumber = "C-2";
+        HeaderSettings().probeNumber = "P-3";
+        HeaderSettings().depthScale = depthScale;
+        HeaderSettings().grFullScale = fullScale;
+        HeaderSettings().depthKind = depthKind;
     }
 
     fs::path m_dir = testenv::FreshDir("gamma_print");
     testenv::ScopedCurrentDir m_cwd{m_dir};
     testenv::ScopedScriptedPrompts m_prompts;
-    PrintHeader m_savedHeader;
-    std::vector<GammaPlotPoint> m_savedPoints;
     std::unique_ptr<CMainFrame> m_frame;
     CPelorinView* m_view = nullptr;
 };
 
 TEST_F(GammaPrintTest, TheViewGivesThePrintHeaderItsStartValues)
 {
-    PrintHeaderSettings.grFullScale = 1;
-    PrintHeaderSettings.depthScale = 1;
-    PrintHeaderSettings.depthKind = 1;
+    HeaderSettings().grFullScale = 1;
+    HeaderSettings().depthScale = 1;
+    HeaderSettings().depthKind = 1;
     CPelorinView another(*m_frame);
-    EXPECT_EQ(PrintHeaderSettings.grFullScale, 300.0f);
-    EXPECT_EQ(PrintHeaderSettings.depthScale, 500.0f);
-    EXPECT_EQ(PrintHeaderSettings.depthKind, 0);
-    EXPECT_EQ(PrintHeaderSettings.xAxisKind, 0);
+    EXPECT_EQ(HeaderSettings().grFullScale, 300.0f);
+    EXPECT_EQ(HeaderSettings().depthScale, 500.0f);
+    EXPECT_EQ(HeaderSettings().depthKind, 0);
+    EXPECT_EQ(HeaderSettings().xAxisKind, 0);
 }
 
 TEST_F(GammaPrintTest, TwoPagesAtOneToHundredWithTitleBlockLabelsAndTheCurveInTheTracksMiddle)
 {
     Header(100, 300, 0);
-    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    Points() = Records(100.3f, 140.7f, 0.4f, 150.0f);
     const fs::path pdf = PrintWithDialog("one_to_hundred");
     ASSERT_EQ(m_prompts->PrintDialogs().size(), 1u);
     EXPECT_EQ(PdfPages(pdf), 2);
@@ -262,7 +259,7 @@ TEST_F(GammaPrintTest, TwoPagesAtOneToHundredWithTitleBlockLabelsAndTheCurveInTh
 TEST_F(GammaPrintTest, OnePageAtOneToFiveHundredAndTheVerticalDepthCaptions)
 {
     Header(500, 300, 1);
-    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    Points() = Records(100.3f, 140.7f, 0.4f, 150.0f);
     const fs::path pdf = PrintWithDialog("tvd");
     EXPECT_EQ(PdfPages(pdf), 1);
     const QString text = PdfText(pdf, 1);
@@ -274,7 +271,7 @@ TEST_F(GammaPrintTest, OnePageAtOneToFiveHundredAndTheVerticalDepthCaptions)
 
 TEST_F(GammaPrintTest, AnEmptyVectorPrintsOneWhitePageWithoutText)
 {
-    g_printPoints.clear();
+    Points().clear();
     const fs::path pdf = PrintWithDialog("empty");
     EXPECT_EQ(PdfPages(pdf), 1);
     EXPECT_TRUE(PdfText(pdf, 1).trimmed().isEmpty());
@@ -291,7 +288,7 @@ TEST_F(GammaPrintTest, AnEmptyVectorPrintsOneWhitePageWithoutText)
 
 TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
 {
-    g_printPoints = Records(10, 20, 1, 100);
+    Points() = Records(10, 20, 1, 100);
     const fs::path pdf = m_dir / "cancelled.pdf";
     m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
         ToPdf(device.Printer(), pdf);
@@ -315,14 +312,14 @@ TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
 TEST_F(GammaPrintTest, UpAndDownGammaAreGreyDottedAndDashDotDotted)
 {
     Header(100, 300, 0);
-    g_printPoints = Records(100.0f, 120.5f, 0.5f, 150.0f);
-    for (GammaPlotPoint& p : g_printPoints) {
+    Points() = Records(100.0f, 120.5f, 0.5f, 150.0f);
+    for (GammaPlotPoint& p : Points()) {
         p.up = 100.0f;
         p.down = 200.0f;
     }
     // Totals of 0 or less are not taken: the total curve runs on past them.
-    g_printPoints[10].total = 0.0f;
-    g_printPoints[11].total = -3.0f;
+    Points()[10].total = 0.0f;
+    Points()[11].total = -3.0f;
     const fs::path pdf = PrintWithDialog("up_down");
     const Geometry g = LastGeometry();
     const QImage image = RenderPage(pdf, 1, "gamma_print_up_down_page1");
@@ -356,7 +353,7 @@ TEST_F(GammaPrintTest, ALastPageBelowTheDeepestRecordGetsFrameAndGridOnly)
 {
     // Records to 124.3 m: hi 125, and page 2 starts at 124.36 m, below every record.
     Header(100, 300, 0);
-    g_printPoints = Records(100.3f, 124.3f, 0.4f, 150.0f);
+    Points() = Records(100.3f, 124.3f, 0.4f, 150.0f);
     const fs::path pdf = PrintWithDialog("below_deepest");
     ASSERT_EQ(PdfPages(pdf), 2);
     EXPECT_TRUE(PdfText(pdf, 2).contains("125"));
@@ -381,7 +378,7 @@ TEST_F(GammaPrintTest, ALastPageBelowTheDeepestRecordGetsFrameAndGridOnly)
 TEST_F(GammaPrintTest, AWholeMetreDeepestRecordAfterTwoPointsEndsTheCurveThere)
 {
     Header(100, 300, 0);
-    g_printPoints = Records(100.0f, 107.0f, 1.0f, 150.0f);  // 8 records: the last group holds two
+    Points() = Records(100.0f, 107.0f, 1.0f, 150.0f);  // 8 records: the last group holds two
     const fs::path pdf = PrintWithDialog("two_point_end");
     const Geometry g = LastGeometry();
     const QImage image = RenderPage(pdf, 1, "gamma_print_two_point_end_page1");
@@ -405,7 +402,7 @@ TEST_F(GammaPrintTest, ACurveWhoseDeepestRecordIsOffAWholeMetreIsPrintedDownToIt
         std::vector<float> depths;
         for (int i = count - 1; i >= 0; --i)
             depths.push_back(1234.37f - static_cast<float>(i));
-        g_printPoints = testenv::GammaRecords(depths);
+        Points() = testenv::GammaRecords(depths);
         const std::string name = "off_whole_metre_" + std::to_string(count);
         const fs::path pdf = PrintWithDialog(name);
         EXPECT_EQ(PdfPages(pdf), 1);
@@ -451,7 +448,7 @@ public:
 TEST_F(GammaPrintTest, APreviewRequestRunsThePageLoopAndShowsTheAskingDialogAgain)
 {
     Header(100, 300, 0);
-    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    Points() = Records(100.3f, 140.7f, 0.4f, 150.0f);
     PreviewOwner owner;
     owner.show();
     const fs::path pdf = m_dir / "preview.pdf";
@@ -485,8 +482,8 @@ TEST_F(GammaPrintTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
     // A depth of 3e9 m in the history's table: the preview it asks for is refused, and the
     // dialog comes back.
     Header(500, 300, 0);
-    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
-    g_printPoints[5].depth = 3e9f;
+    Points() = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    Points()[5].depth = 3e9f;
     PreviewOwner owner;
     owner.show();
     m_prompts->ExpectBox(platform::BoxResult::Ok);
@@ -498,7 +495,7 @@ TEST_F(GammaPrintTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
     EXPECT_TRUE(m_prompts->PrintDialogs().empty());
 
     // 1,000,000 m next to 0 m: refused once the printer is chosen, before anything is printed.
-    g_printPoints = testenv::GammaRecords({0.0f, 1e6f});
+    Points() = testenv::GammaRecords({0.0f, 1e6f});
     const fs::path pdf = m_dir / "refused.pdf";
     m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
         ToPdf(device.Printer(), pdf);
@@ -513,7 +510,7 @@ TEST_F(GammaPrintTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWithItsBox)
     EXPECT_FALSE(fs::exists(pdf));
 
     // The same records without the stray depth print as ever.
-    g_printPoints = Records(100.3f, 140.7f, 0.4f, 150.0f);
+    Points() = Records(100.3f, 140.7f, 0.4f, 150.0f);
     EXPECT_EQ(PdfPages(PrintWithDialog("after_refusal")), 1);
     EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
 }

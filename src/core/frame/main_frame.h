@@ -8,10 +8,14 @@
 //   Replay()  replay_control.h waveform replay (timer 2) and recording
 //   Shell()   frame_shell.h    menus and toolbar, status panes, splitters and layouts, and the
 //                              registration of the panes and windows of later services
+//   Variables() program_variables.h
+//                              the trajectory stations and the gamma print's header and points,
+//                              which windows of several services share
 // The frame itself routes its window messages and timers to them, turns the pressure pipeline's
 // events into messages for the panes, and carries out the menu commands that span the parts
 // (main_frame_commands.cpp).
 
+#include "core/frame/program_variables.h"
 #include "platform/message_target.h"
 
 #include <QMainWindow>
@@ -73,6 +77,8 @@ public:
     const FrameShell& Shell() const { return *m_shell; }
     PressurePipeline& Pipeline() { return *m_pipeline; }
     const PressurePipeline& Pipeline() const { return *m_pipeline; }
+    ProgramVariables& Variables() { return m_variables; }
+    const ProgramVariables& Variables() const { return m_variables; }
 
     // Message map and timers of the frame's window.
     platform::MessageTarget& Target() { return m_target; }
@@ -128,6 +134,7 @@ private:
     platform::MessageTarget m_target;
     WindowTargets m_windows;
     WaveSettings m_wave;
+    ProgramVariables m_variables;
     std::unique_ptr<PipelineSink> m_sink;
     std::unique_ptr<PressurePipeline> m_pipeline;
     std::unique_ptr<JobSession> m_job;

@@ -41,6 +41,15 @@ CMainFrame::~CMainFrame()
     disconnect(m_focusWatch);
 }
 
+ProgramVariables& FrameVariables(const QWidget* window)
+{
+    CMainFrame* frame = ParentFrame(window);
+    if (frame == nullptr)
+        qFatal("FrameVariables: %s is not inside the main frame",
+               window ? window->metaObject()->className() : "no window");
+    return frame->Variables();
+}
+
 bool CMainFrame::PreCreateWindow()
 {
     // Caption, system menu, sizing border and maximise box; no minimise box.
@@ -84,6 +93,7 @@ bool CMainFrame::OnCreateClient()
 
     m_pTitleView = new TitleView;
     m_pTopRightView = new CTessalisView;
+    CTessalisView::SetStartValues(m_variables.GammaPrintSettings);
     m_topSplitter->addWidget(m_pTitleView);
     m_topSplitter->addWidget(m_pTopRightView);
     m_topSplitter->SetIdealSize(0, w);

@@ -1,11 +1,13 @@
 #pragma once
 // The curve editor's main frame, titled "LWD数据处理" (the main program finds it by that title):
 // seven fixed panes in three splitters whose bars cannot be dragged, the gamma or resistivity
-// layout kept in "Save/displayType.ini", the resistivity plot options the tracks draw with, and
-// menu 128 with its accelerators. In namespace tessaly: the main program has a CMainFrame too.
+// layout kept in "Save/displayType.ini", the resistivity plot options the tracks draw with, the
+// program's variables (program_variables.h), and menu 128 with its accelerators. In namespace
+// tessaly: the main program has a CMainFrame too.
 
 #include "curves/tracks/curve_options.h"
 #include "curves/frame/display_type_file.h"
+#include "curves/frame/program_variables.h"
 #include "curves/exports/time_depth_export.h"
 #include "platform/ole_datetime.h"
 
@@ -94,6 +96,8 @@ public:
 
     int32_t DisplayType() const { return m_displayType; }
     const curves::CurveOptions& CurveOptions() const { return m_curveOptions; }
+    ProgramVariables& Variables() { return m_variables; }
+    const ProgramVariables& Variables() const { return m_variables; }
 
     // A table hands its plot vector, by address, to tracks 1, 2, 3 and then the title strip.
     void SendPlotData(uint32_t message, uintptr_t vector);
@@ -124,6 +128,7 @@ private:
     void ExportDepthLog(curves::DepthExportKind kind);
 
     curves::CurveOptions m_curveOptions;
+    ProgramVariables m_variables;
     std::function<platform::OleDateTime()> m_clock = platform::CurrentDateTime;
     bool m_panesReady = false;
     int32_t m_displayType = curves::DisplayTypeGamma;
@@ -141,5 +146,8 @@ private:
     QMetaObject::Connection m_focusWatch;
     QPointer<QWidget> m_editorFocus;  // the cell editor that had the focus last, if it still has
 };
+
+// The variables of the frame a window sits in; every window that asks is inside the frame.
+ProgramVariables& FrameVariables(const QWidget* window);
 
 }  // namespace tessaly

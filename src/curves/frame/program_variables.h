@@ -1,7 +1,8 @@
 #pragma once
-// The curve editor's program-wide data that several windows share: the gamma print vector, the
-// trajectory stations and the gamma print settings. Each exists, empty, before the main window
-// and lives until the program ends.
+// The curve editor's variables that several windows share: the gamma print vector, the
+// trajectory stations and the gamma print settings. The main frame owns the one set (reached
+// through CMainFrame::Variables(), or FrameVariables from a window inside it); each starts empty
+// with the frame and lives as long as it.
 
 #include "shared/gamma_plot_point.h"
 #include "shared/survey_station.h"
@@ -13,11 +14,6 @@
 
 // One point of the gamma curves of the tables, tracks and printing.
 using GmPlotRecord = GammaPlotPoint;
-
-// Rebuilt when the print settings are confirmed; read by the printing.
-extern std::vector<GmPlotRecord> g_gammaPrintRecords;
-// Rebuilt by the trajectory reader; read by the gamma table's true-vertical-depth command.
-extern std::vector<SurveyStation> g_surveyStations;
 
 // The one set of gamma print settings, fields in their declared order.
 struct GammaPrintSettingsRecord {
@@ -37,9 +33,16 @@ struct GammaPrintSettingsRecord {
     std::string interval;
 };
 
-extern GammaPrintSettingsRecord GammaPrintSettings;
+namespace tessaly {
 
-// All sixty texts empty (the numbers get their start values from the printing view).
-void InitGammaPrintSettings();
-// Releases the texts at exit.
-void DestroyGammaPrintSettings();
+struct ProgramVariables {
+    // Rebuilt when the print settings are confirmed; read by the printing.
+    std::vector<GmPlotRecord> gammaPrintRecords;
+    // Rebuilt by the trajectory reader; read by the gamma table's true-vertical-depth command.
+    std::vector<SurveyStation> surveyStations;
+    // The one set of gamma print settings: the sixty texts empty, the four numbers given their
+    // start values by the printing view (CTessalisView::SetStartValues) as the frame builds it.
+    GammaPrintSettingsRecord GammaPrintSettings;
+};
+
+}  // namespace tessaly

@@ -3,7 +3,6 @@
 #include "curves/printing/gamma_log_print_view.h"
 
 #include "curves/frame/main_frame.h"
-#include "curves/frame/program_variables.h"
 #include "platform/prompts.h"
 #include "platform/prompts_qt.h"
 #include "shared/gamma_print_paint.h"
@@ -48,10 +47,14 @@ QPoint ToQt(gamma_print::PrintPoint p)
 CTessalisView::CTessalisView(QWidget* parent)
     : CCurvePane("CTessalisView", parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    GammaPrintSettings.range = 300.0f;
-    GammaPrintSettings.scale = 500.0f;
-    GammaPrintSettings.xAxis = 0;
-    GammaPrintSettings.yAxis = 0;
+}
+
+void CTessalisView::SetStartValues(GammaPrintSettingsRecord& settings)
+{
+    settings.range = 300.0f;
+    settings.scale = 500.0f;
+    settings.xAxis = 0;
+    settings.yAxis = 0;
 }
 
 CTessalisView::~CTessalisView() = default;
@@ -83,8 +86,9 @@ bool CTessalisView::OnPreparePrinting(bool preview)
 
 int CTessalisView::OnBeginPrinting(const QPrinter& printer)
 {
-    m_job = curves::BeginGammaPrintJob(Measures(printer), g_gammaPrintRecords, GammaPrintSettings);
-    if (!g_gammaPrintRecords.empty() && m_job.range.fault == gamma_print::PrintJobFault::None) {
+    const ProgramVariables& variables = FrameVariables(this);
+    m_job = curves::BeginGammaPrintJob(Measures(printer), variables.gammaPrintRecords, variables.GammaPrintSettings);
+    if (!variables.gammaPrintRecords.empty() && m_job.range.fault == gamma_print::PrintJobFault::None) {
         m_minDepth = m_job.range.minDepth;
         m_maxDepth = m_job.range.maxDepth;
     }
@@ -93,13 +97,17 @@ int CTessalisView::OnBeginPrinting(const QPrinter& printer)
 
 bool CTessalisView::JobRefused()
 {
-    const curves::GammaPrintJob job = curves::BeginGammaPrintJob(Measures(*m_printer), g_gammaPrintRecords, GammaPrintSettings);
+    const ProgramVariables& variables = FrameVariables(this);
+    const curves::GammaPrintJob job =
+        curves::BeginGammaPrintJob(Measures(*m_printer), variables.gammaPrintRecords, variables.GammaPrintSettings);
     return gamma_print::ShowJobRefusal(job.range);
 }
 
 void CTessalisView::OnPrint(QPainter& painter, const QPrinter&, int page)
 {
-    PaintPage(painter, curves::LayoutGammaPrintPage(page, g_gammaPrintRecords, GammaPrintSettings, m_job));
+    const ProgramVariables& variables = FrameVariables(this);
+    PaintPage(painter,
+              curves::LayoutGammaPrintPage(page, variables.gammaPrintRecords, variables.GammaPrintSettings, m_job));
 }
 
 void CTessalisView::PaintPage(QPainter& painter, const curves::LogPage& page)

@@ -17,9 +17,11 @@ class CTessalisView : public CCurvePane {
 public:
     static constexpr const char* kHeaderPicture = ":/curves/header_picture.png";
 
-    // Gives the gamma print settings' numbers their start values.
     explicit CTessalisView(QWidget* parent = nullptr);
     ~CTessalisView() override;
+    // The start values of the gamma print settings' numbers, which the frame gives its settings
+    // as it builds this view: range 300, scale 500, natural gamma, measured depth.
+    static void SetStartValues(GammaPrintSettingsRecord& settings);
 
     // File 57607 / Ctrl+P, 57609 / Ctrl+D and 57606 "打印设置(&R)...".
     void OnFilePrint();
@@ -29,8 +31,8 @@ public:
     // ---- The job's steps, print and preview alike
     // Printing asks with the print dialog (false: cancelled); a preview asks nothing.
     bool OnPreparePrinting(bool preview);
-    // The depth range of g_gammaPrintRecords at the printer's measures; the last page (0 for a
-    // refused job, which leaves the depths alone).
+    // The depth range of the frame's gammaPrintRecords at the printer's measures; the last page
+    // (0 for a refused job, which leaves the depths alone).
     int OnBeginPrinting(const QPrinter& printer);
     // The refusal box of a job that cannot be printed (a bad depth, too many pages): true then.
     bool JobRefused();

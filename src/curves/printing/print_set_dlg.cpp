@@ -1,5 +1,6 @@
 #include "curves/printing/print_set_dlg.h"
 
+#include "curves/frame/main_frame.h"
 #include "shared/cell_table_model.h"
 #include "curves/tables/gamma_table_logic.h"
 #include "curves/exports/las_export.h"
@@ -120,8 +121,9 @@ CPrintSetDlg::CPrintSetDlg(CTessalyListView* table, QWidget* parent)
                       QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(8);
     setFont(font);
-    m_data.range = GammaPrintSettings.range;
-    m_data.scale = GammaPrintSettings.scale;
+    const GammaPrintSettingsRecord& settings = FrameVariables(this).GammaPrintSettings;
+    m_data.range = settings.range;
+    m_data.scale = settings.scale;
     CreateControls();
 }
 
@@ -315,24 +317,25 @@ bool CPrintSetDlg::OnInitDialog()
         Check(id)->setChecked(true);
 
     // A file that cannot be read counts as missing.
-    if (!curves::ReadPrintSettings(curves::kPrintSettingsPath, GammaPrintSettings))
+    GammaPrintSettingsRecord& settings = FrameVariables(this).GammaPrintSettings;
+    if (!curves::ReadPrintSettings(curves::kPrintSettingsPath, settings))
         return true;
-    if (GammaPrintSettings.depthLogged.empty()) {
+    if (settings.depthLogged.empty()) {
         const int last = m_table ? m_table->RowCount() - 1 : -1;
         const auto md = [this](int row) {
             return row >= 0 ? m_table->CellText(row, curves::kColMd).toStdString() : std::string();
         };
-        GammaPrintSettings.depthLogged = curves::DepthLoggedText(md(last >= 0 ? 0 : -1), md(last));
+        settings.depthLogged = curves::DepthLoggedText(md(last >= 0 ? 0 : -1), md(last));
     }
-    curves::ValidateRangeAndScale(GammaPrintSettings);
-    m_data.range = GammaPrintSettings.range;
-    m_data.scale = GammaPrintSettings.scale;
-    m_data.xAxis = GammaPrintSettings.xAxis;
-    m_data.yAxis = GammaPrintSettings.yAxis;
+    curves::ValidateRangeAndScale(settings);
+    m_data.range = settings.range;
+    m_data.scale = settings.scale;
+    m_data.xAxis = settings.xAxis;
+    m_data.yAxis = settings.yAxis;
     m_range->setCurrentIndex(curves::PrintRangeIndex(m_data.range));
     m_scale->setCurrentIndex(curves::PrintScaleIndex(m_data.scale));
-    GammaPrintSettings.scaleText = curves::ScaleText(GammaPrintSettings.scale);
-    const auto from = curves::PrintTextsInFileOrder(std::as_const(GammaPrintSettings));
+    settings.scaleText = curves::ScaleText(settings.scale);
+    const auto from = curves::PrintTextsInFileOrder(std::as_const(settings));
     const auto to = curves::PrintTextsInFileOrder(m_data);
     for (std::size_t t = 0; t < from.size(); ++t)
         *to[t] = *from[t];
@@ -353,9 +356,10 @@ void CPrintSetDlg::OnOK()
         platform::MessageBox(kNotEncodableText, kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         return;
     }
-    GammaPrintSettings = m_data;
+    GammaPrintSettingsRecord& settings = FrameVariables(this).GammaPrintSettings;
+    settings = m_data;
     std::string error;
-    if (curves::WritePrintSettings(curves::kPrintSettingsPath, GammaPrintSettings, &error) !=
+    if (curves::WritePrintSettings(curves::kPrintSettingsPath, settings, &error) !=
         curves::LineWriteResult::Written) {
         // The settings hold for this run.
         platform::MessageBox(kNotSavedText, kCaption, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
@@ -379,7 +383,7 @@ void CPrintSetDlg::OnExportLas()
     las.highLow = Check(kIdLasHighLow)->isChecked();
     las.leftRight = Check(kIdLasLeftRight)->isChecked();
     las.date = m_clock();
-    request.savedWell = GammaPrintSettings.well;
+    request.savedWell = FrameVariables(this).GammaPrintSettings.well;
 
     curves::LasTable table;
     if (m_table != nullptr) {

@@ -51,10 +51,11 @@ void CTessalyListView::OnComputeTvd()
 
 void CTessalyListView::FillTvdFromStations()
 {
-    if (g_surveyStations.size() < 2)
+    const std::vector<SurveyStation>& stations = FrameVariables(this).surveyStations;
+    if (stations.size() < 2)
         return;
     for (int row = 0; row < RowCount(); ++row) {
-        if (const auto tvd = curves::TvdAt(m_model->Number(row, curves::kColMd), g_surveyStations))
+        if (const auto tvd = curves::TvdAt(m_model->Number(row, curves::kColMd), stations))
             m_model->SetText(row, curves::kColTvd, platform::QtText(curves::DepthText(*tvd)));
     }
 }
@@ -94,7 +95,8 @@ void CTessalyListView::OnPrintInfoSettings()
     CPrintSetDlg dialog(this);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    BuildPlotRecords(curves::PrintDepthColumn(GammaPrintSettings.yAxis), g_gammaPrintRecords);
+    ProgramVariables& variables = FrameVariables(this);
+    BuildPlotRecords(curves::PrintDepthColumn(variables.GammaPrintSettings.yAxis), variables.gammaPrintRecords);
 }
 
 }  // namespace tessaly

@@ -1,7 +1,7 @@
 // The gamma table's interpolation: "GM插值" re-samples a stretch of rows through the settings
 // dialog, "插值保存(S)" writes the rows into "Save/gmdepth_cz.log" and "插值读取(R)" reads them back.
 #include "curves/interpolation/gm_smooth_dlg.h"
-#include "curves/frame/program_variables.h"
+#include "curves/frame/main_frame.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -113,7 +113,7 @@ void CTessalyListView::OnGmInterpolate()
     }
     m_interpFrom = result.from;
     m_interpTo = result.to;
-    GammaPrintSettings.interval = platform::FormatC("%0.4f", static_cast<double>(m_interpInterval));
+    FrameVariables(this).GammaPrintSettings.interval = platform::FormatC("%0.4f", static_cast<double>(m_interpInterval));
 
     {
         const HeldUpdates held(*m_list);

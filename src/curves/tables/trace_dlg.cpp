@@ -1,6 +1,6 @@
 #include "curves/tables/trace_dlg.h"
 
-#include "curves/frame/program_variables.h"
+#include "curves/frame/main_frame.h"
 #include "platform/prompts.h"
 
 #include <QHeaderView>
@@ -96,7 +96,7 @@ void CTraceDlg::LoadTrace()
 
 void CTraceDlg::BuildStationVector()
 {
-    g_surveyStations = BuildStations(m_rows);
+    FrameVariables(this).surveyStations = BuildStations(m_rows);
 }
 
 }  // namespace tessaly

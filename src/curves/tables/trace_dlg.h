@@ -1,6 +1,7 @@
 #pragma once
 // Dialog 321 "轨迹计算": the trajectory table "Save/trace.trg" read-only in an eight-column list,
-// and the stations built from it (g_surveyStations) for the gamma table's true vertical depths.
+// and the stations built from it (the frame's surveyStations) for the gamma table's true vertical
+// depths.
 // A missing file keeps the stations; a damaged one lists its complete rows and keeps them too.
 
 #include "shared/survey_station.h"
@@ -29,7 +30,7 @@ public:
     void OnInitDialog();
     // Fills the list from the file and, when it was read whole, the stations.
     void LoadTrace();
-    // g_surveyStations from the rows listed.
+    // The frame's surveyStations from the rows listed.
     void BuildStationVector();
 
     QTableWidget* List() const { return m_list; }

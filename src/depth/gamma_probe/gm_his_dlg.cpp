@@ -40,7 +40,7 @@ constexpr Column kColumns[depth::kGammaHistoryColumns] = {
 }  // namespace
 
 CGmHisDlg::CGmHisDlg(CMainFrame& frame, QWidget* parent)
-    : QDialog(parent, Qt::Window), m_frame(frame), m_storageDlg(frame, this), m_traceDlg(this)
+    : QDialog(parent, Qt::Window), m_frame(frame), m_storageDlg(frame, this), m_traceDlg(frame, this)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -157,18 +157,19 @@ void CGmHisDlg::OnMerge()
     m_table->DeleteAllItems();
     for (std::size_t i = 0; i < m_mergedRecords.size(); ++i)
         AppendRow(depth::MergedRow(static_cast<int>(i), m_mergedRecords[i]));
-    if (!g_surveyStations.empty())
+    if (!m_frame.Variables().surveyStations.empty())
         ApplyTvd();
 }
 
 void CGmHisDlg::ApplyTvd()
 {
-    if (g_surveyStations.size() < 2)
+    const std::vector<SurveyStation>& stations = m_frame.Variables().surveyStations;
+    if (stations.size() < 2)
         return;
     char text[32];
     for (int r = 0; r < m_table->GetItemCount(); ++r) {
         const float md = CellFloat(m_table->GetItemText(r, depth::kHistoryMdColumn).toStdU16String());
-        const std::optional<float> tvd = depth::TvdAtDepth(md, g_surveyStations);
+        const std::optional<float> tvd = depth::TvdAtDepth(md, stations);
         if (!tvd)
             continue;
         std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(*tvd));
@@ -179,7 +180,7 @@ void CGmHisDlg::ApplyTvd()
 void CGmHisDlg::OnComputeTvd()
 {
     m_traceDlg.ShowModal();
-    if (!g_surveyStations.empty())
+    if (!m_frame.Variables().surveyStations.empty())
         ApplyTvd();
 }
 

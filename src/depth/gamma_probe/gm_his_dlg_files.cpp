@@ -4,7 +4,6 @@
 
 #include "core/frame/main_frame.h"
 #include "depth/gamma_probe/print_set_dlg.h"
-#include "displays/gamma_print_layout.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
@@ -71,12 +70,15 @@ void CGmHisDlg::OnImport()
 
 void CGmHisDlg::OnPrint()
 {
-    CPrintSetDlg settings(this);
+    CPrintSetDlg settings(m_frame, this);
     if (settings.exec() != QDialog::Accepted)
         return;
-    const int depthColumn = PrintHeaderSettings.depthKind == 1 ? depth::kHistoryTvdColumn : depth::kHistoryMdColumn;
-    g_printPoints.clear();
-    g_printPoints.reserve(static_cast<std::size_t>(m_table->GetItemCount()));
+    ProgramVariables& variables = m_frame.Variables();
+    const int depthColumn =
+        variables.PrintHeaderSettings.depthKind == 1 ? depth::kHistoryTvdColumn : depth::kHistoryMdColumn;
+    std::vector<GammaPlotPoint>& points = variables.printPoints;
+    points.clear();
+    points.reserve(static_cast<std::size_t>(m_table->GetItemCount()));
     for (int r = 0; r < m_table->GetItemCount(); ++r) {
         const QString depthText = m_table->GetItemText(r, depthColumn);
         if (depthText.isEmpty())
@@ -86,7 +88,7 @@ void CGmHisDlg::OnPrint()
         GammaPlotPoint point;
         point.total = CellFloat(m_table->GetItemText(r, depth::kHistoryGammaColumn).toStdU16String());
         point.depth = CellFloat(depthText.toStdU16String());
-        g_printPoints.push_back(point);
+        points.push_back(point);
     }
     hide();
     m_frame.activateWindow();

@@ -1,7 +1,7 @@
 #include "depth/gamma_probe/print_set_dlg.h"
 
+#include "core/frame/main_frame.h"
 #include "shared/dialog_buttons.h"
-#include "displays/gamma_print_layout.h"
 #include "platform/qt_text.h"
 
 #include <QButtonGroup>
@@ -31,7 +31,7 @@ int ItemOf(const float (&values)[N], float value)
 
 }  // namespace
 
-CPrintSetDlg::CPrintSetDlg(QWidget* parent) : QDialog(parent)
+CPrintSetDlg::CPrintSetDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -64,7 +64,7 @@ CPrintSetDlg::CPrintSetDlg(QWidget* parent) : QDialog(parent)
         return r;
     };
 
-    const PrintHeader& header = PrintHeaderSettings;
+    const PrintHeader& header = m_frame.Variables().PrintHeaderSettings;
     edit(kWellEdit, "井号", header.wellNumber);
     edit(kCrewEdit, "队号", header.crewNumber);
     edit(kProbeEdit, "探管编号", header.probeNumber);
@@ -108,7 +108,7 @@ QRadioButton* CPrintSetDlg::Radio(int id) const
 
 void CPrintSetDlg::OnOK()
 {
-    PrintHeader& header = PrintHeaderSettings;
+    PrintHeader& header = m_frame.Variables().PrintHeaderSettings;
     header.wellNumber = Edit(kWellEdit)->text().toStdString();
     header.crewNumber = Edit(kCrewEdit)->text().toStdString();
     header.probeNumber = Edit(kProbeEdit)->text().toStdString();

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class CMainFrame;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -26,10 +27,10 @@ public:
     static constexpr int kOkButton = 1;
     static constexpr int kCancelButton = 2;
 
-    explicit CPrintSetDlg(QWidget* parent = nullptr);
+    explicit CPrintSetDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CPrintSetDlg() override;
 
-    // Writes the controls into PrintHeaderSettings, then closes.
+    // Writes the controls into the frame's PrintHeaderSettings, then closes.
     void OnOK();
 
     QLineEdit* Edit(int id) const;
@@ -37,6 +38,7 @@ public:
     QRadioButton* Radio(int id) const;
 
 private:
+    CMainFrame& m_frame;
     QComboBox* m_range = nullptr;
     QComboBox* m_scale = nullptr;
 };

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<SurveyStation> g_surveyStations;
-
 namespace depth {
 namespace {
 

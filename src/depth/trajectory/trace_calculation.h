@@ -1,7 +1,8 @@
 #pragma once
 // The trajectory table's calculation without its window: the check of the typed cells, the sort
-// by measured depth, the minimum-curvature steps from the tie-in station, and the process-wide
-// station list the table's dialog keeps for the gamma memory history.
+// by measured depth and the minimum-curvature steps from the tie-in station. The stations the
+// table's dialog keeps for the gamma memory history are the frame's
+// (ProgramVariables::surveyStations).
 
 #include "shared/survey_station.h"
 
@@ -9,11 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The stations of the trajectory table as last loaded, calculated or saved (MD, inclination,
-// azimuth, TVD, east, north from the cells; no increments). Empty from start-up; only the
-// trajectory dialog's BuildStationVector writes it.
-extern std::vector<SurveyStation> g_surveyStations;
 
 namespace depth {
 

@@ -32,7 +32,8 @@ void Box(const std::string& text, const std::string& caption = {}, platform::Box
 
 }  // namespace
 
-CTraceDlg::CTraceDlg(QWidget* parent, std::filesystem::path path) : QDialog(parent), m_path(std::move(path))
+CTraceDlg::CTraceDlg(CMainFrame& frame, QWidget* parent, std::filesystem::path path)
+    : QDialog(parent), m_frame(frame), m_path(std::move(path))
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -116,7 +117,7 @@ void CTraceDlg::Calculate()
 
 void CTraceDlg::BuildStationVector()
 {
-    g_surveyStations = BuildStations(Rows());
+    m_frame.Variables().surveyStations = BuildStations(Rows());
 }
 
 void CTraceDlg::LoadTrace()
@@ -185,7 +186,7 @@ void CTraceDlg::ClearTrace()
 void InstallTrajectoryCommand(CMainFrame& frame)
 {
     // A long-lived member of the frame: made once, its table filled from the file at each showing.
-    QPointer<CTraceDlg> dialog = new CTraceDlg(&frame);
+    QPointer<CTraceDlg> dialog = new CTraceDlg(frame, &frame);
     frame.Shell().RegisterCommand(cmd::kTrajectory, [dialog] {
         if (dialog)
             dialog->ShowModal();

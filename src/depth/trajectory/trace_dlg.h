@@ -1,8 +1,8 @@
 #pragma once
 // The trajectory table ("轨迹计算", dialog 351): survey stations typed or pasted (measured depth,
 // inclination, azimuth), their TVD, east and north by minimum curvature from the first row, the
-// table kept in "Save/trace.trg" and the stations in g_surveyStations. Each showing starts from
-// the file; the table changes the file only on "保存" and "确定".
+// table kept in "Save/trace.trg" and the stations in the frame's surveyStations. Each showing
+// starts from the file; the table changes the file only on "保存" and "确定".
 
 #include "depth/trajectory/trace_calculation.h"
 
@@ -31,7 +31,7 @@ public:
     static constexpr const char* kClearQuestion = "是否删除当前数据？";
     static constexpr const char* kClearCaption = "请确认";
 
-    explicit CTraceDlg(QWidget* parent = nullptr, std::filesystem::path path = depth::kTracePath);
+    explicit CTraceDlg(CMainFrame& frame, QWidget* parent = nullptr, std::filesystem::path path = depth::kTracePath);
     ~CTraceDlg() override;
 
     // Every showing: an empty table, then the file.
@@ -58,6 +58,7 @@ private:
     enum class SaveOutcome { Written, EmptyTable, NotWritten };
     SaveOutcome Save();
 
+    CMainFrame& m_frame;
     std::filesystem::path m_path;
     CEditListCtrl* m_table = nullptr;
 };
