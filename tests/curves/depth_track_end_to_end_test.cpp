@@ -118,7 +118,7 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
         r.channels[10] = static_cast<float>(std::pow(10.0, 2.0 - wave));
         records.push_back(r);
     }
-    m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+    m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, std::make_shared<const std::vector<ResDepthRecord>>(records));
     EXPECT_EQ(one.m_resScale, 1000);
     ScrollAllTo(0);
     m_frame->TitlePane()->update();

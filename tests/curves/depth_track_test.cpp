@@ -90,14 +90,15 @@ protected:
     void SendGamma(std::vector<GmPlotRecord> records)
     {
         Table().m_plotRecords = std::move(records);
-        m_frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&Table().m_plotRecords));
+        m_frame->SendPlotData(messages::WM_GM_DATA_READY,
+                              std::make_shared<const std::vector<GmPlotRecord>>(Table().m_plotRecords));
     }
 
     void SendRes(std::vector<ResDepthRecord> records)
     {
         m_frame->ResTable()->m_plotRecords = std::move(records);
         m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                              reinterpret_cast<uintptr_t>(&m_frame->ResTable()->m_plotRecords));
+                              std::make_shared<const std::vector<ResDepthRecord>>(m_frame->ResTable()->m_plotRecords));
     }
 
     // Plot options with one slot enabled, read by the frame; then the resistivity layout.

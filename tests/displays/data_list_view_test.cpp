@@ -65,18 +65,18 @@ private:
 struct Recorder {
     Recorder()
     {
-        for (uint32_t id : {messages::WM_DATA_UPDATE, messages::WM_GAMMA_RECORD, messages::WM_RES_RECORD})
+        for (uint32_t id : {messages::WM_DATA_UPDATE.number, messages::WM_GAMMA_RECORD.number, messages::WM_RES_RECORD.number})
             target.MapMessage(id, [this](const platform::Message& m) {
                 received.push_back(m);
                 return intptr_t{0};
             });
     }
-    template <class T>
-    std::vector<std::pair<T, intptr_t>> Of(uint32_t id) const
+    template <class T, class P>
+    std::vector<std::pair<T, intptr_t>> Of(platform::MessageId<P> id) const
     {
         std::vector<std::pair<T, intptr_t>> out;
         for (const auto& m : received)
-            if (m.id == id && std::any_cast<T>(&m.payload))
+            if (m.id == id.number && std::any_cast<T>(&m.payload))
                 out.emplace_back(*std::any_cast<T>(&m.payload), m.lParam);
         return out;
     }
@@ -557,7 +557,7 @@ TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
     auto survey = [&](std::size_t row) { return m_view->SurveyModel().Rows()[row].precision; };
 
     // All zero: nothing shown or sent.
-    m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, 0, ProbeRealtimeRecord{});
+    m_view->Target().SendMessage(messages::WM_REALTIME_DATA_UPDATE, 0, 0, ProbeRealtimeRecord{});
     EXPECT_EQ(survey(0), "");
     EXPECT_TRUE(m_dial.received.empty());
 
@@ -568,7 +568,7 @@ TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
     for (const Case c : {Case{2.9f, 20}, Case{3.0f, 19}, Case{6.0f, 19}, Case{8.0f, 19}}) {
         SCOPED_TRACE(c.inclination);
         m_dial.received.clear();
-        m_view->Target().PostMessage(messages::WM_DATA_UPDATE, 0, 0, Realtime(c.inclination));
+        m_view->Target().PostMessage(messages::WM_REALTIME_DATA_UPDATE, 0, 0, Realtime(c.inclination));
         QCoreApplication::processEvents();
         ASSERT_EQ(m_dial.received.size(), 3u);
         EXPECT_EQ(m_dial.received[0].lParam, 16);
