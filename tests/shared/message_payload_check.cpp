@@ -31,7 +31,7 @@ void UseMessagesAsDeclared(platform::MessageTarget& target, QWidget* owner)
 
     target.SendMessage(messages::WM_DATA_UPDATE, 0, 2, 7.5f);
     target.SendMessage(messages::WM_DATA_UPDATE, 0, 0);
-    target.SendMessage(messages::WM_DATA_UPDATE, 0, 16, std::optional<float>());
+    target.SendMessage(messages::WM_DATA_UPDATE, 0, 16, std::optional<float>(3.0f));
     target.SendMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED, 0, 0, 2.5f);
     target.PostMessage(messages::WM_CELL_PASTE);
     target.PostMessage(messages::WM_PRINT_PREVIEW_REQUEST, 0, 0, QPointer<QWidget>(owner));
