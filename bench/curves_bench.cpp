@@ -50,7 +50,9 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -293,7 +295,8 @@ struct TrackFrame {
                         std::pow(10.0, 1.0 + 0.8 * std::sin(static_cast<double>(i) / 700.0 + static_cast<double>(c))) *
                         (1.0 + 0.02 * static_cast<double>(i % 5)));
             }
-            frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+            frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY,
+                               std::make_shared<const std::vector<ResDepthRecord>>(records));
         } else {
             auto& records = frame.GmTable()->m_plotRecords;
             records.resize(count);
@@ -302,7 +305,7 @@ struct TrackFrame {
                                                    1.5 * static_cast<double>(i % 7));
                 records[i] = GmPlotRecord{v, v, v, v, v, depthOf(i)};
             }
-            frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&records));
+            frame.SendPlotData(messages::WM_GM_DATA_READY, std::make_shared<const std::vector<GmPlotRecord>>(records));
         }
         QApplication::processEvents();
         // Sized after the frame's layout has run; nothing lays it out again while it paints.
