@@ -51,7 +51,9 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -296,7 +298,7 @@ struct TrackFrame {
             }
             frame.ResTable()->SetPlotRecords(std::move(records));
             frame.SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                               reinterpret_cast<uintptr_t>(&frame.ResTable()->PlotRecords()));
+                               std::make_shared<const std::vector<ResDepthRecord>>(frame.ResTable()->PlotRecords()));
         } else {
             std::vector<GmPlotRecord> records = frame.GmTable()->PlotRecords();
             records.resize(count);
@@ -306,7 +308,8 @@ struct TrackFrame {
                 records[i] = GmPlotRecord{v, v, v, v, v, depthOf(i)};
             }
             frame.GmTable()->SetPlotRecords(std::move(records));
-            frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&frame.GmTable()->PlotRecords()));
+            frame.SendPlotData(messages::WM_GM_DATA_READY,
+                               std::make_shared<const std::vector<GmPlotRecord>>(frame.GmTable()->PlotRecords()));
         }
         QApplication::processEvents();
         // Sized after the frame's layout has run; nothing lays it out again while it paints.

@@ -90,7 +90,7 @@ Peers& SharedPeers()
     return peers;
 }
 
-constexpr uint32_t kSurveyValue = 0x0400 + 510;
+constexpr platform::MessageId<void> kSurveyValue{0x0400 + 510};
 
 // One link for every run: the stalled peer never accepts, so its backlog must not fill up with
 // a new connection per run.

@@ -143,10 +143,10 @@ CCodeLogDlg::CCodeLogDlg(QWidget* parent)
     m_baseY = std::max(1, fm.height());
     setFixedSize(MapDialogRect(0, 0, kTemplateWidth, kTemplateHeight).size());
 
-    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
-                                      [this](const CellEditDone& done, const platform::Message&) {
-                                          return OnCellEditDone(done);
-                                      });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
+                        [this](const CellEditDone& done, const platform::Message&) {
+                            return OnCellEditDone(done);
+                        });
     m_target.MapMessage(messages::WM_CELL_PASTE, [this](const platform::Message& m) { return OnCellPaste(m); });
     BuildControls();
 }

@@ -187,19 +187,19 @@ CDataListView::CDataListView(CMainFrame& frame, QWidget* parent)
     m_link = new platform::WindowLink(this);
     m_wits = std::make_unique<displays::WitsSender>(*m_link);
 
-    m_target.MapMessage<_uPulseCode>(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message& m) {
+    m_target.MapMessage(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message& m) {
         _uPulseCode copy = record;
         OnDecodedValue(copy, m.wParam != 0);
         return intptr_t{0};
     });
-    m_target.MapMessage<ProbeRealtimeRecord>(
-        messages::WM_DATA_UPDATE, [this](const ProbeRealtimeRecord& record, const platform::Message& m) {
+    m_target.MapMessage(
+        messages::WM_REALTIME_DATA_UPDATE, [this](const ProbeRealtimeRecord& record, const platform::Message& m) {
             if (m.lParam != 0)
                 return intptr_t{0};
             OnSurveyData(record);
             return intptr_t{1};
         });
-    m_target.MapMessage<platform::OleDateTime>(
+    m_target.MapMessage(
         messages::WM_REPLAY_TIME, [this](const platform::OleDateTime& time, const platform::Message&) {
             OnReplayTime(time);
             return intptr_t{1};

@@ -10,6 +10,7 @@
 #include "displays/depth_record_log.h"
 #include "shared/gamma_depth_record.h"
 #include "shared/gamma_plot_point.h"
+#include "shared/message_ids.h"
 
 #include <array>
 #include <cstddef>
@@ -83,7 +84,7 @@ void BuildGammaCurve(std::span<const GammaCurveCells> rows, std::vector<GammaPlo
 
 // The curve as the gamma view posts it to the dial pane (WM_GM_DATA_READY): built for that post
 // and never changed afterwards, so the dial pane keeps it as long as it likes.
-using GammaCurveSnapshot = std::shared_ptr<const std::vector<GammaPlotPoint>>;
+using GammaCurveSnapshot = messages::GammaCurveSnapshot;
 
 // ---- The two logs
 

@@ -114,16 +114,16 @@ CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
         connect(row_menu::Find(m_rowMenu, id), &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
 
-    m_target.MapMessage<GammaDepthRecord>(messages::WM_GAMMA_RECORD,
-                                          [this](const GammaDepthRecord& record, const platform::Message& m) {
-                                              return OnGammaRecord(record, static_cast<int>(m.lParam));
-                                          });
+    m_target.MapMessage(messages::WM_GAMMA_RECORD,
+                        [this](const GammaDepthRecord& record, const platform::Message& m) {
+                            return OnGammaRecord(record, static_cast<int>(m.lParam));
+                        });
     m_target.MapMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED,
-                        [this](const platform::Message&) { return OnGammaDepthCorrected(); });
-    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
-                                      [this](const CellEditDone& done, const platform::Message&) {
-                                          return OnCellEditDone(done);
-                                      });
+                        [this](const float&, const platform::Message&) { return OnGammaDepthCorrected(); });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
+                        [this](const CellEditDone& done, const platform::Message&) {
+                            return OnCellEditDone(done);
+                        });
     // A paste into the editor is the editor's own business here: the list takes no tables.
     m_target.MapMessage(messages::WM_CELL_PASTE, [](const platform::Message&) { return intptr_t{0}; });
 

@@ -138,17 +138,17 @@ CPelorinView::CPelorinView(CMainFrame& frame, QWidget* parent)
     if (!logo.isNull())
         m_logo = logo.scaled(static_cast<int>(logo.width() * 0.8), static_cast<int>(logo.height() * 0.8),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_target.MapMessageOrNone<float>(messages::WM_DATA_UPDATE, [this](const float* value, const platform::Message& m) {
+    m_target.MapMessage(messages::WM_DATA_UPDATE, [this](const float* value, const platform::Message& m) {
         return OnDataUpdate(value, m.lParam);
     });
-    m_target.MapMessage<displays::GammaCurveSnapshot>(
+    m_target.MapMessage(
         messages::WM_GM_DATA_READY,
         [this](const displays::GammaCurveSnapshot& curve, const platform::Message&) { return OnGammaRecords(curve); });
-    m_target.MapMessage<displays::ResPlotSnapshot>(
+    m_target.MapMessage(
         messages::WM_RES_PLOT_READY,
         [this](const displays::ResPlotSnapshot& plot, const platform::Message&) { return OnResistivityRecords(plot); });
     // The window the preview belongs to, or none.
-    m_target.MapMessageOrNone<QPointer<QWidget>>(
+    m_target.MapMessage(
         messages::WM_PRINT_PREVIEW_REQUEST, [this](const QPointer<QWidget>* owner, const platform::Message&) {
             return OnPrintPreviewRequest(owner ? owner->data() : nullptr);
         });

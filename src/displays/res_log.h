@@ -7,6 +7,7 @@
 // vector of shallow, medium and deep resistivity built from the list.
 
 #include "displays/depth_record_log.h"
+#include "shared/message_ids.h"
 #include "shared/res_depth_record.h"
 
 #include <array>
@@ -84,7 +85,7 @@ void BuildResPlot(std::span<const ResPlotCells> rows, std::vector<ResDepthRecord
 
 // The plot vector as the resistivity view posts it to the dial pane (WM_RES_PLOT_READY): built
 // for that post and never changed afterwards, so the dial pane keeps it as long as it likes.
-using ResPlotSnapshot = std::shared_ptr<const std::vector<ResDepthRecord>>;
+using ResPlotSnapshot = messages::ResPlotSnapshot;
 
 // ---- The two logs
 

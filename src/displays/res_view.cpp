@@ -166,14 +166,14 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { OnListClick(index.row(), index.column()); });
 
-    m_target.MapMessage<ResDepthRecord>(messages::WM_RES_RECORD,
-                                        [this](const ResDepthRecord& record, const platform::Message& m) {
-                                            return OnResRecord(record, static_cast<int>(m.lParam));
-                                        });
-    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
-                                      [this](const CellEditDone& done, const platform::Message&) {
-                                          return OnCellEditDone(done);
-                                      });
+    m_target.MapMessage(messages::WM_RES_RECORD,
+                        [this](const ResDepthRecord& record, const platform::Message& m) {
+                            return OnResRecord(record, static_cast<int>(m.lParam));
+                        });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
+                        [this](const CellEditDone& done, const platform::Message&) {
+                            return OnCellEditDone(done);
+                        });
 
     OnInitialUpdate();
 }

@@ -3,9 +3,13 @@
 // numbers to handlers (the message map) and a timer handler; SendMessage calls the handler at
 // once, PostMessage queues a copy of the payload for the UI thread (safe from any thread).
 //
-// A message that carries a value is mapped with the value's type (MapMessage<T>): the handler gets
-// the value, and a message that arrives with another type, or with none, is a programming error
-// (PayloadMismatch below) that never reaches the handler.
+// Windows name their messages by MessageId (message_id.h), which carries the payload type: the
+// handler gets the value, and sending or posting another type does not compile. The entry
+// points by plain number serve messages that arrive by number (another process, a device
+// notice) and the machinery's own tests; there a message that arrives with another type, or
+// with none, is a programming error (PayloadMismatch below) that never reaches the handler.
+
+#include "platform/message_id.h"
 
 #include <QObject>
 
@@ -17,9 +21,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -52,6 +58,73 @@ std::string DescribePayloadMismatch(const PayloadMismatch& mismatch);
 using PayloadMismatchHandler = std::function<void(const PayloadMismatch&)>;
 PayloadMismatchHandler InstallPayloadMismatchHandler(PayloadMismatchHandler handler);
 
+namespace message_payload {
+template <class P>
+struct Kind {
+    using Value = P;
+    static constexpr bool none = false;  // may the message carry nothing?
+};
+template <class T>
+struct Kind<OrNone<T>> {
+    using Value = T;
+    static constexpr bool none = true;
+};
+
+// What a send or post of a message declared with payload P may pass: exactly the declared type
+// (no conversion: the receiver looks for that type), a std::optional of it or nothing for an
+// OrNone, nothing for void.
+template <class P, class V>
+constexpr bool CarriesValue()
+{
+    if constexpr (std::is_void_v<P>) {
+        return false;
+    } else {
+        using T = typename Kind<P>::Value;
+        using Given = std::remove_cvref_t<V>;
+        return std::same_as<Given, T> || (Kind<P>::none && std::same_as<Given, std::optional<T>>);
+    }
+}
+template <class P, class... V>
+constexpr bool Carries()
+{
+    if constexpr (sizeof...(V) == 0)
+        return std::is_void_v<P> || Kind<P>::none;
+    else if constexpr (sizeof...(V) == 1)
+        return (CarriesValue<P, V>() && ...);
+    else
+        return false;
+}
+
+// What a handler of a message declared with payload P may take besides the message: nothing
+// for void, the value for a T, the value or a pointer to it (null: none) for an OrNone<T>.
+template <class P, class F>
+constexpr bool Handles()
+{
+    if constexpr (std::is_void_v<P>) {
+        return std::is_invocable_r_v<intptr_t, F&, const Message&>;
+    } else {
+        using T = typename Kind<P>::Value;
+        return std::is_invocable_r_v<intptr_t, F&, const T&, const Message&> ||
+               (Kind<P>::none && std::is_invocable_r_v<intptr_t, F&, const T*, const Message&>);
+    }
+}
+
+template <class V>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+// The copy a message carries: an empty optional carries nothing.
+template <class V>
+std::any ToAny(V&& value)
+{
+    if constexpr (kIsOptional<std::remove_cvref_t<V>>)
+        return value ? std::any(*std::forward<V>(value)) : std::any();
+    else
+        return std::any(std::forward<V>(value));
+}
+}  // namespace message_payload
+
 class MessageTarget : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +135,18 @@ public:
     ~MessageTarget() override;
 
     // Message map: one handler per message number (a later entry replaces an earlier one).
-    // This form is for messages that carry no payload, or whose payload the handler passes on
-    // without reading it.
+    //
+    // By id, as windows do: handler(const Message&) for a message without payload,
+    // handler(const T&, const Message&) for a T, and for an OrNone<T> either
+    // handler(const T*, const Message&) (null: none) or handler(const T&, const Message&) for a
+    // window that only takes the value (none is then a mismatch).
+    template <class P, class F>
+        requires(message_payload::Handles<P, F>())
+    void MapMessage(MessageId<P> id, F handler);
+
+    // By plain number, for what arrives by number (another program's messages) and the
+    // machinery's own tests. This form reads no payload: it is for messages that carry none, or
+    // whose payload the handler passes on without reading it.
     void MapMessage(uint32_t id, Handler handler);
     // A message that carries a T: handler(const T& value, const Message&) -> intptr_t.
     template <class T, class F>
@@ -77,9 +160,23 @@ public:
     bool HasHandler(uint32_t id) const;
 
     // Direct: the handler runs before this returns; 0 when nothing handles the message.
+    // By id the payload is exactly the declared type, an optional of it or nothing for an
+    // OrNone, nothing for void (message_payload::Carries); anything else does not compile.
+    template <class P, class... V>
+        requires(message_payload::Carries<P, V...>())
+    intptr_t SendMessage(MessageId<P> id, uintptr_t wParam = 0, intptr_t lParam = 0, V&&... value)
+    {
+        return SendMessage(id.number, wParam, lParam, message_payload::ToAny(std::forward<V>(value))...);
+    }
     intptr_t SendMessage(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0, std::any payload = {});
     // Queued: handled later on the thread this target lives on. Safe to call from any thread
     // while the target exists. The payload is the sender's copy.
+    template <class P, class... V>
+        requires(message_payload::Carries<P, V...>())
+    void PostMessage(MessageId<P> id, uintptr_t wParam = 0, intptr_t lParam = 0, V&&... value)
+    {
+        PostMessage(id.number, wParam, lParam, message_payload::ToAny(std::forward<V>(value))...);
+    }
     void PostMessage(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0, std::any payload = {});
     // Drops queued messages of one number (all numbers when id is 0).
     void RemovePostedMessages(uint32_t id = 0);
@@ -182,6 +279,22 @@ void MessageTarget::MapMessageOrNone(uint32_t id, F handler)
             return handler(value, m);
         return PayloadMismatched(m, typeid(T));
     }));
+}
+
+template <class P, class F>
+    requires(message_payload::Handles<P, F>())
+void MessageTarget::MapMessage(MessageId<P> id, F handler)
+{
+    if constexpr (std::is_void_v<P>) {
+        MapMessage(id.number, Handler(std::move(handler)));
+    } else {
+        using T = typename message_payload::Kind<P>::Value;
+        if constexpr (message_payload::Kind<P>::none &&
+                      std::is_invocable_r_v<intptr_t, F&, const T*, const Message&>)
+            MapMessageOrNone<T>(id.number, std::move(handler));
+        else
+            MapMessage<T>(id.number, std::move(handler));
+    }
 }
 
 }  // namespace platform

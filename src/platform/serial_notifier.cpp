@@ -39,7 +39,7 @@ SerialNotifier::~SerialNotifier()
     Stop();
 }
 
-bool SerialNotifier::Start(SerialDevice& device, MessageTarget& target, uint32_t messageId, uintptr_t wParam)
+bool SerialNotifier::Start(SerialDevice& device, MessageTarget& target, MessageId<void> messageId, uintptr_t wParam)
 {
     if (m_device || !device.IsOpen())
         return false;
@@ -51,7 +51,7 @@ bool SerialNotifier::Start(SerialDevice& device, MessageTarget& target, uint32_t
     };
     m_device = &device;
     m_target = &target;
-    m_messageId = messageId;
+    m_messageId = messageId.number;
     m_wParam = wParam;
     if (!device.StartWatch(post)) {
         m_device = nullptr;

@@ -26,7 +26,7 @@ public:
 
     // Starts the device's watch thread. Both device and target must outlive the watch (until
     // Stop or destruction). False when the device is not open or already watched.
-    bool Start(SerialDevice& device, MessageTarget& target, uint32_t messageId, uintptr_t wParam = 0);
+    bool Start(SerialDevice& device, MessageTarget& target, MessageId<void> messageId, uintptr_t wParam = 0);
     // Stops the watch thread and drops notices still queued: nothing reaches the target after
     // this returns. Safe when not started. Call it before closing the device.
     void Stop();

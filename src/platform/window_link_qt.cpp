@@ -68,9 +68,9 @@ WindowLinkServer::~WindowLinkServer()
     Close();
 }
 
-void WindowLinkServer::AcceptMessage(uint32_t msg)
+void WindowLinkServer::AcceptMessage(MessageId<void> msg)
 {
-    m_accepted.insert(msg);
+    m_accepted.insert(msg.number);
 }
 
 void WindowLinkServer::SetFrameObserver(std::function<void(std::span<const uint8_t>)> observer)
@@ -438,9 +438,9 @@ void WindowLink::Disconnect(const std::string& key)
     m_peers.erase(it);
 }
 
-bool WindowLink::PostMessage(WindowHandle window, uint32_t msg, uint32_t wParam, int32_t lParam)
+bool WindowLink::PostMessage(WindowHandle window, MessageId<void> msg, uint32_t wParam, int32_t lParam)
 {
-    return Send(window, EncodePost(msg, wParam, lParam));
+    return Send(window, EncodePost(msg.number, wParam, lParam));
 }
 
 bool WindowLink::CopyData(WindowHandle window, uint32_t wParam, uint32_t dwData, std::span<const uint8_t> data)

@@ -10,6 +10,7 @@
 // connection while it lives; every send is non-blocking and what cannot be written waits in a
 // bounded queue that the event loop flushes; what does not fit is dropped and counted.
 
+#include "platform/message_id.h"
 #include "platform/window_link.h"
 
 #include <QObject>
@@ -41,8 +42,9 @@ public:
     WindowLinkServer(MessageTarget* target, QWidget* window, QObject* parent = nullptr);
     ~WindowLinkServer() override;
 
-    // Kind 1 frames with this message number are delivered; others are dropped and counted.
-    void AcceptMessage(uint32_t msg);
+    // Kind 1 frames with this message's number are delivered; others are dropped and counted.
+    // They carry only wParam and lParam, so only a message without payload can be accepted.
+    void AcceptMessage(MessageId<void> msg);
 
     // Starts listening under the title in the run's link folder. A socket left behind by a dead
     // listener is replaced. False, and this window stays unlinked, when the link is off, the
@@ -114,7 +116,7 @@ public:
 
     // Non-blocking sends; false when the message was not sent or queued (dropped and counted,
     // or no such window).
-    bool PostMessage(WindowHandle window, uint32_t msg, uint32_t wParam, int32_t lParam);
+    bool PostMessage(WindowHandle window, MessageId<void> msg, uint32_t wParam, int32_t lParam);
     bool CopyData(WindowHandle window, uint32_t wParam, uint32_t dwData, std::span<const uint8_t> data);
     bool BringToFront(WindowHandle window);
 

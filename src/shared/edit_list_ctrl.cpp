@@ -63,7 +63,8 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
 
-    m_target.MapMessage(messages::WM_CELL_EDIT_DONE, [this](const platform::Message& m) { return OnCellEditDone(m); });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
+                        [this](const CellEditDone&, const platform::Message& m) { return OnCellEditDone(m); });
     m_target.MapMessage(messages::WM_CELL_PASTE, [this](const platform::Message& m) { return OnCellPaste(m); });
 
     m_rowMenu = row_menu::Create(this);

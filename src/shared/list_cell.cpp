@@ -84,7 +84,7 @@ void CListCell::OnKillFocus()
     m_text = text();
     if (m_owner) {
         CellEditDone done{m_item, m_subItem, m_text.toStdString()};
-        m_owner->SendMessage(messages::WM_CELL_EDIT_DONE, reinterpret_cast<uintptr_t>(&m_text), 0, std::move(done));
+        m_owner->SendMessage(messages::WM_CELL_EDIT_DONE, 0, 0, std::move(done));
     }
     m_committing = false;
 }

@@ -18,8 +18,7 @@ class QAbstractItemView;
 class QMenu;
 class QTableView;
 
-// Payload of WM_CELL_EDIT_DONE (a copy; wParam also carries the address of the editor's
-// committed QString, valid during the call).
+// Payload of WM_CELL_EDIT_DONE (a copy).
 struct CellEditDone {
     int item = -1;     // the cell the editor was opened over, -1 when the owner never said
     int subItem = -1;

@@ -126,7 +126,7 @@ CRavonelDlg::CRavonelDlg(QWidget* parent)
     m_target->MapMessage(messages::WM_WITS_SURVEY_VALUE, [this](const platform::Message& m) {
         return OnSurveyValue(static_cast<uint32_t>(m.wParam), static_cast<int32_t>(m.lParam));
     });
-    m_target->MapMessage<platform::CopyDataPayload>(
+    m_target->MapMessage(
         platform::WM_COPYDATA, [this](const platform::CopyDataPayload& payload, const platform::Message&) {
             return OnCopyData(payload.dwData, payload.bytes);
         });

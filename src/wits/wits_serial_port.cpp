@@ -9,7 +9,7 @@ namespace wits {
 namespace {
 
 // The port's own notice number on its private message target.
-constexpr uint32_t kSerialNotice = 1;
+constexpr platform::MessageId<void> kSerialNotice{1};
 // One notice reads at most this much, so a peer that never pauses cannot hold the UI thread;
 // bytes left queued bring the next notice at once.
 constexpr std::size_t kMaxReadPerNotice = 1 << 20;

@@ -113,9 +113,8 @@ protected:
         if (!m_rig)
             platform::Settings().SetValue("SerialPorts/COM1", (m_dir / "no-such-line").string());
         m_prompts->ExpectBox(platform::BoxResult::Yes);
-        m_list.MapMessage(messages::WM_DECODED_RECORD, [this](const platform::Message& m) {
-            if (const auto* record = std::any_cast<_uPulseCode>(&m.payload))
-                m_decoded.push_back(*record);
+        m_list.MapMessage(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message&) {
+            m_decoded.push_back(record);
             return intptr_t{0};
         });
         m_frame = std::make_unique<CMainFrame>();

@@ -183,7 +183,7 @@ TEST_F(MainFrameShellTest, PrintPreviewRequestsArePassedOnToTheDialView)
     m_frame = std::make_unique<CMainFrame>();
     platform::MessageTarget dial;
     std::vector<std::pair<uintptr_t, intptr_t>> got;
-    dial.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [&](const platform::Message& m) {
+    dial.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [&](const QPointer<QWidget>*, const platform::Message& m) {
         got.emplace_back(m.wParam, m.lParam);
         return intptr_t(0);
     });

@@ -409,10 +409,9 @@ TEST_F(MainFrameRigTest, FormatZeroRecordsAreReadAsTheProbeMeantThem)
 
     platform::MessageTarget list;
     std::vector<ProbeRealtimeRecord> listed;
-    list.MapMessage(messages::WM_DATA_UPDATE, [&](const platform::Message& m) {
+    list.MapMessage(messages::WM_REALTIME_DATA_UPDATE, [&](const ProbeRealtimeRecord& r, const platform::Message& m) {
         EXPECT_EQ(m.lParam, 0);
-        if (const auto* r = std::any_cast<ProbeRealtimeRecord>(&m.payload))
-            listed.push_back(*r);
+        listed.push_back(r);
         return intptr_t{1};
     });
     CMainFrame::WindowTargets targets;
@@ -435,9 +434,8 @@ TEST_F(MainFrameRigTest, EachListedRecordIsTheOneItsReplyCarried)
 {
     platform::MessageTarget list;
     std::vector<ProbeRealtimeRecord> listed;
-    list.MapMessage(messages::WM_DATA_UPDATE, [&](const platform::Message& m) {
-        if (const auto* r = std::any_cast<ProbeRealtimeRecord>(&m.payload))
-            listed.push_back(*r);
+    list.MapMessage(messages::WM_REALTIME_DATA_UPDATE, [&](const ProbeRealtimeRecord& r, const platform::Message&) {
+        listed.push_back(r);
         return intptr_t{1};
     });
     CMainFrame::WindowTargets targets;

@@ -337,9 +337,9 @@ TEST_F(WaveViewTest, BlocksFillTheRingInTurnAndThe257thOverwritesBlock0)
     // A message without the ten floats is not taken: the sender's mistake, reported (a debug
     // build would stop here) and dropped.
     testenv::RecordedPayloadMismatches mismatches;
-    EXPECT_EQ(m_view.Target().SendMessage(messages::WM_WAVE_SAMPLES, 0, 1, 3.0f), 0);
+    EXPECT_EQ(m_view.Target().SendMessage(messages::WM_WAVE_SAMPLES.number, 0, 1, 3.0f), 0);
     EXPECT_EQ(m_view.BlockIndex(), 1);
-    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_WAVE_SAMPLES}));
+    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_WAVE_SAMPLES.number}));
     EXPECT_EQ(*mismatches.List()[0].expected, typeid(CWaveView::Samples));
     EXPECT_EQ(*mismatches.List()[0].carried, typeid(float));
 }

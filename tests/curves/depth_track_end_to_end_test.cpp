@@ -122,7 +122,7 @@ TEST_F(DepthTrackEndToEnd, AThreeThousandMetreLogInBothLayouts)
     }
     m_frame->ResTable()->SetPlotRecords(std::move(records));
     m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                          reinterpret_cast<uintptr_t>(&m_frame->ResTable()->PlotRecords()));
+                          std::make_shared<const std::vector<ResDepthRecord>>(m_frame->ResTable()->PlotRecords()));
     EXPECT_EQ(one.Ranges().resScale, 1000);
     ScrollAllTo(0);
     m_frame->TitlePane()->update();

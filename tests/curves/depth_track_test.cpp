@@ -92,14 +92,15 @@ protected:
     void SendGamma(std::vector<GmPlotRecord> records)
     {
         Table().SetPlotRecords(std::move(records));
-        m_frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+        m_frame->SendPlotData(messages::WM_GM_DATA_READY,
+                              std::make_shared<const std::vector<GmPlotRecord>>(Table().PlotRecords()));
     }
 
     void SendRes(std::vector<ResDepthRecord> records)
     {
         m_frame->ResTable()->SetPlotRecords(std::move(records));
         m_frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                              reinterpret_cast<uintptr_t>(&m_frame->ResTable()->PlotRecords()));
+                              std::make_shared<const std::vector<ResDepthRecord>>(m_frame->ResTable()->PlotRecords()));
     }
 
     // Plot options with one slot enabled, read by the frame; then the resistivity layout.

@@ -188,21 +188,26 @@ TEST_F(GammaTable, DrawSendsOneRecordPerRowWithADepthToTheTracksThenTheTitle)
     LoadRecords({GammaRecord(100.0f, 56.5f), GammaRecord(101.0f, 0.0f), GammaRecord(102.0f, 70.0f)});
     Table().Model().SetText(1, 1, QString());
     std::vector<std::string> order;
-    std::vector<uintptr_t> vectors;
+    std::vector<messages::GammaCurveSnapshot> vectors;
     const std::pair<const char*, tessaly::CPlotPane*> panes[] = {{"track3", m_frame->Track3()},
                                                                  {"title", m_frame->TitlePane()},
                                                                  {"track1", m_frame->Track1()},
                                                                  {"track2", m_frame->Track2()}};
     for (const auto& [name, pane] : panes)
-        pane->Target().MapMessage(messages::WM_GM_DATA_READY, [&, name](const platform::Message& m) -> intptr_t {
-            order.push_back(name);
-            vectors.push_back(m.wParam);
-            return 0;
-        });
+        pane->Target().MapMessage(messages::WM_GM_DATA_READY,
+                                  [&, name](const messages::GammaCurveSnapshot& records, const platform::Message&) -> intptr_t {
+                                      order.push_back(name);
+                                      vectors.push_back(records);
+                                      return 0;
+                                  });
     Menu(0, 1, CTessalyListView::kIdDrawCurves);
     EXPECT_EQ(order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
-    for (uintptr_t v : vectors)
-        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+    // One copy of the table's records, the same for all four.
+    for (const messages::GammaCurveSnapshot& v : vectors) {
+        EXPECT_EQ(v, vectors[0]);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, Table().PlotRecords());
+    }
     ASSERT_EQ(Table().PlotRecords().size(), 2u);
     EXPECT_EQ(Table().PlotRecords()[0], (GmPlotRecord{56.5f, 0, 0, 0, 0, 100.0f}));
     EXPECT_EQ(Table().PlotRecords()[1], (GmPlotRecord{70.0f, 0, 0, 0, 0, 102.0f}));

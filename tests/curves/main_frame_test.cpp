@@ -245,13 +245,12 @@ TEST_F(MainFrameTest, PrintKeysReachThePrintingViewFromAnyPaneAndF6MovesTheFocus
 TEST_F(MainFrameTest, PlotDataGoesToTheThreeTracksThenTheTitleStrip)
 {
     CMainFrame& frame = Open();
-    std::vector<GmPlotRecord> vector(3);
-    std::vector<uint32_t> order;
-    frame.SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&vector));
+    const auto vector = std::make_shared<const std::vector<GmPlotRecord>>(3);
+    frame.SendPlotData(messages::WM_GM_DATA_READY, vector);
     for (tessaly::CPlotPane* pane : std::initializer_list<tessaly::CPlotPane*>{
              frame.Track1(), frame.Track2(), frame.Track3(), frame.TitlePane()}) {
-        EXPECT_EQ(pane->PlotVector(), reinterpret_cast<uintptr_t>(&vector));
-        EXPECT_EQ(pane->PlotMessage(), messages::WM_GM_DATA_READY);
+        EXPECT_EQ(pane->PlotVector(), vector);
+        EXPECT_EQ(pane->PlotMessage(), messages::WM_GM_DATA_READY.number);
         EXPECT_EQ(pane->PlotMessageCount(), 1);
         EXPECT_EQ(tessaly::ParentFrame(dynamic_cast<QWidget*>(pane)), &frame);
     }

@@ -38,14 +38,15 @@ protected:
                                                                      {"track3", m_frame->Track3()},
                                                                      {"title", m_frame->TitlePane()}};
         for (const auto& [name, pane] : panes)
-            pane->Target().MapMessage(messages::tessaly::WM_RES_DATA_READY, [this, name](const platform::Message& m) -> intptr_t {
-                m_order.push_back(name);
-                m_vectors.push_back(m.wParam);
-                return 0;
-            });
+            pane->Target().MapMessage(messages::tessaly::WM_RES_DATA_READY,
+                                      [this, name](const messages::ResPlotSnapshot& records, const platform::Message&) -> intptr_t {
+                                          m_order.push_back(name);
+                                          m_vectors.push_back(records);
+                                          return 0;
+                                      });
     }
     std::vector<std::string> m_order;
-    std::vector<uintptr_t> m_vectors;
+    std::vector<messages::ResPlotSnapshot> m_vectors;
 };
 
 }  // namespace
@@ -185,8 +186,12 @@ TEST_F(ResTable, DrawSendsTheRowsToTheTracksThenTheTitleAndTrackOneDrawsRd)
     Menu(0, 1, CResCurveListView::kIdDrawCurves);
 
     EXPECT_EQ(m_order, (std::vector<std::string>{"track1", "track2", "track3", "title"}));
-    for (uintptr_t v : m_vectors)
-        EXPECT_EQ(v, reinterpret_cast<uintptr_t>(&Table().PlotRecords()));
+    // One copy of the table's records, the same for all four.
+    for (const messages::ResPlotSnapshot& v : m_vectors) {
+        EXPECT_EQ(v, m_vectors[0]);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, Table().PlotRecords());
+    }
     ASSERT_EQ(Table().PlotRecords().size(), 100u);
     ResDepthRecord expected;
     expected.depth = 500.1f;

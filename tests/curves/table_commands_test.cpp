@@ -34,7 +34,8 @@ struct GammaTableTraits {
     static constexpr const char* kLog = "Save/gmdepth.log";
     static constexpr int kValue = 3;  // gamma
     static constexpr int kTime = 9;
-    static constexpr uint32_t kPlotMessage = messages::WM_GM_DATA_READY;
+    static constexpr auto kPlotMessage = messages::WM_GM_DATA_READY;
+    using Snapshot = messages::GammaCurveSnapshot;
     // Sort and delete leave the curves as they were drawn.
     static constexpr std::size_t kPanesDrawnPerRowCommand = 0;
     static GammaDepthRecord Record(float md, float value) { return testenv::GammaRecord(md, value); }
@@ -46,7 +47,8 @@ struct ResTableTraits {
     static constexpr const char* kLog = "Save/resDepth.log";
     static constexpr int kValue = 3 + 10;  // RD
     static constexpr int kTime = 59;
-    static constexpr uint32_t kPlotMessage = messages::tessaly::WM_RES_DATA_READY;
+    static constexpr auto kPlotMessage = messages::tessaly::WM_RES_DATA_READY;
+    using Snapshot = messages::ResPlotSnapshot;
     // Sort and delete redraw the three tracks and the title.
     static constexpr std::size_t kPanesDrawnPerRowCommand = 4;
     static ResDepthRecord Record(float md, float value) { return testenv::ResRecord(md, 10, value); }
@@ -64,7 +66,8 @@ protected:
         tessaly::CMainFrame& frame = *this->m_frame;
         tessaly::CPlotPane* const panes[] = {frame.Track1(), frame.Track2(), frame.Track3(), frame.TitlePane()};
         for (tessaly::CPlotPane* pane : panes)
-            pane->Target().MapMessage(Traits::kPlotMessage, [this](const platform::Message&) -> intptr_t {
+            pane->Target().MapMessage(Traits::kPlotMessage,
+                                      [this](const typename Traits::Snapshot&, const platform::Message&) -> intptr_t {
                 ++m_draws;
                 return 0;
             });

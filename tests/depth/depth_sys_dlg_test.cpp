@@ -295,7 +295,7 @@ TEST_F(DepthSysDlgTest, TheGammaViewReloadsTheStretchedLogOnceAndPostsItsCurveAg
     m_frame = std::make_unique<CMainFrame>();
     platform::MessageTarget dial;
     int curves = 0;
-    dial.MapMessage(messages::WM_GM_DATA_READY, [&](const platform::Message&) {
+    dial.MapMessage(messages::WM_GM_DATA_READY, [&](const messages::GammaCurveSnapshot&, const platform::Message&) {
         ++curves;
         return intptr_t{1};
     });

@@ -361,11 +361,10 @@ TEST_F(GammaHistoryTest, PrintFillsThePrintPointsAndAsksTheFrameForAPreview)
     Open();
     platform::MessageTarget dial;
     std::vector<QWidget*> requests;
-    dial.MapMessageOrNone<QPointer<QWidget>>(messages::WM_PRINT_PREVIEW_REQUEST,
-                                             [&](const QPointer<QWidget>* owner, const platform::Message&) {
-                                                 requests.push_back(owner ? owner->data() : nullptr);
-                                                 return intptr_t(0);
-                                             });
+    dial.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [&](const QPointer<QWidget>* owner, const platform::Message&) {
+        requests.push_back(owner ? owner->data() : nullptr);
+        return intptr_t(0);
+    });
     FrameShell::DisplayPanes panes = frame->Shell().Panes();
     panes.dialTarget = &dial;
     frame->Shell().SetDisplayPanes(panes);

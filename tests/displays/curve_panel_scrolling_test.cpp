@@ -118,8 +118,9 @@ TEST_F(CurvePanelsTest, AVectorPostedByAddressIsRefusedAndThePaneKeepsItsSnapsho
     const displays::GammaCurveSnapshot kept = Snapshot(std::vector{Gamma(1, 10)});
     m_view->OnGammaRecords(kept);
     const std::vector<GammaPlotPoint> member = {Gamma(1, 10), Gamma(2, 20)};
-    EXPECT_EQ(m_view->Target().SendMessage(messages::WM_GM_DATA_READY, 0, 0, &member), 0);
-    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_GM_DATA_READY}));
+    // By id this does not compile; only a message arriving by its plain number can try it.
+    EXPECT_EQ(m_view->Target().SendMessage(messages::WM_GM_DATA_READY.number, 0, 0, &member), 0);
+    ASSERT_EQ(mismatches.Ids(), (std::vector<uint32_t>{messages::WM_GM_DATA_READY.number}));
     EXPECT_EQ(*mismatches.List()[0].expected, typeid(displays::GammaCurveSnapshot));
     EXPECT_EQ(m_view->GammaCurve(), kept);
 }

@@ -66,18 +66,18 @@ private:
 struct Recorder {
     Recorder()
     {
-        for (uint32_t id : {messages::WM_DATA_UPDATE, messages::WM_GAMMA_RECORD, messages::WM_RES_RECORD})
+        for (uint32_t id : {messages::WM_DATA_UPDATE.number, messages::WM_GAMMA_RECORD.number, messages::WM_RES_RECORD.number})
             target.MapMessage(id, [this](const platform::Message& m) {
                 received.push_back(m);
                 return intptr_t{0};
             });
     }
-    template <class T>
-    std::vector<std::pair<T, intptr_t>> Of(uint32_t id) const
+    template <class T, class P>
+    std::vector<std::pair<T, intptr_t>> Of(platform::MessageId<P> id) const
     {
         std::vector<std::pair<T, intptr_t>> out;
         for (const auto& m : received)
-            if (m.id == id && std::any_cast<T>(&m.payload))
+            if (m.id == id.number && std::any_cast<T>(&m.payload))
                 out.emplace_back(*std::any_cast<T>(&m.payload), m.lParam);
         return out;
     }

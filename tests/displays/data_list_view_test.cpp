@@ -297,7 +297,7 @@ TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
     auto survey = [&](std::size_t row) { return m_view->SurveyModel().Rows()[row].precision; };
 
     // All zero: nothing shown or sent.
-    m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, 0, ProbeRealtimeRecord{});
+    m_view->Target().SendMessage(messages::WM_REALTIME_DATA_UPDATE, 0, 0, ProbeRealtimeRecord{});
     EXPECT_EQ(survey(0), "");
     EXPECT_TRUE(m_dial.received.empty());
 
@@ -308,7 +308,7 @@ TEST_F(DataListViewTest, SurveyListShowsTheRealtimeRecordAndChoosesTheToolface)
     for (const Case c : {Case{2.9f, 20}, Case{3.0f, 19}, Case{6.0f, 19}, Case{8.0f, 19}}) {
         SCOPED_TRACE(c.inclination);
         m_dial.received.clear();
-        m_view->Target().PostMessage(messages::WM_DATA_UPDATE, 0, 0, Realtime(c.inclination));
+        m_view->Target().PostMessage(messages::WM_REALTIME_DATA_UPDATE, 0, 0, Realtime(c.inclination));
         QCoreApplication::processEvents();
         ASSERT_EQ(m_dial.received.size(), 3u);
         EXPECT_EQ(m_dial.received[0].lParam, 16);

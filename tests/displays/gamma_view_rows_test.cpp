@@ -284,9 +284,7 @@ TEST_F(GammaViewEditTest, DepthCorrectionReloadsAndPostsOnceClearAllPostsAnEmpty
     testenv::WriteFileBytes(displays::kGammaLogPath, log);
 
     float correction = 2.5f;
-    EXPECT_EQ(view.Target().SendMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED,
-                                        reinterpret_cast<uintptr_t>(&correction), 0),
-              1);
+    EXPECT_EQ(view.Target().SendMessage(messages::pelorin::WM_GAMMA_DEPTH_CORRECTED, 0, 0, correction), 1);
     Drain();
     EXPECT_EQ(view.CellText(0, 1), "102.50");
     EXPECT_EQ(view.CellText(2, 1), "103.50");

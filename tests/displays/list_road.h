@@ -67,15 +67,16 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using testenv::WaitFor;
 
-inline constexpr uint32_t kSurveyValueMsg = messages::WM_WITS_SURVEY_VALUE;
+inline constexpr uint32_t kSurveyValueMsg = messages::WM_WITS_SURVEY_VALUE.number;
 
 using testenv::FakeWits;
 
-// A stand-in record view: every message with its payload copy.
+// A stand-in record view: every message with its payload copy, whatever it carries.
 struct Endpoint {
-    explicit Endpoint(uint32_t id)
+    template <class P>
+    explicit Endpoint(platform::MessageId<P> id)
     {
-        target.MapMessage(id, [this](const platform::Message& m) {
+        target.MapMessage(id.number, [this](const platform::Message& m) {
             received.push_back(m);
             return intptr_t{0};
         });

@@ -306,7 +306,7 @@ TEST_F(PelorinViewTest, DataUpdateStoresByItemCode)
          }) {
         SCOPED_TRACE(c.name);
         m_view->ResetDashboard();
-        const std::any payload = c.withValue ? std::any(7.5f) : std::any();
+        const std::optional<float> payload = c.withValue ? std::optional(7.5f) : std::nullopt;
         EXPECT_EQ(m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, c.code, payload), 1);
         EXPECT_EQ(m_view->Dashboard().inclination, c.inclination);
         EXPECT_EQ(m_view->Dashboard().azimuth, c.azimuth);
@@ -358,7 +358,7 @@ TEST_F(PelorinViewTest, EveryDataUpdateRepaintsTheShownPane)
     for (const intptr_t code : {0, 18}) {
         SCOPED_TRACE(code);
         paints.count = 0;
-        m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, code, code == 0 ? std::any() : std::any(3.0f));
+        m_view->Target().SendMessage(messages::WM_DATA_UPDATE, 0, code, code == 0 ? std::nullopt : std::optional(3.0f));
         EXPECT_TRUE(testenv::WaitFor([&] { return paints.count > 0; }));
     }
     EXPECT_EQ(m_view->Dashboard().toolfaceIndex, -1);

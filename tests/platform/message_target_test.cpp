@@ -99,7 +99,7 @@ TEST(MessageTarget, AMismatchIsDescribedByItsNumberAndBothTypes)
 {
     EXPECT_EQ(platform::DescribePayloadMismatch({kFirst, &typeid(int), &typeid(void)}),
               "window message 0x0401 (WM_USER+1) carries no payload where its handler expects int");
-    EXPECT_EQ(platform::DescribePayloadMismatch({platform::WM_COPYDATA, &typeid(double), &typeid(float)}),
+    EXPECT_EQ(platform::DescribePayloadMismatch({platform::WM_COPYDATA.number, &typeid(double), &typeid(float)}),
               "window message 0x004A carries float where its handler expects double");
 }
 

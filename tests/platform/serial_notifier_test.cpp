@@ -21,7 +21,7 @@ using platform::MessageTarget;
 using platform::SerialDevice;
 using platform::SerialNotifier;
 
-constexpr uint32_t kSerialRx = 0x0400 + 522;
+constexpr platform::MessageId<void> kSerialRx{0x0400 + 522};
 
 // The slave of a pseudo-terminal is the serial line; the test writes as the rig on the master.
 class SerialNotifierTest : public ::testing::Test {

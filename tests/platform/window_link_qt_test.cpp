@@ -40,7 +40,7 @@ using namespace platform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr uint32_t kSurveyValue = WM_USER + 510;
+constexpr MessageId<void> kSurveyValue{WM_USER + 510};
 constexpr uid_t kNobody = 65534;
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
@@ -68,7 +68,7 @@ protected:
             m_received.push_back(m);
             return intptr_t{0};
         });
-        m_target.MapMessage(WM_COPYDATA, [this](const Message& m) {
+        m_target.MapMessage(WM_COPYDATA.number, [this](const Message& m) {
             m_received.push_back(m);
             return intptr_t{0};
         });
@@ -100,14 +100,14 @@ TEST_F(WindowLinkQtTest, FramesReachTheWindowAsCopiesInOrder)
     EXPECT_TRUE(link.PostMessage(wits, kSurveyValue, 0x42B00000u, 15));
     EXPECT_TRUE(link.CopyData(wits, 2, 3681, record));
     record.assign(record.size(), 0);  // the sender's buffer changes at once; the copy stands
-    EXPECT_TRUE(link.PostMessage(wits, WM_USER + 1, 1, 2));  // not a number Wits takes
+    EXPECT_TRUE(link.PostMessage(wits, MessageId<void>{WM_USER + 1}, 1, 2));  // not a number Wits takes
     EXPECT_TRUE(link.PostMessage(wits, kSurveyValue, 7, -1));
 
     ASSERT_TRUE(WaitFor([&] { return m_received.size() == 3; }));
-    EXPECT_EQ(m_received[0].id, kSurveyValue);
+    EXPECT_EQ(m_received[0].id, kSurveyValue.number);
     EXPECT_EQ(m_received[0].wParam, 0x42B00000u);
     EXPECT_EQ(m_received[0].lParam, 15);
-    EXPECT_EQ(m_received[1].id, WM_COPYDATA);
+    EXPECT_EQ(m_received[1].id, WM_COPYDATA.number);
     EXPECT_EQ(m_received[1].wParam, 2u);
     EXPECT_EQ(m_received[1].lParam, 3681);
     const auto* data = std::any_cast<CopyDataPayload>(&m_received[1].payload);
@@ -226,7 +226,7 @@ TEST_F(WindowLinkQtTest, BadFrameClosesThatConnectionAndTheNextClientIsServed)
         const int fd = RawConnect(path);
         ASSERT_GE(fd, 0);
         // A good frame first: what came before the bad one is still delivered.
-        ASSERT_TRUE(WriteAll(fd, EncodePost(kSurveyValue, 1, 15)));
+        ASSERT_TRUE(WriteAll(fd, EncodePost(kSurveyValue.number, 1, 15)));
         ASSERT_TRUE(WriteAll(fd, bytes));
         EXPECT_TRUE(ClosedByPeer(fd));
         EXPECT_EQ(m_server.BadFrames(), ++badCount);
@@ -250,10 +250,10 @@ TEST_F(WindowLinkQtTest, ManyFramesAcrossTurnsAndAPartialFrameWaits)
     constexpr uint32_t kCount = 1000;  // far more than one turn delivers
     std::vector<uint8_t> all;
     for (uint32_t i = 0; i < kCount; ++i) {
-        const auto f = EncodePost(kSurveyValue, i, 15);
+        const auto f = EncodePost(kSurveyValue.number, i, 15);
         all.insert(all.end(), f.begin(), f.end());
     }
-    const auto last = EncodePost(kSurveyValue, kCount, 16);
+    const auto last = EncodePost(kSurveyValue.number, kCount, 16);
     all.insert(all.end(), last.begin(), last.begin() + 7);  // half a frame
     std::thread writer([&] { WriteAll(fd, all); });
     ASSERT_TRUE(WaitFor([&] { return m_received.size() == kCount; }));
@@ -369,7 +369,7 @@ TEST_F(WindowLinkQtTest, ClientOfAnotherUserIsClosedAndDeliversNothing)
         const int fd = RawConnect(path);
         if (fd < 0)
             return 1;  // could not even reach it: the test's loosening failed
-        const auto f = EncodePost(kSurveyValue, 1, 15);
+        const auto f = EncodePost(kSurveyValue.number, 1, 15);
         if (::send(fd, f.data(), f.size(), MSG_NOSIGNAL) < 0 && errno != EPIPE && errno != ECONNRESET)
             return 2;
         pollfd p {fd, POLLIN, 0};

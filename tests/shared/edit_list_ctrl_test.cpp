@@ -194,9 +194,9 @@ TEST_F(EditListCtrlTest, TheEditorReportsItsCellAndTextToItsOwnerWhenItLosesTheF
     QString addressed;
     bool hiddenDuringCall = false;
     CListCell cell(m_window.get(), &owner);
-    owner.MapMessage(messages::WM_CELL_EDIT_DONE, [&](const platform::Message& m) -> intptr_t {
-        reports.push_back(*std::any_cast<CellEditDone>(&m.payload));
-        addressed = *reinterpret_cast<const QString*>(m.wParam);
+    owner.MapMessage(messages::WM_CELL_EDIT_DONE, [&](const CellEditDone& done, const platform::Message&) -> intptr_t {
+        reports.push_back(done);
+        addressed = cell.CommittedText();
         hiddenDuringCall = !cell.isVisible();
         return 1;
     });

@@ -39,9 +39,8 @@ inline PulseModeRecord SurveyAndGammaTable(uint8_t pulseWidth = 10)
 struct DecodedRecordList {
     DecodedRecordList()
     {
-        target.MapMessage(messages::WM_DECODED_RECORD, [this](const platform::Message& m) {
-            if (const auto* record = std::any_cast<_uPulseCode>(&m.payload))
-                records.push_back(*record);
+        target.MapMessage(messages::WM_DECODED_RECORD, [this](const _uPulseCode& record, const platform::Message&) {
+            records.push_back(record);
             return intptr_t{0};
         });
     }

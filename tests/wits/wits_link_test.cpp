@@ -193,7 +193,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         b.insert(b.end(), extraBytes, 0x11);
         return b;
     };
-    const uint32_t survey = messages::WM_WITS_SURVEY_VALUE;
+    const uint32_t survey = messages::WM_WITS_SURVEY_VALUE.number;
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -206,7 +206,7 @@ TEST_F(WitsLinkTest, MalformedAndNonFiniteMessagesAreRefusedWhole)
         {"unknown kind", Frame(body({9, survey, 0, 16})), &CRavonelDlg::RefusedCounts::malformed},
         {"survey message of the wrong size", Frame(body({kKindPost, survey, std::bit_cast<uint32_t>(2.35f), 16, 0})),
          &CRavonelDlg::RefusedCounts::malformed},
-        {"message Wits does not take", platform::EncodePost(messages::WM_RES_RECORD, 0, 16),
+        {"message Wits does not take", platform::EncodePost(messages::WM_RES_RECORD.number, 0, 16),
          &CRavonelDlg::RefusedCounts::notAccepted},
         {"NaN survey value",
          platform::EncodePost(survey, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()), 16),
@@ -283,7 +283,7 @@ TEST_F(WitsLinkTest, PeerOfAnotherUserIsRefusedAndCounted)
         const int fd = RawConnect(path);
         if (fd < 0)
             ::_exit(1);  // could not even reach it: the loosening failed
-        std::vector<uint8_t> bytes = platform::EncodePost(messages::WM_WITS_SURVEY_VALUE, std::bit_cast<uint32_t>(88.0f), 15);
+        std::vector<uint8_t> bytes = platform::EncodePost(messages::WM_WITS_SURVEY_VALUE.number, std::bit_cast<uint32_t>(88.0f), 15);
         const auto gamma = platform::EncodeCopyData(0, 50, GammaBlock(123.4f, 56.78f));
         bytes.insert(bytes.end(), gamma.begin(), gamma.end());
         [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

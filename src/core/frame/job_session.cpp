@@ -144,7 +144,7 @@ void JobSession::OnStartup()
     m_dataFormat = 1;
     m_frame.Shell().ResetSwitches();
     SetJobRecord(JobRecord());  // W = byte 200
-    CMainFrame::Post(m_frame.Windows().dialView, messages::WM_DATA_UPDATE, 0, 0, {});
+    CMainFrame::Post(m_frame.Windows().dialView, messages::WM_DATA_UPDATE, 0, 0);
     line.OpenPort(line.PortDialog().PortNumber());
     const WaveFileResult replayFile = pipeline.StartLastReplayFile();
     if (!replayFile)

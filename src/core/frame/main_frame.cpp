@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 
+#include <optional>
 #include <utility>
 
 // Everything that leaves the pressure pipeline: messages to the panes, the driller's display
@@ -120,10 +121,12 @@ CMainFrame::CMainFrame(QWidget* parent)
         m_job->OnStartup();
         return intptr_t(0);
     });
-    m_target.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [this](const platform::Message& m) {
-        Post(m_shell->Panes().dialTarget, messages::WM_PRINT_PREVIEW_REQUEST, m.wParam, m.lParam, m.payload);
-        return intptr_t(1);
-    });
+    m_target.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST,
+                        [this](const QPointer<QWidget>* owner, const platform::Message& m) {
+                            Post(m_shell->Panes().dialTarget, messages::WM_PRINT_PREVIEW_REQUEST, m.wParam,
+                                 m.lParam, owner ? std::optional(*owner) : std::nullopt);
+                            return intptr_t(1);
+                        });
     m_target.MapTimer([this](int id) { OnTimer(id); });
 
     RegisterFrameCommands();
@@ -140,13 +143,6 @@ CMainFrame::~CMainFrame()
     m_replay.reset();
     m_shell.reset();
     m_line.reset();
-}
-
-void CMainFrame::Post(platform::MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam,
-                      std::any payload)
-{
-    if (target)
-        target->PostMessage(id, wParam, lParam, std::move(payload));
 }
 
 void CMainFrame::OnTimer(int timerId)

@@ -21,10 +21,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CCodeSetDlg;
 class CWaveSetDlg;
@@ -87,8 +87,13 @@ public:
     WaveSettings& Wave() { return m_wave; }
     const WaveSettings& Wave() const { return m_wave; }
     // A posted copy to a window that may not exist.
-    static void Post(platform::MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam,
-                     std::any payload);
+    template <class P, class... V>
+    static void Post(platform::MessageTarget* target, platform::MessageId<P> id, uintptr_t wParam, intptr_t lParam,
+                     V&&... payload)
+    {
+        if (target)
+            target->PostMessage(id, wParam, lParam, std::forward<V>(payload)...);
+    }
 
     // Companion programs start from this folder (the program's own unless set).
     void SetCompanionFolder(std::string folder);

@@ -154,7 +154,7 @@ void CMainFrame::OnSystemSettings()
     m_job->BiasDialog().SetJobRecord(&m_job->JobRecord());
     m_job->BiasDialog().DoModal(m_job->JobPath());
     m_job->ApplyJobSettings();
-    Post(m_windows.dialView, messages::WM_DATA_UPDATE, 0, 0, {});
+    Post(m_windows.dialView, messages::WM_DATA_UPDATE, 0, 0);
 }
 
 void CMainFrame::OnCodeSettings()

@@ -190,7 +190,7 @@ bool RigLine::OnRealtimeRecord(const DeviceFrame& frame)
         return false;
     m_realtimeRecord = *record;
     // The list gets its own copy: a newer reply cannot change what it is about to read.
-    CMainFrame::Post(m_frame.Windows().dataListView, messages::WM_DATA_UPDATE, 0, 0, m_realtimeRecord);
+    CMainFrame::Post(m_frame.Windows().dataListView, messages::WM_REALTIME_DATA_UPDATE, 0, 0, m_realtimeRecord);
     return true;
 }
 

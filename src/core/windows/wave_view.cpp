@@ -39,7 +39,7 @@ CWaveView::CWaveView(QWidget* parent) : QWidget(parent), m_points(kRingSamples)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_target.MapMessage<Samples>(messages::WM_WAVE_SAMPLES, [this](const Samples& samples, const platform::Message&) {
+    m_target.MapMessage(messages::WM_WAVE_SAMPLES, [this](const Samples& samples, const platform::Message&) {
         return OnWaveSamples(samples);
     });
 }

@@ -10,6 +10,7 @@
 
 #include "core/windows/wave_view_geometry.h"
 #include "platform/message_target.h"
+#include "shared/message_ids.h"
 
 #include <QImage>
 #include <QPointF>
@@ -24,7 +25,8 @@ class CWaveView : public QWidget {
 
 public:
     static constexpr int kSamplesPerMessage = waveview::kSamplesPerBlock;
-    using Samples = std::array<float, kSamplesPerMessage>;
+    using Samples = messages::WaveSamples;
+    static_assert(std::tuple_size_v<Samples> == kSamplesPerMessage);
 
     explicit CWaveView(QWidget* parent = nullptr);
     ~CWaveView() override;

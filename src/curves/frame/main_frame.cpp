@@ -7,6 +7,7 @@
 #include "curves/tables/tessaly_list_view.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
+#include "shared/message_ids.h"
 #include "shared/qor_splitter_wnd.h"
 
 #include <QApplication>
@@ -187,11 +188,15 @@ void CMainFrame::ShowStartupWarnings()
     platform::MessageBox(box);
 }
 
-void CMainFrame::SendPlotData(uint32_t message, uintptr_t vector)
+template <class Snapshot>
+void CMainFrame::SendPlotData(platform::MessageId<Snapshot> message, const Snapshot& records)
 {
     for (CPlotPane* pane : std::initializer_list<CPlotPane*>{m_pTrack1, m_pTrack2, m_pTrack3, m_pTitleView})
-        pane->Target().SendMessage(message, vector, 0);
+        pane->Target().SendMessage(message, 0, 0, records);
 }
+template void CMainFrame::SendPlotData(platform::MessageId<messages::GammaCurveSnapshot>,
+                                       const messages::GammaCurveSnapshot&);
+template void CMainFrame::SendPlotData(platform::MessageId<messages::ResPlotSnapshot>, const messages::ResPlotSnapshot&);
 
 void CMainFrame::resizeEvent(QResizeEvent* e)
 {

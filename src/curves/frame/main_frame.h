@@ -9,6 +9,7 @@
 #include "curves/frame/display_type_file.h"
 #include "curves/frame/program_variables.h"
 #include "curves/exports/time_depth_export.h"
+#include "platform/message_id.h"
 #include "platform/ole_datetime.h"
 
 #include <QMainWindow>
@@ -99,8 +100,10 @@ public:
     ProgramVariables& Variables() { return m_variables; }
     const ProgramVariables& Variables() const { return m_variables; }
 
-    // A table hands its plot vector, by address, to tracks 1, 2, 3 and then the title strip.
-    void SendPlotData(uint32_t message, uintptr_t vector);
+    // A table hands a snapshot of its plot vector to tracks 1, 2, 3 and then the title strip
+    // (WM_GM_DATA_READY or WM_RES_DATA_READY); each reads it during the call.
+    template <class Snapshot>
+    void SendPlotData(platform::MessageId<Snapshot> message, const Snapshot& records);
 
     TitleView* TitlePane() const { return m_pTitleView; }
     CTessalyView1* Track1() const { return m_pTrack1; }

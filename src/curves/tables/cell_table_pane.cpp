@@ -51,10 +51,10 @@ CCellTablePane::CCellTablePane(const char* className, const char* listName, std:
     m_editor = new CListCell(m_list->viewport(), &m_target);
     // A paste is typing into the open cell; the table has nothing to spread over its cells.
     m_editor->SetPasteIntoEditor(true);
-    m_target.MapMessage<CellEditDone>(messages::WM_CELL_EDIT_DONE,
-                                      [this](const CellEditDone& done, const platform::Message&) {
-                                          return OnCellEditDone(done);
-                                      });
+    m_target.MapMessage(messages::WM_CELL_EDIT_DONE,
+                        [this](const CellEditDone& done, const platform::Message&) {
+                            return OnCellEditDone(done);
+                        });
     m_target.MapMessage(messages::WM_CELL_PASTE, [this](const platform::Message&) { return OnCellPaste(); });
 }
 

@@ -93,7 +93,7 @@ public:
     void OnDeleteRows();
     // Depth shift of the selected rows and scaling of the menu cell's column (1 to 57).
     void OnCorrectData();
-    // Rebuilds m_plotRecords and sends their address to the tracks and the title strip.
+    // Rebuilds m_plotRecords and sends a copy to the tracks and the title strip.
     void OnDrawCurves();
     void OnSelectDisplayData();
     void OnCurveOptions();

@@ -39,7 +39,8 @@ void CResCurveListView::OnDrawCurves()
         [this](std::size_t row, int column) { return m_model->IsEmpty(static_cast<int>(row), column); },
         [this](std::size_t row, int column) { return m_model->Number(static_cast<int>(row), column); });
     if (CMainFrame* frame = ParentFrame(this))
-        frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
+        frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
+                           std::make_shared<const std::vector<ResDepthRecord>>(m_plotRecords));
 }
 
 }  // namespace tessaly

@@ -80,7 +80,7 @@ void CTessalyListView::OnDrawCurves()
     const bool tvd = frame && frame->Track1() && frame->Track1()->YAxis() == 1;
     BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
     if (frame)
-        frame->SendPlotData(messages::WM_GM_DATA_READY, reinterpret_cast<uintptr_t>(&m_plotRecords));
+        frame->SendPlotData(messages::WM_GM_DATA_READY, std::make_shared<const std::vector<GmPlotRecord>>(m_plotRecords));
 }
 
 void CTessalyListView::OnRange(int32_t range)

@@ -41,9 +41,9 @@ void CCurvePane::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kBackground);
 }
 
-void CPlotPane::Received(const platform::Message& m)
+void CPlotPane::Received(const platform::Message& m, std::shared_ptr<const void> vector)
 {
-    m_plotVector = m.wParam;
+    m_plotVector = std::move(vector);
     m_plotMessage = m.id;
     ++m_plotCount;
 }

@@ -4,11 +4,13 @@
 // grow in place; they reach each other only through the frame's pane pointers (ParentFrame).
 
 #include "platform/message_target.h"
+#include "shared/message_ids.h"
 
 #include <QFont>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 namespace tessaly {
 class CMainFrame;
@@ -34,8 +36,9 @@ protected:
 QFont CreateArialFont(qreal points);
 
 // What the tracks and the title strip have in common: the message target through which the
-// tables send their plot vectors. They keep no copy of a vector: it is the table's, read again
-// through the frame's pane pointers whenever the pane paints.
+// tables send a snapshot of their plot vectors, read during the call for the ranges and scales.
+// They keep no copy of a vector: the tracks read the table's again through the frame's pane
+// pointers whenever they paint.
 class CPlotPane {
 public:
     explicit CPlotPane(platform::MessageTarget& target) : m_plotTarget(target) {}
@@ -44,18 +47,19 @@ public:
     CPlotPane& operator=(const CPlotPane&) = delete;
 
     platform::MessageTarget& Target() { return m_plotTarget; }
-    // The address of the last plot vector received, and from which message.
-    uintptr_t PlotVector() const { return m_plotVector; }
+    // The last plot vector received while its sender still holds it (null then), and from
+    // which message.
+    std::shared_ptr<const void> PlotVector() const { return m_plotVector.lock(); }
     uint32_t PlotMessage() const { return m_plotMessage; }
     int PlotMessageCount() const { return m_plotCount; }
 
 protected:
-    // Notes a data message's vector address and kind.
-    void Received(const platform::Message& m);
+    // Notes a data message's vector and kind.
+    void Received(const platform::Message& m, std::shared_ptr<const void> vector);
 
 private:
     platform::MessageTarget& m_plotTarget;
-    uintptr_t m_plotVector = 0;
+    std::weak_ptr<const void> m_plotVector;
     uint32_t m_plotMessage = 0;
     int m_plotCount = 0;
 };

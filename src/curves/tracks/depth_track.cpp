@@ -48,9 +48,14 @@ CDepthTrack::CDepthTrack(const TrackKind& kind, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &CDepthTrack::OnVScroll);
-    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) { return OnGmDataReady(m); });
+    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const messages::GammaCurveSnapshot& records,
+                                                          const platform::Message& m) {
+        return OnGmDataReady(records, m);
+    });
     m_target.MapMessage(messages::tessaly::WM_RES_DATA_READY,
-                        [this](const platform::Message& m) { return OnResDataReady(m); });
+                        [this](const messages::ResPlotSnapshot& records, const platform::Message& m) {
+                            return OnResDataReady(records, m);
+                        });
     CreateMenu();
     OnInitialUpdate();
 }
@@ -101,12 +106,11 @@ void CDepthTrack::Apply(const curves::TrackRanges& r, bool gamma)
     }
 }
 
-intptr_t CDepthTrack::OnGmDataReady(const platform::Message& m)
+intptr_t CDepthTrack::OnGmDataReady(const messages::GammaCurveSnapshot& records, const platform::Message& m)
 {
-    Received(m);
+    Received(m, records);
     m_bandIndex.Forget();
     viewport()->update();
-    const auto* records = reinterpret_cast<const std::vector<GmPlotRecord>*>(m.wParam);
     CMainFrame* frame = ParentFrame(this);
     const int32_t range = frame && frame->GmTable() ? frame->GmTable()->GammaRange() : -1;
     curves::TrackRanges r = Ranges();
@@ -116,12 +120,11 @@ intptr_t CDepthTrack::OnGmDataReady(const platform::Message& m)
     return 1;
 }
 
-intptr_t CDepthTrack::OnResDataReady(const platform::Message& m)
+intptr_t CDepthTrack::OnResDataReady(const messages::ResPlotSnapshot& records, const platform::Message& m)
 {
-    Received(m);
+    Received(m, records);
     m_bandIndex.Forget();
     viewport()->update();
-    const auto* records = reinterpret_cast<const std::vector<ResDepthRecord>*>(m.wParam);
     curves::TrackRanges r = Ranges();
     if (!records || !curves::ApplyResData(r, *records))
         return 0;

@@ -46,8 +46,8 @@ public:
     ~CDepthTrack() override;
 
     void OnInitialUpdate();
-    intptr_t OnGmDataReady(const platform::Message& m);
-    intptr_t OnResDataReady(const platform::Message& m);
+    intptr_t OnGmDataReady(const messages::GammaCurveSnapshot& records, const platform::Message& m);
+    intptr_t OnResDataReady(const messages::ResPlotSnapshot& records, const platform::Message& m);
     // Draws the part `exposed` of the content (content coordinates) by the frame's layout.
     void OnDraw(QPainter& painter, const QRect& exposed);
     void OnRButtonDown(const QPoint& globalPos);

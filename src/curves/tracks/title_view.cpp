@@ -38,16 +38,20 @@ void TextAt(QPainter& painter, QPointF at, const QString& text, Qt::Alignment al
 
 TitleView::TitleView(QWidget* parent) : CCurvePane("TitleView", parent), CPlotPane(m_target)
 {
-    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const platform::Message& m) { return OnGmDataReady(m); });
+    m_target.MapMessage(messages::WM_GM_DATA_READY, [this](const messages::GammaCurveSnapshot& records,
+                                                          const platform::Message& m) {
+        return OnGmDataReady(records, m);
+    });
     m_target.MapMessage(messages::tessaly::WM_RES_DATA_READY,
-                        [this](const platform::Message& m) { return OnResDataReady(m); });
+                        [this](const messages::ResPlotSnapshot& records, const platform::Message& m) {
+                            return OnResDataReady(records, m);
+                        });
 }
 
-intptr_t TitleView::OnGmDataReady(const platform::Message& m)
+intptr_t TitleView::OnGmDataReady(const messages::GammaCurveSnapshot& records, const platform::Message& m)
 {
-    Received(m);
+    Received(m, records);
     update();
-    const auto* records = reinterpret_cast<const std::vector<GmPlotRecord>*>(m.wParam);
     const CMainFrame* frame = ParentFrame(this);
     const int32_t range = frame && frame->GmTable() ? frame->GmTable()->GammaRange() : -1;
     curves::TrackRanges r;
@@ -57,11 +61,10 @@ intptr_t TitleView::OnGmDataReady(const platform::Message& m)
     return 1;
 }
 
-intptr_t TitleView::OnResDataReady(const platform::Message& m)
+intptr_t TitleView::OnResDataReady(const messages::ResPlotSnapshot& records, const platform::Message& m)
 {
-    Received(m);
+    Received(m, records);
     update();
-    const auto* records = reinterpret_cast<const std::vector<ResDepthRecord>*>(m.wParam);
     curves::TrackRanges r;
     if (!records || !curves::ApplyResData(r, *records))
         return 0;

@@ -16,8 +16,8 @@ public:
     explicit TitleView(QWidget* parent = nullptr);
     using CCurvePane::Target;
 
-    intptr_t OnGmDataReady(const platform::Message& m);
-    intptr_t OnResDataReady(const platform::Message& m);
+    intptr_t OnGmDataReady(const messages::GammaCurveSnapshot& records, const platform::Message& m);
+    intptr_t OnResDataReady(const messages::ResPlotSnapshot& records, const platform::Message& m);
     void OnDraw(QPainter& painter);
     void DrawGmTitle(QPainter& painter, const QRect& client);
     void DrawResTitle(QPainter& painter, const QRect& client);

@@ -93,5 +93,5 @@ void CGmHisDlg::OnPrint()
     hide();
     m_frame.activateWindow();
     m_frame.setFocus();
-    m_frame.Target().PostMessage(messages::WM_PRINT_PREVIEW_REQUEST, 0, 0, std::any(QPointer<QWidget>(this)));
+    m_frame.Target().PostMessage(messages::WM_PRINT_PREVIEW_REQUEST, 0, 0, QPointer<QWidget>(this));
 }

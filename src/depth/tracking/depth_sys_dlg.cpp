@@ -50,7 +50,7 @@ CDepthSysDlg::CDepthSysDlg(CMainFrame& frame, depth::DepthPaths paths)
     m_hookload = std::make_unique<CHookLoadDlg>(frame, m_tracker, this);
     m_target.MapTimer([this](int id) { OnTimer(id); });
     // The block maximum of the latest pressure block, whatever LPARAM says.
-    m_target.MapMessage<float>(messages::WM_DATA_UPDATE, [this](const float& mpa, const platform::Message&) {
+    m_target.MapMessage(messages::WM_DATA_UPDATE, [this](const float& mpa, const platform::Message&) {
         Apply(m_tracker.OnDataUpdate(mpa));
         return intptr_t{1};
     });
