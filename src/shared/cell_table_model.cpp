@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-std::u16string_view View(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-}  // namespace
-
 CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, QObject* parent)
     : CCellTableModel(std::move(columns), NumberReading{}, parent)
 {
@@ -173,7 +164,7 @@ float CCellTableModel::Number(int row, int column) const
         return 0.0f;
     const Row& r = m_rows[static_cast<std::size_t>(row)];
     if (const QString* edited = Edited(r, column))
-        return m_reading.utf16 ? m_reading.utf16(View(*edited)) : 0.0f;
+        return m_reading.utf16 ? m_reading.utf16(platform::Utf16View(*edited)) : 0.0f;
     if (const std::optional<SourceNumber> known = KnownNumber(r, column))
         return known->number;
     return m_reading.utf8 ? m_reading.utf8(SourceCell(r, column)) : 0.0f;

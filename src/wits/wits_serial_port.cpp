@@ -1,6 +1,7 @@
 #include "wits/wits_serial_port.h"
 
 #include "wits/port_settings.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
@@ -97,8 +98,7 @@ WitsSerialPort::WriteStatus WitsSerialPort::WriteText(std::u16string_view text)
 
 WitsSerialPort::WriteStatus WitsSerialPort::WriteText(const QString& text)
 {
-    return WriteText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
+    return WriteText(platform::Utf16View(text));
 }
 
 WitsSerialPort::WriteStatus WitsSerialPort::WriteBytes(std::vector<uint8_t> bytes)

@@ -1,5 +1,6 @@
 #include "wits/wits_tcp_client.h"
 
+#include "platform/qt_text.h"
 #include "wits/port_settings.h"
 
 #include <QHostAddress>
@@ -7,15 +8,6 @@
 #include <QTcpSocket>
 
 namespace wits {
-
-namespace {
-
-std::u16string_view View(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-}  // namespace
 
 WitsTcpClient::WitsTcpClient(QObject* parent) : QObject(parent)
 {
@@ -35,10 +27,10 @@ WitsTcpClient::~WitsTcpClient()
 
 WitsTcpClient::ConnectResult WitsTcpClient::Connect(const QString& addressText, const QString& portText)
 {
-    const auto port = ParseTcpPort(View(portText));
+    const auto port = ParseTcpPort(platform::Utf16View(portText));
     if (!port)
         return ConnectResult::InvalidPort;
-    const auto address = ParseIpv4Address(View(addressText));
+    const auto address = ParseIpv4Address(platform::Utf16View(addressText));
     if (!address)
         return ConnectResult::InvalidAddress;
 
@@ -71,7 +63,7 @@ void WitsTcpClient::Disconnect()
 
 WitsTcpClient::SendResult WitsTcpClient::Send(const QString& text)
 {
-    return Send(View(text));
+    return Send(platform::Utf16View(text));
 }
 
 WitsTcpClient::SendResult WitsTcpClient::Send(std::u16string_view text)
