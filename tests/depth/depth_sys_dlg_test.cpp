@@ -11,7 +11,7 @@
 #include "core/frame/rig_line.h"
 #include "depth/depth_services.h"
 #include "depth/tracking/depth_sys_dlg.h"
-#include "depth/tracking/pipe_list_dlg.h"
+#include "depth/tracking/pipe_tally_dlg.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
 #include "displays/gamma_view.h"

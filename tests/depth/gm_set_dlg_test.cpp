@@ -3,7 +3,7 @@
 
 #include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
-#include "depth/gamma_probe/gm_his_dlg.h"
+#include "depth/gamma_probe/gamma_history_dlg.h"
 #include "depth/gamma_probe/gm_log_set_dlg.h"
 #include "depth/gamma_probe/gm_set_dlg.h"
 #include "rig_dialog_test.h"

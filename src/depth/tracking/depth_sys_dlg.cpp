@@ -4,7 +4,7 @@
 #include "core/frame/main_frame.h"
 #include "core/frame/rig_line.h"
 #include "depth/calibration/hookload_dlg.h"
-#include "depth/tracking/pipe_list_dlg.h"
+#include "depth/tracking/pipe_tally_dlg.h"
 #include "depth/calibration/winch_dlg.h"
 #include "platform/qt_text.h"
 #include "platform/prompts.h"

@@ -4,7 +4,7 @@
 // by the dialog's timers.
 
 #include "core/frame/command_table.h"
-#include "depth/messages/msg_sd_dlg.h"
+#include "depth/messages/display_message_dlg.h"
 #include "rig_dialog_test.h"
 
 #include <QLineEdit>

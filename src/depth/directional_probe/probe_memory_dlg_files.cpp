@@ -1,6 +1,6 @@
 // The survey table's file "Save/IncProbe.log" and its workbook export.
 
-#include "depth/directional_probe/his_data_dlg.h"
+#include "depth/directional_probe/probe_memory_dlg.h"
 
 #include "platform/prompts.h"
 #include "shared/excel.h"

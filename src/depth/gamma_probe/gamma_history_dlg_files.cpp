@@ -1,6 +1,6 @@
 // The history table's workbook export and import and its print.
 
-#include "depth/gamma_probe/gm_his_dlg.h"
+#include "depth/gamma_probe/gamma_history_dlg.h"
 
 #include "core/frame/main_frame.h"
 #include "depth/gamma_probe/print_set_dlg.h"

@@ -1,4 +1,4 @@
-#include "depth/messages/msg_sd_dlg.h"
+#include "depth/messages/display_message_dlg.h"
 
 #include "core/devices/device_replies.h"
 #include "core/frame/command_table.h"

@@ -1,4 +1,4 @@
-#include "depth/tracking/flow_test_dlg.h"
+#include "depth/tracking/flow_switch_dlg.h"
 
 #include "core/devices/device_replies.h"
 #include "core/frame/command_table.h"

@@ -5,7 +5,7 @@
 #include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
 #include "core/frame/job_session.h"
-#include "depth/directional_probe/his_data_dlg.h"
+#include "depth/directional_probe/probe_memory_dlg.h"
 #include "depth/directional_probe/log_set_dlg.h"
 #include "modal_showing.h"
 #include "file_size_limit.h"

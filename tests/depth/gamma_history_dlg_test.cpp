@@ -6,7 +6,7 @@
 #include "core/devices/device_frame.h"
 #include "core/frame/command_table.h"
 #include "core/frame/job_session.h"
-#include "depth/gamma_probe/gm_his_dlg.h"
+#include "depth/gamma_probe/gamma_history_dlg.h"
 #include "depth/gamma_probe/print_set_dlg.h"
 #include "file_size_limit.h"
 #include "rig_dialog_test.h"

@@ -1,4 +1,4 @@
-#include "depth/tracking/pipe_list_dlg.h"
+#include "depth/tracking/pipe_tally_dlg.h"
 
 #include "depth/tracking/depth_tracker.h"
 #include "platform/qt_text.h"

@@ -1,4 +1,4 @@
-#include "depth/gamma_probe/gm_his_dlg.h"
+#include "depth/gamma_probe/gamma_history_dlg.h"
 
 #include "core/devices/device_replies.h"
 #include "core/frame/command_table.h"

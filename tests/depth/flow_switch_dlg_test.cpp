@@ -3,7 +3,7 @@
 // after closing changes nothing.
 
 #include "core/frame/command_table.h"
-#include "depth/tracking/flow_test_dlg.h"
+#include "depth/tracking/flow_switch_dlg.h"
 #include "rig_dialog_test.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The pipe tally window: "计算", the joint being drilled in teal, "保存" that writes the whole file
 // or nothing, "全部删除" that only empties the screen, and the editor's 10-character cells.
 
-#include "depth/tracking/pipe_list_dlg.h"
+#include "depth/tracking/pipe_tally_dlg.h"
 #include "depth_test_support.h"
 #include "scripted_prompts.h"
 #include "shared/edit_list_ctrl.h"

@@ -1,4 +1,4 @@
-#include "depth/directional_probe/his_data_dlg.h"
+#include "depth/directional_probe/probe_memory_dlg.h"
 
 #include "core/devices/probe_transfer.h"
 #include "core/frame/command_table.h"
