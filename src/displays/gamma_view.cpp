@@ -85,12 +85,7 @@ CGammaView::CGammaView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
     m_model = new CCellTableModel(GammaColumns(), this);
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("gammaList"));
-    m_list->setModel(m_model);
-    record_table::SetUp(*m_list, 6);
-    m_list->horizontalHeader()->setSectionsClickable(false);
-    m_list->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < displays::kGammaColumnCount; ++column)
-        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
+    ShowCellTable(*m_list, *m_model, 6);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
 

@@ -133,17 +133,13 @@ CResView::CResView(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_fram
     m_model = new CCellTableModel(ResColumns(), this);
     m_list = new ResListTable(this, this);
     m_list->setObjectName(QStringLiteral("resList"));
-    m_list->setModel(m_model);
-    record_table::SetUp(*m_list);
+    // The header sizes its sections fixed and down to 0 before the columns take their widths.
     QHeaderView* header = m_list->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
     header->setSectionsMovable(false);
     header->setMinimumSectionSize(0);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
-    for (int column = 0; column < displays::kResColumnCount; ++column)
-        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
+    ShowCellTable(*m_list, *m_model);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
 
+#include <QHeaderView>
+
 #include <algorithm>
 #include <iterator>
 
@@ -324,4 +326,14 @@ void CCellTableModel::Renumber(int fromRow)
     }
     if (fromRow < RowCount())
         emit dataChanged(index(std::max(fromRow, 0), 0), index(RowCount() - 1, 0), {Qt::DisplayRole});
+}
+
+void ShowCellTable(QTableView& table, CCellTableModel& model, int rowPadding)
+{
+    table.setModel(&model);
+    record_table::SetUp(table, rowPadding);
+    table.horizontalHeader()->setSectionsClickable(false);
+    table.horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < model.columnCount(); ++column)
+        table.setColumnWidth(column, model.Columns()[static_cast<std::size_t>(column)].width);
 }

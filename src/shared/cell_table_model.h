@@ -7,6 +7,7 @@
 // text the row shows.
 
 #include <QAbstractTableModel>
+#include <QTableView>
 #include <QString>
 
 #include <cstddef>
@@ -152,3 +153,8 @@ private:
     std::vector<Source> m_sources;  // ascending bases
     uint32_t m_nextSource = 0;
 };
+
+// Shows the model in a record table: the record-table set-up (row padding as there), a header that
+// neither sorts nor highlights, and each column at its width.
+void ShowCellTable(QTableView& table, CCellTableModel& model, int rowPadding = 4);
+

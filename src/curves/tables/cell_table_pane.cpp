@@ -25,12 +25,7 @@ CCellTablePane::CCellTablePane(const char* className, const char* listName, std:
     m_model = new CCellTableModel(std::move(columns), {&curves::CellNumber, &curves::CellNumber}, this);
     m_list = new QTableView(this);
     m_list->setObjectName(QString::fromLatin1(listName));
-    m_list->setModel(m_model);
-    record_table::SetUp(*m_list);
-    m_list->horizontalHeader()->setSectionsClickable(false);
-    m_list->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_list->setColumnWidth(column, m_model->Columns()[static_cast<std::size_t>(column)].width);
+    ShowCellTable(*m_list, *m_model);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
 
