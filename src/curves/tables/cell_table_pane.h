@@ -21,6 +21,18 @@ struct CellEditDone;
 
 namespace tessaly {
 
+// The list stops painting while its rows change and paints again when this ends.
+class HeldUpdates {
+public:
+    explicit HeldUpdates(QWidget& widget) : m_widget(widget) { m_widget.setUpdatesEnabled(false); }
+    ~HeldUpdates() { m_widget.setUpdatesEnabled(true); }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+private:
+    QWidget& m_widget;
+};
+
 class CCellTablePane : public CCurvePane {
     Q_OBJECT
 public:

@@ -22,18 +22,6 @@ namespace {
 using platform::BoxButtons;
 using platform::BoxIcon;
 
-// The list repaints nothing while a command changes many cells or rows.
-class RedrawOff {
-public:
-    explicit RedrawOff(QTableView& list) : m_list(list) { m_list.setUpdatesEnabled(false); }
-    ~RedrawOff() { m_list.setUpdatesEnabled(true); }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    QTableView& m_list;
-};
-
 }  // namespace
 
 void CResCurveListView::ShowFileError(const std::string& text)
@@ -87,7 +75,7 @@ void CResCurveListView::OnFillGaps()
         platform::MessageBox(kNoRows);
         return;
     }
-    RedrawOff redrawOff(*m_list);
+    const HeldUpdates held(*m_list);
     std::vector<float> depths(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)
         depths[static_cast<std::size_t>(row)] = m_model->Number(row, kColMd);
@@ -123,7 +111,7 @@ void CResCurveListView::OnResInterpolate()
         return;
     }
     OnSort();
-    RedrawOff redrawOff(*m_list);
+    const HeldUpdates held(*m_list);
 
     const int rows = RowCount();
     std::vector<std::string> depthTexts(static_cast<std::size_t>(rows));

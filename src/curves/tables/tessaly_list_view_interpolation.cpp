@@ -27,18 +27,6 @@ void Refuse(const char* text)
     platform::MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Warning);
 }
 
-// The list stops painting while its rows change and paints again when this ends.
-class HeldUpdates {
-public:
-    explicit HeldUpdates(QWidget& widget) : m_widget(widget) { m_widget.setUpdatesEnabled(false); }
-    ~HeldUpdates() { m_widget.setUpdatesEnabled(true); }
-    HeldUpdates(const HeldUpdates&) = delete;
-    HeldUpdates& operator=(const HeldUpdates&) = delete;
-
-private:
-    QWidget& m_widget;
-};
-
 }  // namespace
 
 curves::InterpolationSettings CTessalyListView::Interpolation() const
