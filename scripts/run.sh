@@ -56,7 +56,8 @@ bash "$repo/scripts/setup-workdir.sh" "$workdir"
 
 # The virtual screen: Xvfb picks a free display number and writes it to fd 3; the window manager
 # runs on it so that every window has a title bar to move it by. Both end with this script, and
-# a signal to it reaches the program first.
+# a signal to it reaches the program first. -noreset: a program that connects while the last
+# client leaves is not refused by a server reset.
 xvfb_pid=""
 wm_pid=""
 child_pid=""
@@ -73,7 +74,7 @@ if (( screen )); then
   trap 'stop_pid "$child_pid"; stop_pid "$wm_pid"; stop_pid "$xvfb_pid"; rm -f "$number_file"' EXIT
   trap 'exit 143' TERM
   trap 'exit 130' INT
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
   xvfb_pid=$!
   for (( i = 0; i < 100; ++i )); do
     [[ -s "$number_file" ]] && break

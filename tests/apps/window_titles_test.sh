@@ -17,8 +17,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
 # One server for the three programs. It picks a free display itself and names it once it takes
-# connections, so parallel tests never race for a display number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# connections, so parallel tests never race for a display number. Without -noreset the server
+# resets whenever its last client leaves, and a program that connects during the reset is refused.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 600); do
   [[ -s "$work/display" ]] && break
@@ -40,7 +41,7 @@ check() {
       echo "$program: window \"$title\" shown, ended with status 0"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || { echo "$bindir/$program ended before showing its window" >&2; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "$bindir/$program ended before showing its window" >&2; cat "$work/xvfb.log" >&2; exit 1; }
     sleep 0.1
   done
   echo "no window titled $title" >&2
