@@ -24,7 +24,9 @@ function(pelorin_folder)
                         Qt6::Widgets Qt6::PrintSupport Qt6::Network)
 endfunction()
 
-# One GoogleTest executable, listed at test time (PRE_TEST) so that building needs no display.
+include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+
+# One GoogleTest executable, one CTest test per suite (cmake/SuiteTests.cmake).
 # pelorin_test(<name> SOURCES <files...> LIBS <targets...> [QT])
 function(pelorin_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
@@ -41,9 +43,6 @@ function(pelorin_test name)
     # stays at the preset's level.
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data"
-               TIMEOUT 120)
+  pelorin_suite_tests(${name}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

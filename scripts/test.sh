@@ -7,4 +7,6 @@ bash "$repo/scripts/install-deps.sh"
 bash "$repo/scripts/build.sh" asan
 cd "$repo"
 bash "$repo/scripts/check_duplicate_symbols.sh" build-asan
-ctest --preset asan -j "$(nproc)"
+# Twice as many tests as cores: the end-to-end tests spend most of their time waiting for the
+# simulated rig, not computing.
+ctest --preset asan -j "$(( $(nproc) * 2 ))"

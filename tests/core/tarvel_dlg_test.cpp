@@ -221,9 +221,12 @@ TEST_F(TarvelDlgRigTest, RepliesWhileHiddenAreDroppedAndEveryShowingStartsEmpty)
     EXPECT_TRUE(Edit(1203)->toPlainText().isEmpty());
 }
 
+// A suite of its own, so that its process has not loaded the stand-in library for another case.
+class TarvelDlgWithoutLibraryTest : public TarvelDlgRigTest {};
+
 // Without the library every value is -1.0, and while its box is open further failures are
 // counted, not stacked, though replies go on being shown.
-TEST_F(TarvelDlgRigTest, WithoutTheLibraryValuesAreMinusOneUnderOneBoxAtATime)
+TEST_F(TarvelDlgWithoutLibraryTest, ValuesAreMinusOneUnderOneBoxAtATime)
 {
     if (LwdBridge::Instance().Loaded())
         GTEST_SKIP() << "the stand-in library was loaded earlier in this process";

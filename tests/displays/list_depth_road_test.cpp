@@ -45,10 +45,13 @@ void ReadDepth(CMainFrame& frame, sim::PtyRig& rig, int32_t count, uint16_t raw,
     ASSERT_TRUE(WaitFor([&] { return frame.Shell().GetDrillState() == state; }, 10000)) << count << " " << raw;
 }
 
+// A suite of its own: its three acquisitions take longer than the rest of ListRoad together.
+class ListDepthRoad : public ListRoad {};
+
 // With the depth unit reading (10000, 5000) on the sequence settings the bit stands on bottom at
 // 1000 m, drilling; at (10000, 3000) the string sits in the slips; a gamma zero length of 10 m
 // puts the gamma sensor 10 m above the bit.
-TEST_F(ListRoad, GammaRecordsTakeTheDepthDialogsBitDepthStateAndZeroLength)
+TEST_F(ListDepthRoad, GammaRecordsTakeTheDepthDialogsBitDepthStateAndZeroLength)
 {
     depth::DepthSettings settings;
     settings.hookScale = 0.05f;
