@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
+
 # Every source folder builds two static libraries:
 #   <folder>_logic  the standard library only; its include path carries no Qt header
 #   <folder>        the window classes, on Qt 6 and <folder>_logic
@@ -22,6 +24,7 @@ function(pelorin_folder)
   set_target_properties(${F_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${F_NAME} PUBLIC ${logic} ${F_UI_DEPS}
                         Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+  pelorin_precompile(${F_NAME} LIBRARY)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
@@ -37,6 +40,7 @@ function(pelorin_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  pelorin_precompile(${name} TEST)
   if(PELORIN_SANITIZE)
     # The sanitizer build's test sources (GoogleTest and Qt Test templates, fixtures) are two
     # thirds of its compile time and cost about 40 % less unoptimised; the code under test
