@@ -16,6 +16,7 @@ function(pelorin_folder)
   add_library(${logic} STATIC ${F_LOGIC})
   target_include_directories(${logic} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${logic} PUBLIC ${F_LOGIC_DEPS} Threads::Threads)
+  pelorin_precompile(${logic} LOGIC)
 
   if(NOT F_UI)
     set(F_UI ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)

@@ -1,6 +1,7 @@
 # Precompiled headers for the sanitizer build, whose compile time is mostly spent parsing Qt,
 # GoogleTest and standard library headers again in every source file. Each kind of target
 # shares one precompiled header, made by a target of its own with the same compile flags:
+#   LOGIC            a folder's logic library (-O1, the standard library only)
 #   LIBRARY          a folder's window library (-O1, Qt)
 #   TEST             a test program (-O0): with Qt when it links Qt6::Test, else GoogleTest only
 # The test header holds no Qt Test header: Qt6::Test defines QT_TESTCASE_BUILDDIR and
@@ -21,12 +22,16 @@ set(PELORIN_PCH_QT
   <QTableView> <QTableWidget> <QTimer> <QVBoxLayout> <QWidget>)
 set(PELORIN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# pelorin_precompile(<target> LIBRARY|TEST)
+# pelorin_precompile(<target> LOGIC|LIBRARY|TEST)
 function(pelorin_precompile target kind)
   if(NOT PELORIN_PCH)
     return()
   endif()
-  if(kind STREQUAL "LIBRARY")
+  if(kind STREQUAL "LOGIC")
+    set(pch pelorin_pch_std)
+    set(libs "")
+    set(headers ${PELORIN_PCH_STD})
+  elseif(kind STREQUAL "LIBRARY")
     set(pch pelorin_pch_qt)
     set(libs Qt6::Widgets Qt6::PrintSupport Qt6::Network)
     set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_QT})
