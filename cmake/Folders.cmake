@@ -1,3 +1,5 @@
+# The Qt modules every window library links.
+set(PELORIN_QT_LIBS Qt6::Widgets Qt6::PrintSupport Qt6::Network)
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 # Every source folder builds two static libraries:
@@ -23,8 +25,7 @@ function(pelorin_folder)
   endif()
   add_library(${F_NAME} STATIC ${F_UI})
   set_target_properties(${F_NAME} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${F_NAME} PUBLIC ${logic} ${F_UI_DEPS}
-                        Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+  target_link_libraries(${F_NAME} PUBLIC ${logic} ${F_UI_DEPS} ${PELORIN_QT_LIBS})
   pelorin_precompile(${F_NAME} LIBRARY)
 endfunction()
 
@@ -37,11 +38,13 @@ function(pelorin_test name)
   add_executable(${name} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support_qt GTest::gtest GTest::gmock Qt6::Test)
+    set(headers TEST_QT)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
+    set(headers TEST)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  pelorin_precompile(${name} TEST)
+  pelorin_precompile(${name} ${headers})
   if(PELORIN_SANITIZE)
     # The sanitizer build's test sources (GoogleTest and Qt Test templates, fixtures) are two
     # thirds of its compile time and cost about 40 % less unoptimised; the code under test

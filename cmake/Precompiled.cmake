@@ -3,7 +3,8 @@
 # shares one precompiled header, made by a target of its own with the same compile flags:
 #   LOGIC            a folder's logic library (-O1, the standard library only)
 #   LIBRARY          a folder's window library (-O1, Qt)
-#   TEST             a test program (-O0): with Qt when it links Qt6::Test, else GoogleTest only
+#   TEST_QT          a Qt test program (-O0)
+#   TEST             a test program without Qt (-O0), GoogleTest only
 # The test header holds no Qt Test header: Qt6::Test defines QT_TESTCASE_BUILDDIR and
 # QT_TESTCASE_SOURCEDIR per target and its headers read them.
 # The release build has none, so that it still checks that every file includes what it uses.
@@ -22,7 +23,7 @@ set(PELORIN_PCH_QT
   <QTableView> <QTableWidget> <QTimer> <QVBoxLayout> <QWidget>)
 set(PELORIN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# pelorin_precompile(<target> LOGIC|LIBRARY|TEST)
+# pelorin_precompile(<target> LOGIC|LIBRARY|TEST_QT|TEST)
 function(pelorin_precompile target kind)
   if(NOT PELORIN_PCH)
     return()
@@ -33,19 +34,16 @@ function(pelorin_precompile target kind)
     set(headers ${PELORIN_PCH_STD})
   elseif(kind STREQUAL "LIBRARY")
     set(pch pelorin_pch_qt)
-    set(libs Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+    set(libs ${PELORIN_QT_LIBS})
     set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_QT})
+  elseif(kind STREQUAL "TEST_QT")
+    set(pch pelorin_pch_test_qt)
+    set(libs ${PELORIN_QT_LIBS} GTest::gtest GTest::gmock)
+    set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_QT} ${PELORIN_PCH_GTEST})
   else()
-    get_target_property(linked ${target} LINK_LIBRARIES)
-    if("Qt6::Test" IN_LIST linked)
-      set(pch pelorin_pch_test_qt)
-      set(libs Qt6::Widgets Qt6::PrintSupport Qt6::Network GTest::gtest GTest::gmock)
-      set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_QT} ${PELORIN_PCH_GTEST})
-    else()
-      set(pch pelorin_pch_test)
-      set(libs GTest::gtest GTest::gmock)
-      set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_GTEST})
-    endif()
+    set(pch pelorin_pch_test)
+    set(libs GTest::gtest GTest::gmock)
+    set(headers ${PELORIN_PCH_STD} ${PELORIN_PCH_GTEST})
   endif()
   if(NOT TARGET ${pch})
     # The first target of a kind lends its own compile options (the tests' -O0) to the header's
