@@ -52,7 +52,7 @@ public:
     struct WindowTargets {
         platform::MessageTarget* dialView = nullptr;       // WM_DATA_UPDATE (2, 16..20)
         platform::MessageTarget* waveView = nullptr;       // WM_WAVE_SAMPLES
-        platform::MessageTarget* dataListView = nullptr;   // WM_DECODED_RECORD (WPARAM 1: replayed), WM_DATA_UPDATE 0, WM_REPLAY_TIME
+        platform::MessageTarget* dataListView = nullptr;   // WM_DECODED_RECORD (WPARAM 1: replayed), WM_REALTIME_DATA_UPDATE, WM_REPLAY_TIME
         platform::MessageTarget* depthDialog = nullptr;    // WM_DATA_UPDATE (2)
     };
 
