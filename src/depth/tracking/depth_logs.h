@@ -20,9 +20,8 @@ namespace depth {
 inline constexpr char kDepthLogPath[] = "Save/depth.log";
 inline constexpr char kDepthTimeLogPath[] = "Save/depth2.log";
 inline constexpr char kGammaLogPath[] = "Save/gmdepth.log";
-// Where the depth sits in a record of each log.
+// Where the depth sits in a record of the depth log (the gamma log's is GammaDepthRecord::kDepthOffset).
 inline constexpr std::size_t kDepthLogDepthOffset = 0;
-inline constexpr std::size_t kGammaLogDepthOffset = 20;
 
 // Appends one record; a missing log is created first with the header (0, headerDepth). On
 // failure nothing of the record stays in the file and error says why.

@@ -512,7 +512,8 @@ std::optional<FileFailure> DepthTracker::CorrectGammaDepthLog(float newHoleDepth
 {
     // The gamma sensor's depth when the bit stands at the new hole depth.
     const float b = newHoleDepth - m_host.Coefficients().gammaZeroLength;
-    const LogEditResult edit = StretchLog(m_paths.gammaLog, GammaDepthRecord::kSize, kGammaLogDepthOffset, b, correction);
+    const LogEditResult edit =
+        StretchLog(m_paths.gammaLog, GammaDepthRecord::kSize, GammaDepthRecord::kDepthOffset, b, correction);
     return LogEditFailure(m_paths.gammaLog, edit);
 }
 
