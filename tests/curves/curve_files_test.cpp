@@ -22,17 +22,6 @@ using namespace curves;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
-    const auto bytes = testenv::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    testenv::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 std::string Lines(std::initializer_list<std::string> lines, const char* end = "\r\n")
 {
     std::string out;
@@ -81,7 +70,7 @@ TEST_F(CurveFiles, FreshOptionsWriteTwelveEmptySlotsOf144Bytes)
     std::string expected;
     for (int i = 0; i < 12; ++i)
         expected += "0\r\n\r\n-1\r\n0\r\n";
-    EXPECT_EQ(FileText(kCurveOptionPath), expected);
+    EXPECT_EQ(testenv::FileText(kCurveOptionPath), expected);
     EXPECT_EQ(expected.size(), 144u);
 }
 
@@ -93,7 +82,7 @@ TEST_F(CurveFiles, AChineseLabelIsStoredInGbkAndReadsBack)
     options.curveIndex[5] = 7;
     options.colourIndex[5] = 8;
     ASSERT_EQ(WriteCurveOptions(kCurveOptionPath, options), CurveOptionWrite::Written);
-    const std::string text = FileText(kCurveOptionPath);
+    const std::string text = testenv::FileText(kCurveOptionPath);
     EXPECT_NE(text.find("\r\n1\r\n\xC9\xEE\xB5\xE7\xD7\xE8\r\n7\r\n8\r\n"), std::string::npos);
     EXPECT_EQ(text.substr(0, 3), "0\r\n");  // no byte-order mark
     const auto read = ReadCurveOptions(kCurveOptionPath);
@@ -105,11 +94,11 @@ TEST_F(CurveFiles, AChineseLabelIsStoredInGbkAndReadsBack)
 
 TEST_F(CurveFiles, ALabelWithoutAGbkFormIsRefusedAndTheFileKept)
 {
-    WriteText(kCurveOptionPath, "keep");
+    testenv::WriteFileText(kCurveOptionPath, "keep");
     CurveOptions options;
     options.label[3] = "深电阻😀";
     EXPECT_EQ(WriteCurveOptions(kCurveOptionPath, options), CurveOptionWrite::LabelNotEncodable);
-    EXPECT_EQ(FileText(kCurveOptionPath), "keep");
+    EXPECT_EQ(testenv::FileText(kCurveOptionPath), "keep");
 }
 
 TEST_F(CurveFiles, LineBreaksInsideALabelBecomeBlanksSoNoLineShifts)
@@ -130,7 +119,7 @@ TEST_F(CurveFiles, ReadingShortOddAndOutOfRangeFiles)
 
     // Ten lines: slots 0 and 1 whole, slot 2 half (its missing lines read 0); every slot after
     // reads empty, so disabled.
-    WriteText(kCurveOptionPath, Lines({"1", "a", "3", "4", "1", "b", "5", "6", "1", "c"}, "\n"));
+    testenv::WriteFileText(kCurveOptionPath, Lines({"1", "a", "3", "4", "1", "b", "5", "6", "1", "c"}, "\n"));
     auto read = ReadCurveOptions(kCurveOptionPath);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->IsDrawable(0));
@@ -153,7 +142,7 @@ TEST_F(CurveFiles, ReadingShortOddAndOutOfRangeFiles)
         {"1", "20", "8", false},          {"1", "7", "10", false},          {"1.7x", " 3abc", "2", true},
     };
     for (const auto& c : cases) {
-        WriteText(kCurveOptionPath, Lines({c.enabled, "x", c.curve, c.colour}));
+        testenv::WriteFileText(kCurveOptionPath, Lines({c.enabled, "x", c.curve, c.colour}));
         read = ReadCurveOptions(kCurveOptionPath);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->IsDrawable(0), c.drawable) << c.enabled << " " << c.curve << " " << c.colour;
@@ -179,7 +168,7 @@ TEST_F(CurveFiles, AHugeOneLineFileReadsOnlyWhatTheFormatHas)
 
 TEST_F(CurveFiles, LineReaderStopsAfterItsLinesAndCutsLongOnes)
 {
-    WriteText("Save/t.txt", "abcdef\r\n\xC9\xEE\r\nx\ny\r\n");
+    testenv::WriteFileText("Save/t.txt", "abcdef\r\n\xC9\xEE\r\nx\ny\r\n");
     auto lines = ReadGbkLines("Save/t.txt", {3, 4});
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, (std::vector<std::string>{"abcd", "深", "x"}));

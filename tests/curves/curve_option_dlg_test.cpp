@@ -30,12 +30,6 @@ using tessaly::CMainFrame;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
-    const auto bytes = testenv::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -99,7 +93,7 @@ TEST_F(ResTableDialogs, OkOnAFreshDialogWritesTwelveEmptySlots)
     std::string expected;
     for (int i = 0; i < 12; ++i)
         expected += "0\r\n\r\n-1\r\n0\r\n";
-    EXPECT_EQ(FileText(curves::kCurveOptionPath), expected);
+    EXPECT_EQ(testenv::FileText(curves::kCurveOptionPath), expected);
 }
 
 TEST_F(ResTableDialogs, SlotFiveReachesTheFileTheFrameAndTheNextShowing)
@@ -112,7 +106,7 @@ TEST_F(ResTableDialogs, SlotFiveReachesTheFileTheFrameAndTheNextShowing)
     dlg.Label(5)->setText(QString::fromUtf8("深电阻"));
     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
 
-    const auto lines = SplitLines(FileText(curves::kCurveOptionPath));
+    const auto lines = SplitLines(testenv::FileText(curves::kCurveOptionPath));
     ASSERT_EQ(lines.size(), 48u);
     EXPECT_EQ(lines[20], "1");
     EXPECT_EQ(lines[21], "\xC9\xEE\xB5\xE7\xD7\xE8");
@@ -123,7 +117,7 @@ TEST_F(ResTableDialogs, SlotFiveReachesTheFileTheFrameAndTheNextShowing)
     EXPECT_EQ(m_frame->CurveOptions().colourIndex[5], 8);
 
     // Reopened: the same; then changes cancelled leave the file's bytes.
-    const std::string before = FileText(curves::kCurveOptionPath);
+    const std::string before = testenv::FileText(curves::kCurveOptionPath);
     OpenOptions();
     EXPECT_TRUE(dlg.Check(5)->isChecked());
     EXPECT_EQ(dlg.Label(5)->text(), QString::fromUtf8("深电阻"));
@@ -133,7 +127,7 @@ TEST_F(ResTableDialogs, SlotFiveReachesTheFileTheFrameAndTheNextShowing)
     dlg.Check(0)->setChecked(true);
     QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(FileText(curves::kCurveOptionPath), before);
+    EXPECT_EQ(testenv::FileText(curves::kCurveOptionPath), before);
     EXPECT_TRUE(m_frame->CurveOptions().IsDrawable(5));
 }
 
@@ -141,7 +135,7 @@ TEST_F(ResTableDialogs, ALabelWithoutAGbkFormIsRefusedAndNothingWritten)
 {
     CCurveOptionDlg& dlg = OpenOptions();
     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-    const std::string before = FileText(curves::kCurveOptionPath);
+    const std::string before = testenv::FileText(curves::kCurveOptionPath);
     OpenOptions();
     dlg.Label(2)->setText(QString::fromUtf8("深电阻😀"));
     m_prompts->ExpectBox(platform::BoxResult::Ok);
@@ -149,7 +143,7 @@ TEST_F(ResTableDialogs, ALabelWithoutAGbkFormIsRefusedAndNothingWritten)
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
     EXPECT_EQ(m_prompts->Boxes()[0].request.text, "标签含有无法保存的字符");
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(FileText(curves::kCurveOptionPath), before);
+    EXPECT_EQ(testenv::FileText(curves::kCurveOptionPath), before);
     dlg.reject();
 }
 
@@ -164,7 +158,7 @@ TEST_F(ResTableDialogs, NumbersThatNameNoEntryLeaveTheListsWithoutSelection)
     EXPECT_EQ(dlg.Colour(1)->currentIndex(), -1);
     EXPECT_EQ(dlg.Curve(0)->currentIndex(), 3);
     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
-    const auto lines = SplitLines(FileText(curves::kCurveOptionPath));
+    const auto lines = SplitLines(testenv::FileText(curves::kCurveOptionPath));
     ASSERT_EQ(lines.size(), 48u);
     EXPECT_EQ(lines[6], "-1");
     EXPECT_EQ(lines[7], "-1");

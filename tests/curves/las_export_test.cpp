@@ -101,17 +101,11 @@ const char* const kGolden =
     "100.00        56.8        40.1        70.2     -999.25     -999.25\r\n"
     "100.10        57.0     -999.25        12.5        38.2        60.0\r\n";
 
-std::string FileText(const fs::path& path)
-{
-    const std::vector<uint8_t> bytes = testenv::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The file's lines without their CR LF.
 std::vector<std::string> FileLines(const fs::path& path)
 {
     std::vector<std::string> lines;
-    const std::string text = FileText(path);
+    const std::string text = testenv::FileText(path);
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find("\r\n", start);
         lines.push_back(text.substr(start, end - start));
@@ -159,7 +153,7 @@ TEST(LasExport, GoldenFileByteForByte)
     const auto table = TableOf(kGoldenRows);
     const curves::LasExportResult result = curves::ExportLasFile(path, GoldenSettings(), table);
     ASSERT_EQ(result.status, LasExportStatus::Written) << result.error;
-    const std::string text = FileText(path);
+    const std::string text = testenv::FileText(path);
     EXPECT_EQ(text, kGolden);
     EXPECT_EQ(text.size(), 1798u);
     EXPECT_EQ(FileLines(path).size(), 31u);
@@ -357,7 +351,7 @@ TEST(LasExport, RefusalsWriteNothing)
     LasSettings tvd = GoldenSettings();
     tvd.yAxis = 1;
     EXPECT_EQ(curves::ExportLasFile(path, tvd, table).status, LasExportStatus::NoDepthRows);
-    EXPECT_EQ(FileText(path), "old");
+    EXPECT_EQ(testenv::FileText(path), "old");
     EXPECT_EQ(testenv::FolderNames(dir), std::vector<std::string>{"kept.las"});
 
     // A missing folder: the system's reason, nothing created.
@@ -430,7 +424,7 @@ TEST(LasExport, ButtonFlowThroughThePrompts)
         EXPECT_EQ(prompts->Boxes()[0].request.text, "保存完毕！");
         EXPECT_EQ(prompts->Boxes()[0].request.caption, "Las保存");
         EXPECT_EQ(prompts->Boxes()[0].request.icon, platform::BoxIcon::Information);
-        EXPECT_EQ(FileText(dir / "W-0_20200331_MD.las"), kGolden);
+        EXPECT_EQ(testenv::FileText(dir / "W-0_20200331_MD.las"), kGolden);
     }
 
     // Cancel: nothing written, no box.

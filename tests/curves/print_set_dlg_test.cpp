@@ -23,17 +23,6 @@ using testenv::GammaRecord;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
-    const auto bytes = testenv::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    testenv::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 // The lines in code page 936, each ended by CR LF.
 std::string Lines(std::initializer_list<std::string> lines)
 {
@@ -81,13 +70,13 @@ TEST_F(PrintSetDlg, WithoutAFileItOpensEmptyAndOkWritesTheDefaults)
     std::string expected = "300\r\n0\r\n500\r\n0\r\n";
     for (int i = 0; i < 60; ++i)
         expected += "\r\n";
-    EXPECT_EQ(FileText("Save/PrintSet.ini"), expected);
+    EXPECT_EQ(testenv::FileText("Save/PrintSet.ini"), expected);
 }
 
 TEST_F(PrintSetDlg, OpeningAppliesTheFileAndItsRules)
 {
     // Range 250 is none of the list; ten lines leave the other texts empty.
-    WriteText("Save/PrintSet.ini", Lines({"250", "1", "1000", "1", "公司", "W1", "F", "L", "R", "中国"}));
+    testenv::WriteFileText("Save/PrintSet.ini", Lines({"250", "1", "1000", "1", "公司", "W1", "F", "L", "R", "中国"}));
     LoadRecords({GammaRecord(100.0f), GammaRecord(180.0f), GammaRecord(250.0f)});
     Open([](CPrintSetDlg& dlg) {
         EXPECT_EQ(dlg.RangeCombo()->currentIndex(), 2);  // 300
@@ -126,7 +115,7 @@ TEST_F(PrintSetDlg, OpeningAppliesTheFileAndItsRules)
 
 TEST_F(PrintSetDlg, AnEmptyDepthLoggedWithAnEmptyTable)
 {
-    WriteText("Save/PrintSet.ini", Lines({"300", "0", "500", "0"}));
+    testenv::WriteFileText("Save/PrintSet.ini", Lines({"300", "0", "500", "0"}));
     Open([](CPrintSetDlg& dlg) {
         EXPECT_EQ(Text(dlg, 1060), "m To m");
         dlg.reject();
@@ -135,7 +124,7 @@ TEST_F(PrintSetDlg, AnEmptyDepthLoggedWithAnEmptyTable)
 
 TEST_F(PrintSetDlg, CancelChangesNeitherFileNorSettings)
 {
-    WriteText("Save/PrintSet.ini", Lines({"500", "0", "100", "0", "C"}));
+    testenv::WriteFileText("Save/PrintSet.ini", Lines({"500", "0", "100", "0", "C"}));
     const auto before = testenv::ReadFileBytes("Save/PrintSet.ini");
     PrintRecords() = {GmPlotRecord{1, 2, 3, 4, 5, 6}};
     Open([](CPrintSetDlg& dlg) {

@@ -16,12 +16,6 @@ using namespace curves;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
-    const auto bytes = testenv::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 GammaPrintSettingsRecord StartValues()
 {
     GammaPrintSettingsRecord s;
@@ -39,7 +33,7 @@ TEST(PrintSettingsFile, EmptySettingsWriteExactlyTheirNumbersAndSixtyEmptyLines)
     std::string expected = "300\r\n0\r\n500\r\n0\r\n";
     for (int i = 0; i < 60; ++i)
         expected += "\r\n";
-    EXPECT_EQ(FileText(path), expected);
+    EXPECT_EQ(testenv::FileText(path), expected);
     EXPECT_EQ(expected.size(), 136u);
 }
 

@@ -23,6 +23,9 @@ void Cleanup();
 // Whole-file bytes for tests that check exact layouts; an unreadable file gives no bytes.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The same, as text: the bytes unchanged, for files whose exact text a test checks or sets.
+std::string FileText(const std::filesystem::path& path);
+void WriteFileText(const std::filesystem::path& path, const std::string& text);
 // The names in a folder, sorted (to see that no temporary file was left behind).
 std::vector<std::string> FolderNames(const std::filesystem::path& dir);
 // Bytes written as pairs of hexadecimal digits, blanks between pairs ignored: "01 00 C8 42".
