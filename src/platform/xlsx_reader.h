@@ -25,6 +25,10 @@ constexpr uint64_t SheetPartBytes(uint64_t rows, uint64_t cells)
     return rows * 256 + cells * 64;
 }
 
+// The inflated bytes the parts other than the largest may take together.
+inline constexpr uint64_t kOtherPartsBytes = 512ull << 20;
+
+// The limits of a read that keeps the workbook in memory: its cells bound the memory it takes.
 struct XlsxLimits {
     uint64_t maxFileBytes = 256ull << 20;    // the zip file itself
     int64_t maxEntries = 4096;               // zip entries
@@ -35,8 +39,24 @@ struct XlsxLimits {
     std::size_t maxStringLength = 32767;     // UTF-16 units, Excel's cell limit
     std::size_t maxSheets = 1024;
     uint64_t maxPartBytes = SheetPartBytes(maxRows, maxCells);  // inflated bytes of one part
-    uint64_t maxTotalBytes = maxPartBytes + (512ull << 20);     // inflated bytes of all parts read
+    uint64_t maxTotalBytes = maxPartBytes + kOtherPartsBytes;   // inflated bytes of all parts read
 };
+
+// The limits of a read that keeps no cell (StreamXlsxSheet): a sheet `columns` wide at the sheet's
+// full height passes. Its inflated bytes follow from its cells, and the file may be as large as
+// what it may inflate to; the entry, string and sheet limits stay as they are.
+constexpr XlsxLimits StreamedSheetLimits(std::size_t columns)
+{
+    XlsxLimits limits;
+    const std::size_t fullHeight = std::size_t{limits.maxRows} * columns;
+    if (fullHeight > limits.maxCells)
+        limits.maxCells = fullHeight;
+    limits.maxPartBytes = SheetPartBytes(limits.maxRows, limits.maxCells);
+    limits.maxTotalBytes = limits.maxPartBytes + kOtherPartsBytes;
+    if (limits.maxTotalBytes > limits.maxFileBytes)
+        limits.maxFileBytes = limits.maxTotalBytes;
+    return limits;
+}
 
 enum class XlsxCellKind : uint8_t { Text, Number, Boolean };
 

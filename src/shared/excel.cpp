@@ -244,7 +244,8 @@ SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, s
         return SheetRowsRead::NoSheet;
     SheetTexts texts(columns, rows);
     bool found = false;
-    if (!platform::StreamXlsxSheet(path, sheet, texts, found, error))
+    const platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
+    if (!platform::StreamXlsxSheet(path, sheet, texts, found, error, limits))
         return SheetRowsRead::Unreadable;
     if (!found)
         return SheetRowsRead::NoSheet;

@@ -59,6 +59,10 @@ using WorkbookRowSource = std::function<std::optional<std::vector<std::string>>(
 // the workbook cannot make shows the workbook's own box; with no rows that is all.
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
 
+// The widest sheet a table of the programs writes and imports (the resistivity table's 60
+// columns): an import reads such a sheet at the sheet's full height.
+inline constexpr std::size_t kWidestTableSheetColumns = 60;
+
 // How a read of a sheet's rows (ReadSheetRows) ended.
 enum class SheetRowsRead { Read, Unreadable, NoSheet, TooFewColumns };
 
@@ -68,8 +72,9 @@ using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& 
 
 // What CExcel's Open and then ReadRow of every data row give, read straight from the file with
 // no workbook kept: each data row of the sheet in turn, as the texts of its first `columns`
-// columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). A workbook
-// Open refuses is Unreadable (why in *error); a missing sheet (or no file at all) and a header of
+// columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). It keeps
+// no cell, so it takes sheets Open cannot: one kWidestTableSheetColumns (or `columns`) wide at
+// the sheet's full height. A workbook it refuses is Unreadable (why in *error); a missing sheet (or no file at all) and a header of
 // fewer than `columns` columns are refused once the whole workbook has been read, and then no
 // row goes to `rows`. Rows that went there count only when the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,

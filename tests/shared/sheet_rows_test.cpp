@@ -3,6 +3,7 @@
 
 #include "shared/excel.h"
 
+#include "shared/workbook_writer.h"
 #include "scripted_prompts.h"
 #include "test_environment.h"
 #include "workbook_rows.h"
@@ -142,4 +143,54 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
     }
     EXPECT_EQ(Stream(good, "S", 2).rows, (std::vector<Texts>{{"", ""}, {"3", ""}}));
     EXPECT_TRUE(prompts->Boxes().empty());
+}
+
+// The widest table's sheet as the writer writes it, down to the sheet's last row: an import reads
+// it whole. The rows written are the last 500 (a row of 60 cells at the highest row numbers, the
+// longest references), and the sheet part they inflate to, taken for every row of the sheet,
+// stays within the import's inflation limit, as its cells do within the cell limit.
+TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
+{
+    const platform::XlsxLimits limits = platform::StreamedSheetLimits(kWidestTableSheetColumns);
+    const uint32_t lastRow = limits.maxRows - 1;
+    const uint32_t written = 500;
+    const fs::path path = testenv::FreshDir("sheet-rows-full-height") / "wide.xlsx";
+    Texts header;
+    Texts row;
+    std::vector<bool> numbers;
+    for (std::size_t column = 0; column < kWidestTableSheetColumns; ++column) {
+        const bool number = column + 2 < kWidestTableSheetColumns;
+        header.push_back("列" + std::to_string(column));
+        row.push_back(number ? "-12345.67" : column + 1 < kWidestTableSheetColumns ? "钻进" : "2024-01-01 07:08:09");
+        numbers.push_back(number);
+    }
+    {
+        WorkbookWriter writer(path);
+        ASSERT_TRUE(writer.AddSheet("LWD"));
+        ASSERT_TRUE(writer.Row(0, header, {}));
+        for (uint32_t index = lastRow - written + 1; index <= lastRow; ++index)
+            ASSERT_TRUE(writer.Row(index, row, numbers));
+        ASSERT_EQ(writer.Finish(), nullptr);
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(zip, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
+    zip_discard(zip);
+    const uint64_t bytesPerRow = st.size / written + 1;
+    EXPECT_LE(bytesPerRow * limits.maxRows, limits.maxPartBytes) << bytesPerRow << " bytes a row";
+    EXPECT_LE(uint64_t{limits.maxRows} * kWidestTableSheetColumns, limits.maxCells);
+
+    std::size_t rows = 0;
+    Texts last;
+    const SheetRowsRead read = ReadSheetRows(path.string(), "LWD", kWidestTableSheetColumns,
+                                             [&](int32_t index, Texts& texts) {
+                                                 ++rows;
+                                                 if (index + 1 == static_cast<int32_t>(lastRow))
+                                                     last = texts;
+                                             });
+    EXPECT_EQ(read, SheetRowsRead::Read);
+    EXPECT_EQ(rows, std::size_t{lastRow});
+    EXPECT_EQ(last, row);
 }
