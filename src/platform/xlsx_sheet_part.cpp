@@ -238,7 +238,8 @@ private:
             return Fail("an unknown cell type " + m_unknownType);
         }
         if (++m_state.cells > m_state.limits.maxCells)
-            return Fail("more than " + std::to_string(m_state.limits.maxCells) + " cells");
+            return TooLarge(XlsxLimit::Cells, m_state.limits.maxCells,
+                            "more than " + std::to_string(m_state.limits.maxCells) + " cells");
         m_cells.push_back(cell);
         return true;
     }

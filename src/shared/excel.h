@@ -78,7 +78,12 @@ using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& 
 // fewer than `columns` columns are refused once the whole workbook has been read, and then no
 // row goes to `rows`. Rows that went there count only when the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
-                            const SheetRowTexts& rows, std::string* error = nullptr);
+                            const SheetRowTexts& rows, platform::XlsxError* error = nullptr);
+
+// The box of an import whose workbook could not be read: the import's own sentence, then on a
+// second line the file's name and why, as a user understands it ("文件已损坏", "文件过大：…").
+std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path,
+                                     const platform::XlsxError& error);
 
 class CExcel {
 public:
@@ -124,6 +129,8 @@ public:
     bool IsOpen() const { return m_open; }
     // Why the last Open or Close failed.
     const std::string& LastError() const { return m_lastError; }
+    // What kind of fault the last failed Open met, with its text.
+    const platform::XlsxError& OpenError() const { return m_openError; }
 
 private:
     platform::XlsxSheet* FindSheet(const std::string& name);
@@ -139,4 +146,5 @@ private:
     platform::XlsxWorkbook m_book;                 // sheets and their shared texts
     std::vector<std::vector<bool>> m_numberColumns;  // per sheet of m_book, per column
     std::string m_lastError;
+    platform::XlsxError m_openError;
 };

@@ -25,7 +25,7 @@ using Texts = std::vector<std::string>;
 struct Streamed {
     SheetRowsRead result = SheetRowsRead::Unreadable;
     std::vector<Texts> rows;
-    std::string error;
+    platform::XlsxError error;
 };
 
 Streamed Stream(const fs::path& path, const std::string& sheet, std::size_t columns)
@@ -50,24 +50,7 @@ std::vector<Texts> OpenedRows(const fs::path& path, const std::string& sheet, st
     return rows;
 }
 
-// A one-sheet workbook "S" whose sheet data is given as it stands.
-fs::path RawWorkbook(const fs::path& path, const std::string& sheetData)
-{
-    const std::string parts[][2] = {
-        {"_rels/.rels",
-         R"(<Relationships><Relationship Id="r1" Type="x/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
-        {"xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships><Relationship Id="r1" Type="x/worksheet" Target="s.xml"/></Relationships>)"},
-        {"xl/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
-    };
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    for (const auto& [name, content] : parts)
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), 0);
-    EXPECT_EQ(zip_close(zip), 0);
-    return path;
-}
+using testenv::RawWorkbook;
 
 }  // namespace
 
@@ -96,7 +79,7 @@ TEST(SheetRows, TheTextsOfOpeningTheWorkbookAndReadingEveryRow)
     ASSERT_EQ(OpenedRows(path, "Data", 3), expected);
     for (const std::size_t columns : {std::size_t{3}, std::size_t{2}}) {
         const Streamed streamed = Stream(path, "DATA", columns);
-        EXPECT_EQ(streamed.result, SheetRowsRead::Read) << streamed.error;
+        EXPECT_EQ(streamed.result, SheetRowsRead::Read) << streamed.error.text;
         EXPECT_EQ(streamed.rows, OpenedRows(path, "Data", columns)) << columns;
     }
     EXPECT_TRUE(prompts->Boxes().empty());
@@ -121,6 +104,7 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         std::size_t columns;
         SheetRowsRead result;
         std::size_t rows;
+        platform::XlsxFault fault = platform::XlsxFault::None;
     };
     const Case cases[] = {
         {good, "s", 2, SheetRowsRead::Read, 2},
@@ -129,14 +113,16 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         {headless, "S", 1, SheetRowsRead::TooFewColumns, 0},
         {empty, "S", 1, SheetRowsRead::TooFewColumns, 0},
         {dir / "missing.xlsx", "S", 1, SheetRowsRead::NoSheet, 0},
-        {broken, "S", 1, SheetRowsRead::Unreadable, 0},
-        {text, "S", 1, SheetRowsRead::Unreadable, 0},
-        {"", "S", 1, SheetRowsRead::Unreadable, 0},
+        {broken, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::Damaged},
+        {text, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::NotWorkbook},
+        {"", "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
+        {dir, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
     };
     for (const Case& c : cases) {
         const Streamed streamed = Stream(c.path, c.sheet, c.columns);
         EXPECT_EQ(streamed.result, c.result) << c.path << " " << c.sheet;
-        EXPECT_EQ(streamed.error.empty(), c.result != SheetRowsRead::Unreadable) << c.path << ": " << streamed.error;
+        EXPECT_EQ(streamed.error.fault, c.fault) << c.path << ": " << streamed.error.text;
+        EXPECT_EQ(streamed.error.text.empty(), c.result != SheetRowsRead::Unreadable) << c.path << ": " << streamed.error.text;
         if (c.result != SheetRowsRead::Unreadable) {
             EXPECT_EQ(streamed.rows.size(), c.rows) << c.path << " " << c.sheet;
         }
