@@ -50,6 +50,12 @@ public:
 protected:
     bool OnStart(std::string_view name, const Attributes& attributes) override
     {
+        // A row inside a row, or a cell inside a cell, would hide the rows or cells it holds: the
+        // sheet is damaged, not shorter.
+        if (name == "row" && m_where != Where::Outside && m_where != Where::SheetData)
+            return Fail("a row inside a row");
+        if (name == "c" && m_where != Where::Outside && m_where != Where::SheetData && m_where != Where::Row)
+            return Fail("a cell inside a cell");
         if (m_skip > 0) {
             ++m_skip;
             return true;

@@ -296,6 +296,27 @@ TEST_F(GammaWorkbooks, TimeDepthExportWritesTheLogAndTheSheet)
     EXPECT_EQ(m_prompts->FileDialogs().size(), 2u);
 }
 
+// A sheet whose XML holds a row inside a row or a cell inside a cell would read as fewer rows: it
+// is refused as damaged and the table stays, with no success shown.
+TEST_F(GammaWorkbooks, ASheetWithRowsOrCellsInsideEachOtherIsRefusedAsDamaged)
+{
+    std::string header = R"(<row r="1">)";
+    for (int column = 0; column < curves::kGammaColumnCount; ++column)
+        header += R"(<c t="inlineStr"><is><t>h</t></is></c>)";
+    header += "</row>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"row-in-row.xlsx", R"(<row r="2"><row r="3"><c r="B3"><v>100</v></c></row></row>)"},
+        {"cell-in-cell.xlsx", R"(<row r="2"><c r="A2"><c r="B2"><v>100</v></c></c></row>)"},
+    };
+    SetRows({kFirst, kSecond});
+    for (const auto& [name, rows] : cases) {
+        const fs::path path = testenv::RawWorkbook(fs::absolute(name), header + rows, curves::kGammaSheet);
+        Run(CTessalyListView::kIdImportExcel, path);
+        ExpectLastBox("所选文件已打开, 关闭后再导入.\n" + std::string(name) + "：文件已损坏", "", BoxIcon::None);
+        EXPECT_EQ(Rows(), (std::vector<Texts>{kFirst, kSecond})) << name;
+    }
+}
+
 TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
 {
     SetRows({kFirst, kSecond});
