@@ -1,5 +1,6 @@
 // The gamma table's workbooks: export of a 100,000-row table and import of 1k, 10k and 100k rows,
-// each beside its bare peer in the same iteration; a 400,000-row round trip checking every text;
+// each beside its bare peer in the same iteration; round trips of 400,000 rows and of the sheet's
+// full height checking every text;
 // the peak memory of a 1,000,000-row export. PELORIN_BENCH_SMOKE=1 shrinks them to 1,000 rows.
 
 #include "answer_path.h"
@@ -165,16 +166,17 @@ BENCHMARK(BM_ImportGammaWorkbook)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A 400,000-row table exported and imported back: every text of every row must come back as the
-// table showed it. Not in the smoke run's sizes (1,000 rows there).
+// A table exported and imported back: every text of every row must come back as the table showed
+// it. 400,000 rows, and the sheet's full height (1,048,575 data rows under the heading; run it
+// alone for its peak_rss_MB, the whole process's high-water mark). The smoke run takes 1,000 and
+// 2,000 rows.
 void BM_GammaWorkbookRoundTrip(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     tessaly::CMainFrame frame;
-    FillGammaTable(*frame.GmTable(), rows);
-    const std::vector<std::vector<std::string>> expected = GammaSheetRows(*frame.GmTable());
     const std::string path = (Folder() / "gamma-round-trip.xlsx").string();
     auto previous = platform::InstallPromptHandler(std::make_unique<AnswerPath>(path));
+    peers::ResetPeak();
     bool imported = true;
     for (auto _ : state) {
         FillGammaTable(*frame.GmTable(), rows);
@@ -186,24 +188,23 @@ void BM_GammaWorkbookRoundTrip(benchmark::State& state)
         }
     }
     platform::InstallPromptHandler(std::move(previous));
-    // The import shows the sheet's "0" of an empty Number cell as an empty cell again, and
-    // numbers column 0 from 0.
-    std::size_t differing = 0;
-    for (std::size_t row = 0; row < rows && imported; ++row)
-        for (int column = 1; column < curves::kGammaColumnCount; ++column) {
-            std::string want = expected[row][static_cast<std::size_t>(column)];
-            if (column <= curves::kColRight && (want == "0" || want == "0.0"))
-                want.clear();
-            if (frame.GmTable()->Model().Utf8Text(static_cast<int>(row), column) != want)
-                ++differing;
-        }
+    state.counters["peak_rss_MB"] = peers::StatusBytes("VmHWM") / 1048576.0;
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
+    tessaly::CMainFrame exported;
+    FillGammaTable(*exported.GmTable(), rows);
+    const std::size_t differing =
+        imported ? benchsupport::DifferingTexts(*frame.GmTable(), *exported.GmTable(), curves::kGammaColumnCount,
+                                                curves::kColRight)
+                 : 0;
     if (differing != 0)
         state.SkipWithError("texts differ after the round trip");
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["differing_texts"] = static_cast<double>(differing);
+    fs::remove(path);
 }
 BENCHMARK(BM_GammaWorkbookRoundTrip)
     ->Arg(benchsupport::SmokeOr<int64_t>(1000, 400000))
+    ->Arg(benchsupport::SmokeOr<int64_t>(2000, 1048575))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

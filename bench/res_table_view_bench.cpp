@@ -1,7 +1,8 @@
 // The curve editor's resistivity table loaded from "Save/resDepth.log" with every channel shown:
 // "绘图" of 200,000 rows, and the export and import of sheet "LWD" with 20,000 rows (the import
-// at 1,000 and 20,000 rows, to show it linear in rows). PELORIN_BENCH_SMOKE=1 shrinks the tables
-// to 1,000 rows. Export and import each run beside their bare peers in the same iteration.
+// at 1,000 and 20,000 rows, to show it linear in rows), and a round trip of the sheet's full
+// height. PELORIN_BENCH_SMOKE=1 shrinks the tables to 1,000 rows. Export and import each run
+// beside their bare peers in the same iteration.
 
 #include "answer_path.h"
 #include "bench_support.h"
@@ -156,6 +157,46 @@ BENCHMARK(BM_ImportResWorkbook)
     ->Arg(benchsupport::SmokeOr<int64_t>(1000, 20000))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The largest table the export writes, every channel shown (60 columns), exported and imported
+// back: the sheet's full height, 1,048,575 data rows under the heading. Every text must come
+// back as the table showed it. Run it alone for its peak_rss_MB (the whole process's high-water
+// mark). The smoke run takes 1,000 rows.
+void BM_ResWorkbookRoundTrip(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    ResFrame res(rows);
+    const std::string path = (Folder() / "res-round-trip.xlsx").string();
+    auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(path));
+    peers::ResetPeak();
+    bool imported = true;
+    for (auto _ : state) {
+        res.Table().OnExportExcel();
+        imported = benchsupport::ImportGivesRows(res.Table(), rows);
+        if (!imported) {
+            state.SkipWithError("the import did not give every row back");
+            break;
+        }
+    }
+    platform::InstallPromptHandler(std::move(previous));
+    state.counters["peak_rss_MB"] = peers::StatusBytes("VmHWM") / 1048576.0;
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
+    fs::remove(path);
+    // The same log loaded again is the table the workbook was exported from.
+    ResFrame exported(rows);
+    const std::size_t differing =
+        imported ? benchsupport::DifferingTexts(res.Table(), exported.Table(), tessaly::CResCurveListView::kColumnCount,
+                                                tessaly::CResCurveListView::kColLastChannel)
+                 : 0;
+    if (differing != 0)
+        state.SkipWithError("texts differ after the round trip");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["differing_texts"] = static_cast<double>(differing);
+}
+BENCHMARK(BM_ResWorkbookRoundTrip)
+    ->Arg(benchsupport::SmokeOr<int64_t>(1000, 1048575))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -122,7 +122,7 @@ bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std
 {
     units += Utf16Units(text);
     if (units > limits.maxStringLength * 7 + 64)
-        return part.Fail("a text longer than the limit");
+        return part.TooLarge(XlsxLimit::StringLength, limits.maxStringLength, "a text longer than the limit");
     out.append(text);
     return true;
 }
@@ -132,9 +132,11 @@ bool CheckString(ReadState& state, XmlPart& part, std::string& text)
     if (text.find("_x") != std::string::npos)
         text = DecodeEscapes(text);
     if (Utf16Units(text) > state.limits.maxStringLength)
-        return part.Fail("a text longer than " + std::to_string(state.limits.maxStringLength) + " characters");
+        return part.TooLarge(XlsxLimit::StringLength, state.limits.maxStringLength,
+                             "a text longer than " + std::to_string(state.limits.maxStringLength) + " characters");
     if (state.strings >= state.limits.maxStrings)
-        return part.Fail("more than " + std::to_string(state.limits.maxStrings) + " strings");
+        return part.TooLarge(XlsxLimit::Strings, state.limits.maxStrings,
+                             "more than " + std::to_string(state.limits.maxStrings) + " strings");
     ++state.strings;
     return true;
 }
@@ -193,10 +195,26 @@ XmlPart::~XmlPart()
         XML_ParserFree(m_parser);
 }
 
-bool XmlPart::Fail(const std::string& text)
+std::string XmlPart::AtLine(const std::string& text) const
 {
     const auto line = m_parser ? XML_GetCurrentLineNumber(m_parser) : 0;
-    m_state.Fail(m_name + " line " + std::to_string(line) + ": " + text);
+    return m_name + " line " + std::to_string(line) + ": " + text;
+}
+
+bool XmlPart::Fail(const std::string& text)
+{
+    m_state.Fail(AtLine(text));
+    return Failed();
+}
+
+bool XmlPart::TooLarge(XlsxLimit limit, uint64_t value, const std::string& text)
+{
+    m_state.TooLarge(limit, value, AtLine(text));
+    return Failed();
+}
+
+bool XmlPart::Failed()
+{
     m_failed = true;
     Stop();
     return false;
@@ -280,8 +298,12 @@ bool XmlPart::Parse(bool* missing)
             return m_state.Fail(m_name + ": " + zip_error_strerror(zip_file_get_error(part.file)));
         partBytes += static_cast<uint64_t>(n);
         m_state.totalBytes += static_cast<uint64_t>(n);
-        if (partBytes > m_state.limits.maxPartBytes || m_state.totalBytes > m_state.limits.maxTotalBytes)
-            return m_state.Fail(m_name + ": inflates beyond the size limit");
+        if (partBytes > m_state.limits.maxPartBytes)
+            return m_state.TooLarge(XlsxLimit::InflatedBytes, m_state.limits.maxPartBytes,
+                                    m_name + ": inflates beyond the size limit");
+        if (m_state.totalBytes > m_state.limits.maxTotalBytes)
+            return m_state.TooLarge(XlsxLimit::InflatedBytes, m_state.limits.maxTotalBytes,
+                                    m_name + ": inflates beyond the size limit");
         const bool last = n == 0;
         if (XML_ParseBuffer(m_parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             if (m_failed)

@@ -19,7 +19,7 @@ struct zip;
 
 namespace platform::xlsx {
 
-// One fault ends the whole read; the first one's text is kept.
+// One fault ends the whole read; the first one's text and kind are kept.
 struct ReadState {
     explicit ReadState(const XlsxLimits& l) : limits(l) {}
     const XlsxLimits& limits;
@@ -27,13 +27,23 @@ struct ReadState {
     uint64_t totalBytes = 0;
     std::size_t cells = 0;
     std::size_t strings = 0;  // shared and inline, kept or not
-    std::string error;
+    XlsxError error;
 
-    bool Fail(std::string text)
+    bool Fail(std::string text, XlsxFault fault = XlsxFault::Damaged)
     {
-        if (error.empty())
-            error = std::move(text);
+        if (error.fault == XlsxFault::None) {
+            error.fault = fault;
+            error.text = std::move(text);
+        }
         return false;
+    }
+    bool TooLarge(XlsxLimit limit, uint64_t value, std::string text)
+    {
+        if (error.fault == XlsxFault::None) {
+            error.limit = limit;
+            error.limitValue = value;
+        }
+        return Fail(std::move(text), XlsxFault::TooLarge);
     }
 };
 
@@ -83,8 +93,9 @@ public:
     // Streams the part through the handlers. False with the state's error when it did not parse
     // whole; a part that is not in the archive sets *missing instead when missing is given.
     bool Parse(bool* missing = nullptr);
-    // The fault at the current line; ends the parse.
+    // The fault at the current line; ends the parse. A part that passes a limit is TooLarge.
     bool Fail(const std::string& text);
+    bool TooLarge(XlsxLimit limit, uint64_t value, const std::string& text);
     const std::string& Name() const { return m_name; }
 
 protected:
@@ -103,6 +114,8 @@ private:
     static void TextHandler(void* self, const char* text, int length);
     static void DoctypeHandler(void* self, const char*, const char*, const char*, int);
     void Stop();
+    std::string AtLine(const std::string& text) const;
+    bool Failed();
 
     std::string m_name;
     XML_ParserStruct* m_parser = nullptr;

@@ -240,7 +240,7 @@ protected:
         if (entry.name.empty() || entry.relationshipId.empty())
             return Fail("a sheet without a name or relationship");
         if (m_sheets.size() >= m_state.limits.maxSheets)
-            return Fail("too many sheets");
+            return TooLarge(XlsxLimit::Sheets, m_state.limits.maxSheets, "too many sheets");
         const QString folded = Folded(entry.name);
         for (const auto& other : m_sheets)
             if (Folded(other.name) == folded)
@@ -323,8 +323,11 @@ struct StreamedSheet {
 bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
 {
     const zip_int64_t entries = zip_get_num_entries(state.archive, 0);
-    if (entries < 0 || entries > state.limits.maxEntries)
-        return state.Fail("the archive holds more than " + std::to_string(state.limits.maxEntries) + " entries");
+    if (entries < 0)
+        return state.Fail("the archive's entries cannot be counted");
+    if (entries > state.limits.maxEntries)
+        return state.TooLarge(XlsxLimit::Entries, static_cast<uint64_t>(state.limits.maxEntries),
+                              "the archive holds more than " + std::to_string(state.limits.maxEntries) + " entries");
 
     std::string workbookPart = "xl/workbook.xml";
     Relationships packageRels;
@@ -335,9 +338,11 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
         if (EndsWith(rel.type, "/officeDocument"))
             workbookPart = rel.target;
 
+    // An archive without the workbook's part is some other kind of zip file.
     std::vector<SheetEntry> entriesOfBook;
-    if (!WorkbookPart(state, workbookPart, entriesOfBook).Parse())
-        return false;
+    bool noBook = false;
+    if (!WorkbookPart(state, workbookPart, entriesOfBook).Parse(&noBook))
+        return noBook ? state.Fail("no workbook part " + workbookPart, XlsxFault::NotWorkbook) : false;
     Relationships bookRels;
     if (!ReadRelationships(state, workbookPart, bookRels, nullptr))
         return false;
@@ -386,57 +391,88 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
     return true;
 }
 
-std::string ZipErrorText(int code)
+// What an archive that libzip does not open is: no zip at all, one that cannot be read, or a
+// damaged one.
+XlsxFault FaultOfZip(int code)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return XlsxFault::NotWorkbook;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_NOENT:
+        return XlsxFault::CannotOpen;
+    default:
+        return XlsxFault::Damaged;
+    }
+}
+
+XlsxError ZipError(zip_error_t* error)
+{
+    return {FaultOfZip(zip_error_code_zip(error)), XlsxLimit::None, 0, zip_error_strerror(error)};
+}
+
+XlsxError FileTooLarge(uint64_t limit)
+{
+    return {XlsxFault::TooLarge, XlsxLimit::FileBytes, limit, "larger than " + std::to_string(limit) + " bytes"};
 }
 
 // The read of an archive: the error of one that does not read (the archive closed either way).
-bool Finish(ReadState& state, std::string* error, bool read)
+bool Finish(ReadState& state, XlsxError& error, bool read)
 {
     zip_discard(state.archive);
-    if (!read && error)
-        *error = state.error.empty() ? std::string("not a workbook") : state.error;
+    if (!read)
+        error = state.error.fault == XlsxFault::None ? XlsxError{XlsxFault::NotWorkbook, XlsxLimit::None, 0, "not a workbook"}
+                                                     : state.error;
     return read;
 }
 
 // Reads the workbook file at path into book (or streams its sheet), its faults named by the path.
-bool ReadFile(const std::filesystem::path& path, std::string* error, const XlsxLimits& limits, XlsxWorkbook& book,
+bool ReadFile(const std::filesystem::path& path, XlsxError& error, const XlsxLimits& limits, XlsxWorkbook& book,
               StreamedSheet* streamed)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = "cannot open " + path.string();
+        error = {XlsxFault::CannotOpen, XlsxLimit::None, 0, "cannot open " + path.string()};
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > limits.maxFileBytes) {
-        if (error)
-            *error = path.string() + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        error = FileTooLarge(limits.maxFileBytes);
+        error.text = path.string() + ": " + error.text;
         return false;
     }
     int code = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip) {
-        if (error)
-            *error = path.string() + ": " + ZipErrorText(code);
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        error = ZipError(&zipError);
+        zip_error_fini(&zipError);
+        error.text = path.string() + ": " + error.text;
         return false;
     }
     ReadState state(limits);
     state.archive = zip;
     const bool read = ReadArchive(state, book, streamed);
-    if (!read && !state.error.empty())
-        state.error = path.string() + ": " + state.error;
+    if (!read && state.error.fault != XlsxFault::None)
+        state.error.text = path.string() + ": " + state.error.text;
     return Finish(state, error, read);
+}
+
+// The text alone of a read that gives a kind too.
+template <typename Read>
+auto WithText(std::string* text, Read&& read)
+{
+    XlsxError error;
+    auto result = read(error);
+    if (!result && text)
+        *text = std::move(error.text);
+    return result;
 }
 
 }  // namespace
 
-std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error,
+std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, XlsxError& error,
                                          const XlsxLimits& limits)
 {
     XlsxWorkbook book;
@@ -445,8 +481,14 @@ std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std:
     return book;
 }
 
+std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error,
+                                         const XlsxLimits& limits)
+{
+    return WithText(error, [&](XlsxError& why) { return ReadXlsxFile(path, why, limits); });
+}
+
 bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
-                     std::string* error, const XlsxLimits& limits)
+                     XlsxError& error, const XlsxLimits& limits)
 {
     StreamedSheet streamed{sheet, sink};
     XlsxWorkbook strings;
@@ -455,38 +497,39 @@ bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, 
     return read;
 }
 
+bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
+                     std::string* error, const XlsxLimits& limits)
+{
+    return WithText(error, [&](XlsxError& why) { return StreamXlsxSheet(path, sheet, sink, found, why, limits); });
+}
+
 std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::string* error,
                                           const XlsxLimits& limits)
 {
-    if (bytes.size() > limits.maxFileBytes) {
-        if (error)
-            *error = "larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
-    if (!source) {
-        if (error)
-            *error = zip_error_strerror(&zipError);
+    return WithText(error, [&](XlsxError& why) -> std::optional<XlsxWorkbook> {
+        if (bytes.size() > limits.maxFileBytes) {
+            why = FileTooLarge(limits.maxFileBytes);
+            return std::nullopt;
+        }
+        zip_error_t zipError;
+        zip_error_init(&zipError);
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+        zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError) : nullptr;
+        if (!zip) {
+            why = ZipError(&zipError);
+            zip_error_fini(&zipError);
+            if (source)
+                zip_source_free(source);
+            return std::nullopt;
+        }
         zip_error_fini(&zipError);
-        return std::nullopt;
-    }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
-    if (!zip) {
-        if (error)
-            *error = zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-        zip_source_free(source);
-        return std::nullopt;
-    }
-    zip_error_fini(&zipError);
-    ReadState state(limits);
-    state.archive = zip;
-    XlsxWorkbook book;
-    if (!Finish(state, error, ReadArchive(state, book, nullptr)))
-        return std::nullopt;
-    return book;
+        ReadState state(limits);
+        state.archive = zip;
+        XlsxWorkbook book;
+        if (!Finish(state, why, ReadArchive(state, book, nullptr)))
+            return std::nullopt;
+        return book;
+    });
 }
 
 namespace {

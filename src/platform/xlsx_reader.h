@@ -3,7 +3,8 @@
 // value (shared strings, inline strings, formula results, numbers, booleans). Formatting,
 // formulas, charts and everything else are ignored. A workbook is untrusted input: every size
 // is capped (zip entries, inflated bytes counted while inflating, rows, columns, cells, string
-// lengths), a DOCTYPE is refused, and any fault gives an error text and no workbook at all.
+// lengths), a DOCTYPE is refused, and any fault gives an error (its kind and text) and no workbook
+// at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,10 @@ constexpr uint64_t SheetPartBytes(uint64_t rows, uint64_t cells)
     return rows * 256 + cells * 64;
 }
 
+// The inflated bytes the parts other than the largest may take together.
+inline constexpr uint64_t kOtherPartsBytes = 512ull << 20;
+
+// The limits of a read that keeps the workbook in memory: its cells bound the memory it takes.
 struct XlsxLimits {
     uint64_t maxFileBytes = 256ull << 20;    // the zip file itself
     int64_t maxEntries = 4096;               // zip entries
@@ -35,7 +40,43 @@ struct XlsxLimits {
     std::size_t maxStringLength = 32767;     // UTF-16 units, Excel's cell limit
     std::size_t maxSheets = 1024;
     uint64_t maxPartBytes = SheetPartBytes(maxRows, maxCells);  // inflated bytes of one part
-    uint64_t maxTotalBytes = maxPartBytes + (512ull << 20);     // inflated bytes of all parts read
+    uint64_t maxTotalBytes = maxPartBytes + kOtherPartsBytes;   // inflated bytes of all parts read
+};
+
+// The limits of a read that keeps no cell (StreamXlsxSheet): a sheet `columns` wide at the sheet's
+// full height passes. Its inflated bytes follow from its cells, and the file may be as large as
+// what it may inflate to; the entry, string and sheet limits stay as they are.
+constexpr XlsxLimits StreamedSheetLimits(std::size_t columns)
+{
+    XlsxLimits limits;
+    const std::size_t fullHeight = std::size_t{limits.maxRows} * columns;
+    if (fullHeight > limits.maxCells)
+        limits.maxCells = fullHeight;
+    limits.maxPartBytes = SheetPartBytes(limits.maxRows, limits.maxCells);
+    limits.maxTotalBytes = limits.maxPartBytes + kOtherPartsBytes;
+    if (limits.maxTotalBytes > limits.maxFileBytes)
+        limits.maxFileBytes = limits.maxTotalBytes;
+    return limits;
+}
+
+// What refused a workbook, so a caller can tell a user in their words; the error text tells the
+// same in detail, with the path or part and the line.
+enum class XlsxFault : uint8_t {
+    None,
+    CannotOpen,   // no such file, not a regular file, not readable
+    NotWorkbook,  // not a zip archive, or one without a workbook in it
+    Damaged,      // an archive or part that does not read, or holds what no sheet can
+    TooLarge,     // past one of the limits (XlsxError::limit)
+};
+
+// The limit a workbook too large passed.
+enum class XlsxLimit : uint8_t { None, FileBytes, Entries, InflatedBytes, Cells, Strings, StringLength, Sheets };
+
+struct XlsxError {
+    XlsxFault fault = XlsxFault::None;
+    XlsxLimit limit = XlsxLimit::None;
+    uint64_t limitValue = 0;  // TooLarge: the limit's value (bytes, entries, cells, strings, units, sheets)
+    std::string text;
 };
 
 enum class XlsxCellKind : uint8_t { Text, Number, Boolean };
@@ -82,6 +123,8 @@ public:
 
 std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, std::string* error = nullptr,
                                          const XlsxLimits& limits = {});
+std::optional<XlsxWorkbook> ReadXlsxFile(const std::filesystem::path& path, XlsxError& error,
+                                         const XlsxLimits& limits = {});
 std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::string* error = nullptr,
                                           const XlsxLimits& limits = {});
 
@@ -91,6 +134,8 @@ std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::s
 // with the error ReadXlsxFile gives, for a workbook it refuses, even after rows went to the sink.
 bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
                      std::string* error = nullptr, const XlsxLimits& limits = {});
+bool StreamXlsxSheet(const std::filesystem::path& path, std::string_view sheet, XlsxRowSink& sink, bool& found,
+                     XlsxError& error, const XlsxLimits& limits = {});
 
 // The text a cell shows: a string as stored; a number by its fixed-decimals format, otherwise
 // the shortest text that reads back as the same double; a boolean as "TRUE" or "FALSE".

@@ -50,6 +50,12 @@ public:
 protected:
     bool OnStart(std::string_view name, const Attributes& attributes) override
     {
+        // A row inside a row, or a cell inside a cell, would hide the rows or cells it holds: the
+        // sheet is damaged, not shorter.
+        if (name == "row" && m_where != Where::Outside && m_where != Where::SheetData)
+            return Fail("a row inside a row");
+        if (name == "c" && m_where != Where::Outside && m_where != Where::SheetData && m_where != Where::Row)
+            return Fail("a cell inside a cell");
         if (m_skip > 0) {
             ++m_skip;
             return true;
@@ -238,7 +244,8 @@ private:
             return Fail("an unknown cell type " + m_unknownType);
         }
         if (++m_state.cells > m_state.limits.maxCells)
-            return Fail("more than " + std::to_string(m_state.limits.maxCells) + " cells");
+            return TooLarge(XlsxLimit::Cells, m_state.limits.maxCells,
+                            "more than " + std::to_string(m_state.limits.maxCells) + " cells");
         m_cells.push_back(cell);
         return true;
     }

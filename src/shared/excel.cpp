@@ -233,19 +233,24 @@ private:
 }  // namespace
 
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
-                            const SheetRowTexts& rows, std::string* error)
+                            const SheetRowTexts& rows, platform::XlsxError* error)
 {
     if (path.empty()) {
         if (error)
-            *error = "no file name";
+            *error = {platform::XlsxFault::CannotOpen, platform::XlsxLimit::None, 0, "no file name"};
         return SheetRowsRead::Unreadable;
     }
     if (NoFileAt(path))
         return SheetRowsRead::NoSheet;
     SheetTexts texts(columns, rows);
     bool found = false;
-    if (!platform::StreamXlsxSheet(path, sheet, texts, found, error))
+    const platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
+    platform::XlsxError why;
+    if (!platform::StreamXlsxSheet(path, sheet, texts, found, why, limits)) {
+        if (error)
+            *error = std::move(why);
         return SheetRowsRead::Unreadable;
+    }
     if (!found)
         return SheetRowsRead::NoSheet;
     return texts.Refused() ? SheetRowsRead::TooFewColumns : SheetRowsRead::Read;
@@ -273,9 +278,11 @@ bool CExcel::Open(const std::string& path)
         m_open = true;
         return true;  // the file comes into being at Close
     }
-    auto book = platform::ReadXlsxFile(path, &m_lastError);
-    if (!book)
+    auto book = platform::ReadXlsxFile(path, m_openError);
+    if (!book) {
+        m_lastError = m_openError.text;
         return false;
+    }
     m_book = std::move(*book);
     // A loaded sheet's column is a Number column when its first data row holds a number there.
     for (const auto& sheet : m_book.sheets) {
@@ -305,6 +312,7 @@ bool CExcel::StartOpening(const std::string& path)
 {
     if (m_open) {
         m_lastError = "a workbook is already open";
+        m_openError = {platform::XlsxFault::CannotOpen, platform::XlsxLimit::None, 0, m_lastError};
         return false;
     }
     if (GetExcelDriver().empty()) {
@@ -313,9 +321,11 @@ bool CExcel::StartOpening(const std::string& path)
     }
     if (path.empty()) {
         m_lastError = "no file name";
+        m_openError = {platform::XlsxFault::CannotOpen, platform::XlsxLimit::None, 0, m_lastError};
         return false;
     }
     m_lastError.clear();
+    m_openError = {};
     Reset();
     return true;
 }

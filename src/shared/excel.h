@@ -59,6 +59,10 @@ using WorkbookRowSource = std::function<std::optional<std::vector<std::string>>(
 // the workbook cannot make shows the workbook's own box; with no rows that is all.
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
 
+// The widest sheet a table of the programs writes and imports (the resistivity table's 60
+// columns): an import reads such a sheet at the sheet's full height.
+inline constexpr std::size_t kWidestTableSheetColumns = 60;
+
 // How a read of a sheet's rows (ReadSheetRows) ended.
 enum class SheetRowsRead { Read, Unreadable, NoSheet, TooFewColumns };
 
@@ -68,12 +72,18 @@ using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& 
 
 // What CExcel's Open and then ReadRow of every data row give, read straight from the file with
 // no workbook kept: each data row of the sheet in turn, as the texts of its first `columns`
-// columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). A workbook
-// Open refuses is Unreadable (why in *error); a missing sheet (or no file at all) and a header of
+// columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). It keeps
+// no cell, so it takes sheets Open cannot: one kWidestTableSheetColumns (or `columns`) wide at
+// the sheet's full height. A workbook it refuses is Unreadable (why in *error); a missing sheet (or no file at all) and a header of
 // fewer than `columns` columns are refused once the whole workbook has been read, and then no
 // row goes to `rows`. Rows that went there count only when the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
-                            const SheetRowTexts& rows, std::string* error = nullptr);
+                            const SheetRowTexts& rows, platform::XlsxError* error = nullptr);
+
+// The box of an import whose workbook could not be read: the import's own sentence, then on a
+// second line the file's name and why, as a user understands it ("文件已损坏", "文件过大：…").
+std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path,
+                                     const platform::XlsxError& error);
 
 class CExcel {
 public:
@@ -119,6 +129,8 @@ public:
     bool IsOpen() const { return m_open; }
     // Why the last Open or Close failed.
     const std::string& LastError() const { return m_lastError; }
+    // What kind of fault the last failed Open met, with its text.
+    const platform::XlsxError& OpenError() const { return m_openError; }
 
 private:
     platform::XlsxSheet* FindSheet(const std::string& name);
@@ -134,4 +146,5 @@ private:
     platform::XlsxWorkbook m_book;                 // sheets and their shared texts
     std::vector<std::vector<bool>> m_numberColumns;  // per sheet of m_book, per column
     std::string m_lastError;
+    platform::XlsxError m_openError;
 };

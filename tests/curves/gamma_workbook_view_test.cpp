@@ -124,7 +124,7 @@ TEST_F(GammaWorkbooks, TheImportBenchmarksCheckFailsWhenTheImportFails)
     m_prompts->ExpectFile(text.string());
     m_prompts->ExpectBox(BoxResult::Ok);
     EXPECT_FALSE(benchsupport::ImportGivesRows(Table(), 2));
-    EXPECT_EQ(LastBox().text, "所选文件已打开, 关闭后再导入.");
+    EXPECT_EQ(LastBox().text, "所选文件已打开, 关闭后再导入.\ncheck-text.xlsx：不是Excel工作簿(.xlsx)");
     m_prompts->ExpectFile(path.string());
     m_prompts->ExpectBox(BoxResult::Ok);
     EXPECT_TRUE(benchsupport::ImportGivesRows(Table(), 2));
@@ -166,6 +166,9 @@ TEST_F(GammaWorkbooks, ExportAndImportGiveTheTableBack)
     EXPECT_EQ(RawRows(path), raw);
 }
 
+// A workbook the import cannot read is refused with the sentence the import has always shown and,
+// below it, the file and why; a missing sheet and too few columns keep their own boxes. The
+// table stays as it was and no success is shown.
 TEST_F(GammaWorkbooks, ImportRenumbersAndRefusesWhatItCannotRead)
 {
     // The sheet's own numbers are ignored.
@@ -185,17 +188,31 @@ TEST_F(GammaWorkbooks, ImportRenumbersAndRefusesWhatItCannotRead)
                {{"1", "100.00", "0", "56.8", "0", "0", "钻进", "2023-05-06 07:08:09"}});
     const fs::path text = fs::absolute("text.xlsx");
     std::ofstream(text) << "not a workbook";
+    const std::string sheet = curves::kGammaSheet;
+    const fs::path damaged =
+        testenv::RawWorkbook(fs::absolute("damaged.xlsx"), R"(<row><c><v>1</v></c></row><row><c t="zz"/></row>)", sheet);
+    const fs::path zipped = fs::absolute("zipped.xlsx");
+    {
+        zip_t* zip = zip_open(zipped.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        zip_file_add(zip, "readme.txt", zip_source_buffer(zip, "text", 4, 0), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
     struct Case {
         fs::path path;
         std::string text;
         std::string caption;
         BoxIcon icon;
     };
+    const std::string refused = "所选文件已打开, 关闭后再导入.\n";
     const Case cases[] = {
         {other, "所选文件中没有工作表“井深伽马数据”", "读取Excel", BoxIcon::Warning},
         {eight, "工作表“井深伽马数据”少于10列，未导入", "读取Excel", BoxIcon::Warning},
-        {text, "所选文件已打开, 关闭后再导入.", "", BoxIcon::None},
+        {text, refused + "text.xlsx：不是Excel工作簿(.xlsx)", "", BoxIcon::None},
+        {zipped, refused + "zipped.xlsx：不是Excel工作簿(.xlsx)", "", BoxIcon::None},
+        {damaged, refused + "damaged.xlsx：文件已损坏", "", BoxIcon::None},
+        {fs::absolute("folder.xlsx"), refused + "folder.xlsx：无法打开该文件", "", BoxIcon::None},
     };
+    fs::create_directory("folder.xlsx");
     SetRows({kFirst, kSecond});
     for (const Case& c : cases) {
         Run(CTessalyListView::kIdImportExcel, c.path);
@@ -277,6 +294,27 @@ TEST_F(GammaWorkbooks, TimeDepthExportWritesTheLogAndTheSheet)
     EXPECT_EQ(LastBox().icon, BoxIcon::Error);
     EXPECT_NE(LastBox().text.find("timedepth.log"), std::string::npos) << LastBox().text;
     EXPECT_EQ(m_prompts->FileDialogs().size(), 2u);
+}
+
+// A sheet whose XML holds a row inside a row or a cell inside a cell would read as fewer rows: it
+// is refused as damaged and the table stays, with no success shown.
+TEST_F(GammaWorkbooks, ASheetWithRowsOrCellsInsideEachOtherIsRefusedAsDamaged)
+{
+    std::string header = R"(<row r="1">)";
+    for (int column = 0; column < curves::kGammaColumnCount; ++column)
+        header += R"(<c t="inlineStr"><is><t>h</t></is></c>)";
+    header += "</row>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"row-in-row.xlsx", R"(<row r="2"><row r="3"><c r="B3"><v>100</v></c></row></row>)"},
+        {"cell-in-cell.xlsx", R"(<row r="2"><c r="A2"><c r="B2"><v>100</v></c></c></row>)"},
+    };
+    SetRows({kFirst, kSecond});
+    for (const auto& [name, rows] : cases) {
+        const fs::path path = testenv::RawWorkbook(fs::absolute(name), header + rows, curves::kGammaSheet);
+        Run(CTessalyListView::kIdImportExcel, path);
+        ExpectLastBox("所选文件已打开, 关闭后再导入.\n" + std::string(name) + "：文件已损坏", "", BoxIcon::None);
+        EXPECT_EQ(Rows(), (std::vector<Texts>{kFirst, kSecond})) << name;
+    }
 }
 
 TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)

@@ -141,7 +141,7 @@ TEST_F(ResWorkbooks, ImportsThatCannotBeReadLeaveTheTable)
     const std::tuple<fs::path, std::string, std::string> cases[] = {
         {deep, "工作表“LWD”少于60列，未导入", "读取Excel"},
         {other, "所选文件中没有工作表“LWD”", "读取Excel"},
-        {text, "所选文件已打开, 关闭后再导入.", platform::ProgramName()},
+        {text, "所选文件已打开, 关闭后再导入.\ntext.xlsx：不是Excel工作簿(.xlsx)", platform::ProgramName()},
     };
     for (const auto& [path, message, caption] : cases) {
         Run(CResCurveListView::kIdImportExcel, path);

@@ -13,6 +13,7 @@
 #include "shared/edit_list_ctrl.h"
 #include "shared/excel.h"
 #include "shared/message_ids.h"
+#include "sparse_file.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -316,14 +317,24 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
     EXPECT_EQ(Cell(1, 2).toDouble(), 1000.2);
     EXPECT_EQ(Cell(0, 7), QStringLiteral("2024-07-01 10:00:00"));
 
-    // Not a workbook: the table stays and the user is told.
+    // A file the workbook class cannot open: the table stays and the user is told why, below the
+    // sentence the import has always shown.
     const std::string junk = (fs::current_path() / "junk.xlsx").string();
     std::ofstream(junk) << "not a workbook";
-    prompts->ExpectFile(junk);
-    prompts->ExpectBox(platform::BoxResult::Ok);
-    Click(CGmHisDlg::kImportButton);
-    EXPECT_EQ(prompts->Boxes().back().request.text, "所选文件已打开, 关闭后再导入.");
-    EXPECT_EQ(Rows(), 3);
+    const fs::path huge = fs::current_path() / "huge.xlsx";
+    ASSERT_TRUE(testenv::MakeSparseFile(huge, (256u << 20) + 1));
+    const std::pair<std::string, std::string> refusals[] = {
+        {junk, "junk.xlsx：不是Excel工作簿(.xlsx)"},
+        {huge.string(), "huge.xlsx：文件过大（超过256 MB）"},
+    };
+    for (const auto& [file, reason] : refusals) {
+        prompts->ExpectFile(file);
+        prompts->ExpectBox(platform::BoxResult::Ok);
+        Click(CGmHisDlg::kImportButton);
+        EXPECT_EQ(prompts->Boxes().back().request.text, "所选文件已打开, 关闭后再导入.\n" + reason);
+        EXPECT_EQ(prompts->Boxes().back().request.caption, "TarvelMWD");
+        EXPECT_EQ(Rows(), 3);
+    }
 
     // A workbook without the sheet: no rows, no box.
     const std::string other = (fs::current_path() / "other.xlsx").string();

@@ -189,6 +189,12 @@ TEST(XlsxReader, HostileOrBrokenWorkbooksAreRefusedWithAReason)
          "longer than"},
         {"sheet without its part", WorkbookParts(""), "has no part"},
         {"unclosed element", WorkbookParts(""), "xl/worksheets/sheet1.xml"},
+        {"row inside a row", WorkbookParts(R"(<row r="1"><row r="2"><c><v>1</v></c></row></row>)"), "a row inside a row"},
+        {"row inside a cell", WorkbookParts(R"(<row r="1"><c><row r="2"/></c></row>)"), "a row inside a row"},
+        {"cell inside a cell", WorkbookParts(R"(<row r="1"><c r="A1"><c r="B1"><v>1</v></c></c></row>)"),
+         "a cell inside a cell"},
+        {"cell inside a value", WorkbookParts(R"(<row r="1"><c r="A1"><v><c r="B1"/></v></c></row>)"),
+         "a cell inside a cell"},
     };
     Replace(cases[9].parts, "xl/worksheets/sheet1.xml", laughs);
     Replace(cases[10].parts, "xl/sharedStrings.xml", external);
@@ -480,7 +486,10 @@ TEST(XlsxReader, AnInflationBombIsRefused)
     // The import streams the sheet and refuses it the same way.
     CollectedRows sink;
     bool found = false;
-    std::string streamed;
-    EXPECT_FALSE(StreamXlsxSheet(path, "S", sink, found, &streamed));
-    EXPECT_EQ(streamed, error);
+    XlsxError streamed;
+    EXPECT_FALSE(StreamXlsxSheet(path, "S", sink, found, streamed));
+    EXPECT_EQ(streamed.text, error);
+    EXPECT_EQ(streamed.fault, XlsxFault::TooLarge);
+    EXPECT_EQ(streamed.limit, XlsxLimit::InflatedBytes);
+    EXPECT_EQ(streamed.limitValue, limits.maxPartBytes);
 }

@@ -3,6 +3,7 @@
 
 #include "shared/excel.h"
 
+#include "shared/workbook_writer.h"
 #include "scripted_prompts.h"
 #include "test_environment.h"
 #include "workbook_rows.h"
@@ -24,7 +25,7 @@ using Texts = std::vector<std::string>;
 struct Streamed {
     SheetRowsRead result = SheetRowsRead::Unreadable;
     std::vector<Texts> rows;
-    std::string error;
+    platform::XlsxError error;
 };
 
 Streamed Stream(const fs::path& path, const std::string& sheet, std::size_t columns)
@@ -49,24 +50,7 @@ std::vector<Texts> OpenedRows(const fs::path& path, const std::string& sheet, st
     return rows;
 }
 
-// A one-sheet workbook "S" whose sheet data is given as it stands.
-fs::path RawWorkbook(const fs::path& path, const std::string& sheetData)
-{
-    const std::string parts[][2] = {
-        {"_rels/.rels",
-         R"(<Relationships><Relationship Id="r1" Type="x/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
-        {"xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships><Relationship Id="r1" Type="x/worksheet" Target="s.xml"/></Relationships>)"},
-        {"xl/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
-    };
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    for (const auto& [name, content] : parts)
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), 0);
-    EXPECT_EQ(zip_close(zip), 0);
-    return path;
-}
+using testenv::RawWorkbook;
 
 }  // namespace
 
@@ -95,7 +79,7 @@ TEST(SheetRows, TheTextsOfOpeningTheWorkbookAndReadingEveryRow)
     ASSERT_EQ(OpenedRows(path, "Data", 3), expected);
     for (const std::size_t columns : {std::size_t{3}, std::size_t{2}}) {
         const Streamed streamed = Stream(path, "DATA", columns);
-        EXPECT_EQ(streamed.result, SheetRowsRead::Read) << streamed.error;
+        EXPECT_EQ(streamed.result, SheetRowsRead::Read) << streamed.error.text;
         EXPECT_EQ(streamed.rows, OpenedRows(path, "Data", columns)) << columns;
     }
     EXPECT_TRUE(prompts->Boxes().empty());
@@ -120,6 +104,7 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         std::size_t columns;
         SheetRowsRead result;
         std::size_t rows;
+        platform::XlsxFault fault = platform::XlsxFault::None;
     };
     const Case cases[] = {
         {good, "s", 2, SheetRowsRead::Read, 2},
@@ -128,18 +113,70 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         {headless, "S", 1, SheetRowsRead::TooFewColumns, 0},
         {empty, "S", 1, SheetRowsRead::TooFewColumns, 0},
         {dir / "missing.xlsx", "S", 1, SheetRowsRead::NoSheet, 0},
-        {broken, "S", 1, SheetRowsRead::Unreadable, 0},
-        {text, "S", 1, SheetRowsRead::Unreadable, 0},
-        {"", "S", 1, SheetRowsRead::Unreadable, 0},
+        {broken, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::Damaged},
+        {text, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::NotWorkbook},
+        {"", "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
+        {dir, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
     };
     for (const Case& c : cases) {
         const Streamed streamed = Stream(c.path, c.sheet, c.columns);
         EXPECT_EQ(streamed.result, c.result) << c.path << " " << c.sheet;
-        EXPECT_EQ(streamed.error.empty(), c.result != SheetRowsRead::Unreadable) << c.path << ": " << streamed.error;
+        EXPECT_EQ(streamed.error.fault, c.fault) << c.path << ": " << streamed.error.text;
+        EXPECT_EQ(streamed.error.text.empty(), c.result != SheetRowsRead::Unreadable) << c.path << ": " << streamed.error.text;
         if (c.result != SheetRowsRead::Unreadable) {
             EXPECT_EQ(streamed.rows.size(), c.rows) << c.path << " " << c.sheet;
         }
     }
     EXPECT_EQ(Stream(good, "S", 2).rows, (std::vector<Texts>{{"", ""}, {"3", ""}}));
     EXPECT_TRUE(prompts->Boxes().empty());
+}
+
+// The widest table's sheet as the writer writes it, down to the sheet's last row: an import reads
+// it whole. The rows written are the last 500 (a row of 60 cells at the highest row numbers, the
+// longest references), and the sheet part they inflate to, taken for every row of the sheet,
+// stays within the import's inflation limit, as its cells do within the cell limit.
+TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
+{
+    const platform::XlsxLimits limits = platform::StreamedSheetLimits(kWidestTableSheetColumns);
+    const uint32_t lastRow = limits.maxRows - 1;
+    const uint32_t written = 500;
+    const fs::path path = testenv::FreshDir("sheet-rows-full-height") / "wide.xlsx";
+    Texts header;
+    Texts row;
+    std::vector<bool> numbers;
+    for (std::size_t column = 0; column < kWidestTableSheetColumns; ++column) {
+        const bool number = column + 2 < kWidestTableSheetColumns;
+        header.push_back("列" + std::to_string(column));
+        row.push_back(number ? "-12345.67" : column + 1 < kWidestTableSheetColumns ? "钻进" : "2024-01-01 07:08:09");
+        numbers.push_back(number);
+    }
+    {
+        WorkbookWriter writer(path);
+        ASSERT_TRUE(writer.AddSheet("LWD"));
+        ASSERT_TRUE(writer.Row(0, header, {}));
+        for (uint32_t index = lastRow - written + 1; index <= lastRow; ++index)
+            ASSERT_TRUE(writer.Row(index, row, numbers));
+        ASSERT_EQ(writer.Finish(), nullptr);
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(zip, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
+    zip_discard(zip);
+    const uint64_t bytesPerRow = st.size / written + 1;
+    EXPECT_LE(bytesPerRow * limits.maxRows, limits.maxPartBytes) << bytesPerRow << " bytes a row";
+    EXPECT_LE(uint64_t{limits.maxRows} * kWidestTableSheetColumns, limits.maxCells);
+
+    std::size_t rows = 0;
+    Texts last;
+    const SheetRowsRead read = ReadSheetRows(path.string(), "LWD", kWidestTableSheetColumns,
+                                             [&](int32_t index, Texts& texts) {
+                                                 ++rows;
+                                                 if (index + 1 == static_cast<int32_t>(lastRow))
+                                                     last = texts;
+                                             });
+    EXPECT_EQ(read, SheetRowsRead::Read);
+    EXPECT_EQ(rows, std::size_t{lastRow});
+    EXPECT_EQ(last, row);
 }

@@ -14,11 +14,12 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
         return std::nullopt;
     // The table's rows are made as the sheet streams past, and kept only when all of it read.
     std::vector<std::vector<std::string>> rows;
+    platform::XlsxError error;
     const SheetRowsRead read = ReadSheetRows(
         *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
-        [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); });
+        [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); }, &error);
     if (read == SheetRowsRead::Unreadable) {
-        platform::MessageBox(book.openFailed);
+        platform::MessageBox(WorkbookImportFailedText(book.openFailed, *path, error));
         return std::nullopt;
     }
     if (read != SheetRowsRead::Read) {

@@ -21,7 +21,7 @@ using ::WorkbookRowSource;
 struct WorkbookImport {
     std::string sheet;
     int columns = 0;            // a sheet of fewer columns is refused
-    std::string openFailed;     // the box of a file that cannot be opened (no caption, no icon)
+    std::string openFailed;     // the box of a file that cannot be read (no caption, no icon), why below it
     std::string noSheet;        // the refusals' boxes (caption, warning icon)
     std::string tooFewColumns;
     std::string caption;

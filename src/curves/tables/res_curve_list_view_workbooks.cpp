@@ -12,6 +12,9 @@ namespace {
 using platform::BoxButtons;
 using platform::BoxIcon;
 
+// The import's limits take the widest table's sheet at full height.
+static_assert(CResCurveListView::kColumnCount <= static_cast<int>(kWidestTableSheetColumns));
+
 }  // namespace
 
 void CResCurveListView::OnImportExcel()

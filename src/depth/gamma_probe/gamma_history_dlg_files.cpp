@@ -18,7 +18,7 @@
 
 namespace {
 
-void ApplicationBox(const char* text)
+void ApplicationBox(const std::string& text)
 {
     platform::MessageBox(text, CMainFrame::kTitle);
 }
@@ -46,7 +46,7 @@ void CGmHisDlg::OnImport()
         return;
     CExcel excel;
     if (!excel.Open(*path)) {
-        ApplicationBox(kImportOpenFailedText);
+        ApplicationBox(WorkbookImportFailedText(kImportOpenFailedText, *path, excel.OpenError()));
         return;
     }
     const std::string sheet = depth::kGammaHistorySheet;
