@@ -84,6 +84,8 @@ SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, s
 // second line the file's name and why, as a user understands it ("文件已损坏", "文件过大：…").
 std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path,
                                      const platform::XlsxError& error);
+// The same with the reason given: a workbook that reads but is not the table's.
+std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, std::string_view reason);
 
 class CExcel {
 public:

@@ -65,7 +65,12 @@ std::string ReasonText(const XlsxError& error)
 
 }  // namespace
 
+std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, std::string_view reason)
+{
+    return std::string(sentence) + "\n" + std::filesystem::path(path).filename().string() + "：" + std::string(reason);
+}
+
 std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, const XlsxError& error)
 {
-    return std::string(sentence) + "\n" + std::filesystem::path(path).filename().string() + "：" + ReasonText(error);
+    return WorkbookImportFailedText(sentence, path, ReasonText(error));
 }

@@ -166,9 +166,9 @@ TEST_F(GammaWorkbooks, ExportAndImportGiveTheTableBack)
     EXPECT_EQ(RawRows(path), raw);
 }
 
-// A workbook the import cannot read is refused with the sentence the import has always shown and,
-// below it, the file and why; a missing sheet and too few columns keep their own boxes. The
-// table stays as it was and no success is shown.
+// A workbook the import cannot use is refused with the sentence the import has always shown and,
+// below it, the file and why: not a workbook, damaged, unreadable, no such sheet, too few
+// columns. The table stays as it was and no success is shown.
 TEST_F(GammaWorkbooks, ImportRenumbersAndRefusesWhatItCannotRead)
 {
     // The sheet's own numbers are ignored.
@@ -205,8 +205,8 @@ TEST_F(GammaWorkbooks, ImportRenumbersAndRefusesWhatItCannotRead)
     };
     const std::string refused = "所选文件已打开, 关闭后再导入.\n";
     const Case cases[] = {
-        {other, "所选文件中没有工作表“井深伽马数据”", "读取Excel", BoxIcon::Warning},
-        {eight, "工作表“井深伽马数据”少于10列，未导入", "读取Excel", BoxIcon::Warning},
+        {other, refused + "other.xlsx：没有工作表“井深伽马数据”", "", BoxIcon::None},
+        {eight, refused + "eight.xlsx：工作表“井深伽马数据”少于10列", "", BoxIcon::None},
         {text, refused + "text.xlsx：不是Excel工作簿(.xlsx)", "", BoxIcon::None},
         {zipped, refused + "zipped.xlsx：不是Excel工作簿(.xlsx)", "", BoxIcon::None},
         {damaged, refused + "damaged.xlsx：文件已损坏", "", BoxIcon::None},

@@ -23,8 +23,8 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
         return std::nullopt;
     }
     if (read != SheetRowsRead::Read) {
-        platform::MessageBox(read == SheetRowsRead::NoSheet ? book.noSheet : book.tooFewColumns, book.caption,
-                             platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        platform::MessageBox(WorkbookImportFailedText(
+            book.openFailed, *path, read == SheetRowsRead::NoSheet ? book.noSheet : book.tooFewColumns));
         return std::nullopt;
     }
     return rows;

@@ -21,10 +21,11 @@ using ::WorkbookRowSource;
 struct WorkbookImport {
     std::string sheet;
     int columns = 0;            // a sheet of fewer columns is refused
-    std::string openFailed;     // the box of a file that cannot be read (no caption, no icon), why below it
-    std::string noSheet;        // the refusals' boxes (caption, warning icon)
+    // The box of every import that reads nothing (no caption, no icon); below it the file and why:
+    // the reader's reason, or one of the two refusals of a readable workbook.
+    std::string openFailed;
+    std::string noSheet;
     std::string tooFewColumns;
-    std::string caption;
 };
 
 // The table row of the sheet's data row `row` (counting from 0) from its fields.

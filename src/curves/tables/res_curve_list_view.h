@@ -57,8 +57,8 @@ public:
     static constexpr char kNoRows[] = "表格中没有数据";
     static constexpr char kImportOpenFailed[] = "所选文件已打开, 关闭后再导入.";
     static constexpr char kSheet[] = "LWD";
-    static constexpr char kImportNoSheet[] = "所选文件中没有工作表“LWD”";
-    static constexpr char kImportTooFewColumns[] = "工作表“LWD”少于60列，未导入";
+    static constexpr char kImportNoSheet[] = "没有工作表“LWD”";
+    static constexpr char kImportTooFewColumns[] = "工作表“LWD”少于60列";
     static constexpr char kImportDone[] = "导入成功";
     static constexpr char kImportCaption[] = "读取Excel";
     static constexpr char kExportDone[] = "导出成功";

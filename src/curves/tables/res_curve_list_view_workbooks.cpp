@@ -20,8 +20,7 @@ static_assert(CResCurveListView::kColumnCount <= static_cast<int>(kWidestTableSh
 void CResCurveListView::OnImportExcel()
 {
     CommitOpenEdit();
-    const WorkbookImport book{kSheet, kColumnCount, kImportOpenFailed, kImportNoSheet, kImportTooFewColumns,
-                              kImportCaption};
+    const WorkbookImport book{kSheet, kColumnCount, kImportOpenFailed, kImportNoSheet, kImportTooFewColumns};
     std::optional<std::vector<std::vector<std::string>>> rows =
         ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
             return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
