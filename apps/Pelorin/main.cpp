@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    platform::DeferTerminationSignals();
+    platform::SetupProcessSignals();
     QApplication app(argc, argv);
     platform::SetupApplication(app, "Pelorin");
     app.setProperty("applicationId", QStringLiteral("TarvelMWD.AppID.NoVersion"));

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    platform::DeferTerminationSignals();
+    platform::SetupProcessSignals();
     int status = 0;
     {
         QApplication app(argc, argv);

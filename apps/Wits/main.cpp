@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         if (IsRegistrationSwitch(argv[i]))
             return 0;
 
-    platform::DeferTerminationSignals();
+    platform::SetupProcessSignals();
     QApplication app(argc, argv);
     platform::SetupApplication(app, "Wits");
     QApplication::setWindowIcon(wits::ProgramIcon(wits::kIdIconMain));

@@ -40,10 +40,11 @@ void BlockTerminationSignals(bool block)
 
 }  // namespace
 
-void DeferTerminationSignals()
+void SetupProcessSignals()
 {
     // Threads started from now on inherit the mask, so the signal can only reach this thread.
     BlockTerminationSignals(true);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void QuitOnTermination()

@@ -1,6 +1,6 @@
 #pragma once
-// Start-up steps every program shares: name, settings store, prompts, fonts, and a clean quit
-// on SIGTERM or SIGINT.
+// Start-up steps every program shares: signals, name, settings store, prompts, fonts, and a clean
+// quit on SIGTERM or SIGINT.
 
 class QApplication;
 class QCoreApplication;
@@ -8,8 +8,10 @@ class QCoreApplication;
 namespace platform {
 
 // Call first in main(), before the QApplication exists: SIGTERM and SIGINT wait (blocked) until
-// QuitOnTermination takes them over, so a stop request during start-up still ends cleanly.
-void DeferTerminationSignals();
+// QuitOnTermination takes them over, so a stop request during start-up still ends cleanly; and
+// SIGXFSZ is ignored, so a write past the file-size limit fails with EFBIG and the file layer cuts
+// its append back and reports it, where the signal would end the program in the middle of it.
+void SetupProcessSignals();
 
 // Call right after constructing the QApplication.
 void SetupApplication(QApplication& app, const char* programName);

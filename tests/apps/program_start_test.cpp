@@ -74,6 +74,8 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(program.processId()));
     EXPECT_FALSE(program.waitForFinished(1500));
     ASSERT_EQ(program.state(), QProcess::Running);
+    // A write past a file-size limit fails with its error instead of ending the program.
+    EXPECT_TRUE(testenv::InSignalSet(program.processId(), "SigIgn", SIGXFSZ));
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));

@@ -120,6 +120,8 @@ void HandleCommand(sim::PtyRig& rig, const std::string& line, bool& quit)
 int main(int argc, char** argv)
 {
     sim::RigOptions options;
+    // Nothing here reads the frames back (--record and --sent-log log them): a demo runs for hours.
+    options.keepHistory = false;
     std::string recordPath, sentPath;
     double duration = 0.0;
     std::optional<PulseModeRecord> probeTable;

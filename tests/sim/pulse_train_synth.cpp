@@ -286,6 +286,22 @@ void PulseTrainSynth::AddPause(double ticks)
     if (ticks > 0.0) m_cursor += ticks;
 }
 
+void PulseTrainSynth::ForgetBefore(std::size_t sample)
+{
+    // The pulses SampleAt would skip for every sample from here on.
+    const double x = static_cast<double>(sample);
+    const auto firstPulse = std::lower_bound(m_pulses.begin(), m_pulses.end(), x - HalfWidth(),
+                                             [](const SynthPulse& q, double c) { return q.centre < c; });
+    m_pulses.erase(m_pulses.begin(), firstPulse);
+
+    std::size_t played = 0;
+    while (played < m_transmissions.size() && m_transmissions[played].end <= x) ++played;
+    const std::size_t records = played < m_transmissions.size() ? m_transmissions[played].firstExpected : m_expected.size();
+    m_transmissions.erase(m_transmissions.begin(), m_transmissions.begin() + static_cast<std::ptrdiff_t>(played));
+    m_expected.erase(m_expected.begin(), m_expected.begin() + static_cast<std::ptrdiff_t>(records));
+    for (SynthTransmission& t : m_transmissions) t.firstExpected -= records;
+}
+
 // ---- Rendering
 
 std::size_t PulseTrainSynth::PacketCount() const

@@ -160,6 +160,13 @@ public:
     std::vector<SamplePacket> Packets() const;
     std::vector<WaveBlock> Blocks() const;
 
+    // Forgets what no sample from `sample` on depends on: the pulses that end before it and the
+    // transmissions (with their expected records) laid out before it. Samples and packets from
+    // there on stay the same; Transmissions() and Expected() then begin with the first kept
+    // (whose firstExpected counts from there). Whole-stream renderings (PacketCount() on) need a
+    // stream that was never trimmed.
+    void ForgetBefore(std::size_t sample);
+
     // Writes a waveform file: the table as the 207-byte header, then every block. False with a
     // reason when the file cannot be written (a partly written file is removed).
     bool WriteWfm(const std::filesystem::path& path, std::string* error = nullptr) const;

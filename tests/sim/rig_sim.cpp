@@ -172,7 +172,7 @@ void RigSim::Reply(Device device, uint8_t code, std::vector<uint8_t> payload, do
     }
     m_lastWriteDue = due;
     WriteLogLine(m_sentLog.get(), sent.time, sent.frame);
-    m_sent.push_back(std::move(sent));
+    if (m_options.keepHistory) m_sent.push_back(std::move(sent));
 }
 
 void RigSim::ParseInput()
@@ -204,7 +204,7 @@ void RigSim::ParseInput()
         frame.checkOk = Xor(covered) == m_input[end - 1];
         if (!frame.checkOk) {
             // Perhaps no frame at all: look again from the next byte.
-            m_received.push_back(frame);
+            if (m_options.keepHistory) m_received.push_back(frame);
             WriteLogLine(m_receivedLog.get(), frame.time, frame.bytes);
             if (m_receivedHook) m_receivedHook(frame);
             ++j;
@@ -213,7 +213,7 @@ void RigSim::ParseInput()
         m_strayBytes += start - consumed;
         consumed = end;
         j = end;
-        m_received.push_back(frame);
+        if (m_options.keepHistory) m_received.push_back(frame);
         WriteLogLine(m_receivedLog.get(), frame.time, frame.bytes);
         HandleFrame(frame);
         if (m_receivedHook) m_receivedHook(frame);

@@ -140,6 +140,13 @@ struct RigOptions {
     // Flow switch states (p[2] of reply 32) the probe plays, one per command 32, the last one
     // repeated; empty: 1 while the box streams, else 13.
     std::vector<uint8_t> flowStates;
+
+    // Every frame received and sent, the display's texts and the synthesiser's whole layout are
+    // kept for a test to read back (Received(), Sent(), DisplayTexts(), Synth()). Off, they are
+    // not kept (the frames still go to the logs) and the synthesiser forgets what has been
+    // played, so a rig that streams for hours stays the same size; the line carries the same
+    // bytes either way.
+    bool keepHistory = true;
 };
 
 // A command frame the rig took off the line.

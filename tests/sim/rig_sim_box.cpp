@@ -86,6 +86,7 @@ void RigSim::SendBoxPacket()
     if (Silent(Device::Box)) return;
     ExtendSynth(j + 1);
     const SamplePacket packet = m_synth->PacketAt(j);
+    if (!m_options.keepHistory) m_synth->ForgetBefore((j + 1) * SamplePacket::kSamples);
     std::vector<uint8_t> payload(64, 0);
     std::copy(packet.head.begin(), packet.head.end(), payload.begin());
     for (std::size_t k = 0; k < SamplePacket::kSamples; ++k) {

@@ -17,7 +17,7 @@ void RigSim::HandleDisplay(const ReceivedFrame& f)
     case 0x00: Reply(Device::Display, 0x00, {}, at); break;
     case 0x06:
         // n + 3, 00, n bytes of text, 00
-        if (f.payload.size() >= 3)
+        if (f.payload.size() >= 3 && m_options.keepHistory)
             m_displayTexts.emplace_back(f.payload.begin() + 2, f.payload.end() - 1);
         Reply(Device::Display, 0x06, {}, at);
         break;

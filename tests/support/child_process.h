@@ -11,10 +11,10 @@
 
 namespace testenv {
 
-// The exit code of body run in a child process (body's result, 0-255), or -1 when the child
-// could not be started or did not exit normally. The child leaves by _exit, so nothing of the
-// test's (its folder, its buffers) is torn down twice.
-inline int ExitCodeInChild(const std::function<int()>& body)
+// How body, run in a child process, ended: waitpid's status (WIFEXITED, WTERMSIG...), or -1 when
+// the child could not be started. The child leaves by _exit, so nothing of the test's (its
+// folder, its buffers) is torn down twice.
+inline int WaitStatusInChild(const std::function<int()>& body)
 {
     const pid_t child = ::fork();
     if (child < 0)
@@ -24,7 +24,15 @@ inline int ExitCodeInChild(const std::function<int()>& body)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+}
+
+// The exit code of body run in a child process (body's result, 0-255), or -1 when the child
+// could not be started or did not exit normally.
+inline int ExitCodeInChild(const std::function<int()>& body)
+{
+    const int status = WaitStatusInChild(body);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // True when body, run in a child process, reported success.

@@ -8,15 +8,24 @@
 
 namespace testenv {
 
+// Lowers the process's file-size limit for good (in a child that ends with it); what a write past
+// it does depends on SIGXFSZ's disposition, left as it is. The limit before.
+inline rlimit LowerFileSizeLimit(rlim_t limit)
+{
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lowered = old;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    return old;
+}
+
 class ScopedFileSizeLimit {
 public:
     explicit ScopedFileSizeLimit(rlim_t limit)
     {
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
+        m_old = LowerFileSizeLimit(limit);
     }
     ~ScopedFileSizeLimit()
     {

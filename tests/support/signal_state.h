@@ -1,4 +1,4 @@
-// What a running process does with SIGTERM, read from /proc: a program that ends cleanly on a
+// What a running process does with a signal, read from /proc: a program that ends cleanly on a
 // stop can only be stopped once its handler is in place, and a loaded machine may take seconds
 // to get there.
 #pragma once
@@ -11,15 +11,23 @@
 
 namespace testenv {
 
-// Whether the process has its own handler for SIGTERM yet (SigCgt of /proc/<pid>/status).
-inline bool CatchesSigterm(long long pid)
+// Whether signal is in one of the process's signal sets in /proc/<pid>/status ("SigCgt": has a
+// handler, "SigIgn": ignored).
+inline bool InSignalSet(long long pid, const std::string& set, int signal)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = set + ":";
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+        if (line.rfind(key, 0) == 0)
+            return (std::stoull(line.substr(key.size()), nullptr, 16) >> (signal - 1)) & 1u;
     return false;
+}
+
+// Whether the process has its own handler for SIGTERM yet.
+inline bool CatchesSigterm(long long pid)
+{
+    return InSignalSet(pid, "SigCgt", SIGTERM);
 }
 
 // Waits until the process catches SIGTERM; false when it has not by the bound (or is gone).
