@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -19,7 +20,24 @@
 
 namespace platform {
 
-// The whole content of a file; empty with an error text when it cannot be opened or read.
+// "<path> is not a regular file": the one refusal of a folder, FIFO, device or socket where a
+// file the programs keep was expected.
+std::string NotRegularFileText(const std::filesystem::path& path);
+
+// Opens the regular file at path with flags (O_CLOEXEC and O_NOCTTY are added; mode for
+// O_CREAT) and never blocks on anything else: a FIFO without a writer would hang a plain open,
+// and a device may act on being opened. Something there that is not a regular file is refused
+// before it is opened, and the opened descriptor is checked again (the name may have changed in
+// between). The descriptor, or -1 with the error text, "cannot open <path>: <reason>" or
+// NotRegularFileText, and with *notRegular (when given) telling the second kind.
+int OpenRegularFile(const std::filesystem::path& path, int flags, std::string* error, unsigned mode = 0666,
+                    bool* notRegular = nullptr);
+
+// The same for reading through stdio: the stream, or nullptr with the error text.
+std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* error);
+
+// The whole content of a file; empty with an error text when it cannot be opened or read, or is
+// not a regular file.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
                                                   std::string* error = nullptr);
 

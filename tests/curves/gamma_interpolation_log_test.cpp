@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "depth_log_bytes.h"
+#include "special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,29 @@ TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAl
     EXPECT_EQ(load.status, GammaLogLoadStatus::TooLarge);
     EXPECT_EQ(load.error, text);
     EXPECT_FALSE(load.state.known);
+}
+
+// A FIFO or a device in the log's place is refused at once by "插值读取" and "插值保存", naming
+// the file; the FIFO never holds either up waiting for a writer (each runs in a child, killed
+// should it hang).
+TEST_F(GammaInterpolationLog, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    for (const testenv::SpecialFile kind : {testenv::SpecialFile::Fifo, testenv::SpecialFile::Device}) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        ASSERT_TRUE(testenv::MakeSpecialFile(kGammaInterpolationLogPath, kind));
+        const std::optional<std::string> load = testenv::TextFromChild([] {
+            const GammaLogLoad read = LoadGammaInterpolationLog();
+            return read.status == GammaLogLoadStatus::Failed ? read.error : std::string("not refused");
+        });
+        ASSERT_TRUE(load) << "the load did not return";
+        EXPECT_EQ(*load, "读取Save/gmdepth_cz.log失败：Save/gmdepth_cz.log is not a regular file");
+        const std::optional<std::string> save = testenv::TextFromChild([] {
+            const GammaLogSave saved = SaveGammaInterpolationLog(std::vector{kStuckRow}, {});
+            return saved.ok ? std::string("saved") : saved.error;
+        });
+        ASSERT_TRUE(save) << "the save did not return";
+        EXPECT_EQ(*save, "Save/gmdepth_cz.log is not a regular file");
+    }
 }
 
 TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)
