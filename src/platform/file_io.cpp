@@ -114,15 +114,22 @@ std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* err
     return file;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+CappedFileRead ReadWholeFileCapped(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes,
+                                   uint64_t* size, std::string* error)
 {
     const int fd = OpenRegularFile(path, O_RDONLY, error);
     if (fd < 0)
-        return std::nullopt;
-    std::vector<uint8_t> bytes;
+        return CappedFileRead::Failed;
+    std::vector<uint8_t> read;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    const uint64_t seen = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (size)
+        *size = seen;
+    if (seen > maxBytes) {
+        ::close(fd);
+        return CappedFileRead::TooLarge;
+    }
+    read.reserve(static_cast<std::size_t>(seen));
     uint8_t buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -132,13 +139,30 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
             const int err = errno;
             ::close(fd);
             SetError(error, FileErrorText("cannot read", path, err));
-            return std::nullopt;
+            return CappedFileRead::Failed;
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (read.size() + static_cast<std::size_t>(n) > maxBytes) {
+            // It grew past the cap while being read.
+            ::close(fd);
+            if (size)
+                *size = std::max<uint64_t>(seen, read.size() + static_cast<std::size_t>(n));
+            return CappedFileRead::TooLarge;
+        }
+        read.insert(read.end(), buffer, buffer + n);
     }
     ::close(fd);
+    if (bytes)
+        *bytes = std::move(read);
+    return CappedFileRead::Read;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFileCapped(path, UINT64_MAX, &bytes, nullptr, error) != CappedFileRead::Read)
+        return std::nullopt;
     return bytes;
 }
 
