@@ -424,7 +424,7 @@ void BM_LoadGammaInterpolationLog(benchmark::State& state)
     }
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = curves::LoadGammaInterpolationLog(path).rows.size();
+        rows = curves::LoadGammaInterpolationLog(path).RowCount();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_LoadGammaInterpolationLog)->Unit(benchmark::kMillisecond)->Iterations(1);

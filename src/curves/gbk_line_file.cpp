@@ -14,12 +14,9 @@ namespace curves {
 std::optional<std::vector<std::string>> ReadGbkLines(const std::filesystem::path& path, const LineReadLimits& limits,
                                                      std::string* error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        if (error)
-            *error = platform::FileErrorText("open", path, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenRegularStream(path, error), &std::fclose);
+    if (!file)
         return std::nullopt;
-    }
     std::vector<std::string> lines;
     if (limits.maxLines == 0)
         return lines;

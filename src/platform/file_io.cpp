@@ -60,17 +60,76 @@ std::string FileErrorText(std::string_view what, const std::filesystem::path& pa
     return text;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+std::string NotRegularFileText(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, FileErrorText("cannot open", path, errno));
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
+    return path.string() + " is not a regular file";
+}
+
+int OpenRegularFile(const std::filesystem::path& path, int flags, std::string* error, unsigned mode, bool* notRegular)
+{
+    if (notRegular)
+        *notRegular = false;
+    const auto refuse = [&](int fd) {
+        if (fd >= 0)
+            ::close(fd);
+        if (notRegular)
+            *notRegular = true;
+        SetError(error, NotRegularFileText(path));
+        errno = EINVAL;
+        return -1;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(-1);
+    // O_NONBLOCK: should a FIFO have taken the name since, its open returns at once (or fails
+    // with ENXIO for writing) and the check below refuses it.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        const int err = errno;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return refuse(-1);
+        SetError(error, FileErrorText("cannot open", path, err));
+        errno = err;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse(fd);
+    // The callers read and write with blocking semantics.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0)
+        (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* error)
+{
+    const int fd = OpenRegularFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        SetError(error, FileErrorText("cannot open", path, errno));
+        ::close(fd);
+    }
+    return file;
+}
+
+CappedFileRead ReadWholeFileCapped(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes,
+                                   uint64_t* size, std::string* error)
+{
+    const int fd = OpenRegularFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return CappedFileRead::Failed;
+    std::vector<uint8_t> read;
+    struct stat st {};
+    const uint64_t seen = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (size)
+        *size = seen;
+    if (seen > maxBytes) {
+        ::close(fd);
+        return CappedFileRead::TooLarge;
+    }
+    read.reserve(static_cast<std::size_t>(seen));
     uint8_t buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -80,13 +139,30 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
             const int err = errno;
             ::close(fd);
             SetError(error, FileErrorText("cannot read", path, err));
-            return std::nullopt;
+            return CappedFileRead::Failed;
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (read.size() + static_cast<std::size_t>(n) > maxBytes) {
+            // It grew past the cap while being read.
+            ::close(fd);
+            if (size)
+                *size = std::max<uint64_t>(seen, read.size() + static_cast<std::size_t>(n));
+            return CappedFileRead::TooLarge;
+        }
+        read.insert(read.end(), buffer, buffer + n);
     }
     ::close(fd);
+    if (bytes)
+        *bytes = std::move(read);
+    return CappedFileRead::Read;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFileCapped(path, UINT64_MAX, &bytes, nullptr, error) != CappedFileRead::Read)
+        return std::nullopt;
     return bytes;
 }
 
@@ -452,11 +528,9 @@ bool AppendFullyAt(int fd, const uint8_t* data, std::size_t size, uint64_t end)
 bool AppendToFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error)
 {
     // Not O_APPEND: the write goes at the length read here, where a failure is cut back to.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetError(error, FileErrorText("cannot open", path, errno));
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, error);
+    if (fd < 0)
         return false;
-    }
     struct stat st {};
     std::string_view what = "cannot examine";
     bool ok = ::fstat(fd, &st) == 0;

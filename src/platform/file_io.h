@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -19,9 +20,32 @@
 
 namespace platform {
 
-// The whole content of a file; empty with an error text when it cannot be opened or read.
+// "<path> is not a regular file": the one refusal of a folder, FIFO, device or socket where a
+// file the programs keep was expected.
+std::string NotRegularFileText(const std::filesystem::path& path);
+
+// Opens the regular file at path with flags (O_CLOEXEC and O_NOCTTY are added; mode for
+// O_CREAT) and never blocks on anything else: a FIFO without a writer would hang a plain open,
+// and a device may act on being opened. Something there that is not a regular file is refused
+// before it is opened, and the opened descriptor is checked again (the name may have changed in
+// between). The descriptor, or -1 with the error text, "cannot open <path>: <reason>" or
+// NotRegularFileText, and with *notRegular (when given) telling the second kind.
+int OpenRegularFile(const std::filesystem::path& path, int flags, std::string* error, unsigned mode = 0666,
+                    bool* notRegular = nullptr);
+
+// The same for reading through stdio: the stream, or nullptr with the error text.
+std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* error);
+
+// The whole content of a file; empty with an error text when it cannot be opened or read, or is
+// not a regular file.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
                                                   std::string* error = nullptr);
+// The same for a file that must not be too big to hold: a file of more than maxBytes (its size as
+// opened, or
+// as it grew while being read) is refused before more than that is held. size gets the size seen.
+enum class CappedFileRead { Read, TooLarge, Failed };
+CappedFileRead ReadWholeFileCapped(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes,
+                                   uint64_t* size, std::string* error = nullptr);
 
 // Replaces the file by the bytes (temporary file, write, fsync, rename, fsync of the folder).
 // On failure the old file is untouched and no temporary file is left. A new file gets the

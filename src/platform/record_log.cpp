@@ -56,16 +56,14 @@ std::size_t RecordLog::WholeRecords(uint64_t fileSize) const
 
 bool RecordLog::OpenLocked(Opened& opened, bool write, bool create, std::string* error) const
 {
-    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    int flags = write ? O_RDWR : O_RDONLY;
     if (create)
         flags |= O_CREAT;
     for (int attempt = 0; attempt < kMaxReopen; ++attempt) {
         opened.Close();
-        opened.fd = ::open(m_path.c_str(), flags, 0666);
-        if (opened.fd < 0) {
-            SetError(error, FileErrorText("cannot open", m_path, errno));
+        opened.fd = OpenRegularFile(m_path, flags, error);
+        if (opened.fd < 0)
             return false;
-        }
         std::string lockError;
         if (!opened.lock.Acquire(opened.fd, write, &lockError)) {
             SetError(error, "cannot lock " + m_path.string() + ": " + lockError);
@@ -89,11 +87,6 @@ bool RecordLog::OpenLocked(Opened& opened, bool write, bool create, std::string*
         }
         if (locked.st_dev != named.st_dev || locked.st_ino != named.st_ino)
             continue;
-        if (!S_ISREG(locked.st_mode)) {
-            SetError(error, m_path.string() + " is not a regular file");
-            opened.Close();
-            return false;
-        }
         opened.size = static_cast<uint64_t>(locked.st_size);
         return true;
     }

@@ -1,5 +1,7 @@
 #include "platform/settings_qt.h"
 
+#include "platform/file_io.h"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -26,7 +28,7 @@ void PrepareFile(const std::string& path)
                 ::chmod(folder.c_str(), 0700);
         }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, nullptr, 0600);
     if (fd >= 0)
         ::close(fd);
     ::chmod(path.c_str(), 0600);

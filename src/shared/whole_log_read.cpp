@@ -18,11 +18,18 @@ WholeLogRead ReadWholeLog(const std::filesystem::path& path, std::size_t headerS
     case platform::RecordLog::CappedRead::Failed: result.status = WholeLogStatus::Failed; break;
     case platform::RecordLog::CappedRead::TooLarge:
         result.status = WholeLogStatus::TooLarge;
-        result.error = platform::FormatC("%s过大（%llu字节，%llu条记录），最多可加载%llu条记录。",
-                                         path.generic_string().c_str(), static_cast<unsigned long long>(seen.bytes),
-                                         static_cast<unsigned long long>(seen.records),
-                                         static_cast<unsigned long long>(maxRecords));
+        result.error = TooLargeLogText(path, seen.bytes, seen.records, maxRecords);
         break;
     }
     return result;
+}
+
+std::string TooLargeLogText(const std::filesystem::path& path, uint64_t bytes, std::optional<uint64_t> records,
+                            std::size_t maxRecords)
+{
+    const std::string count =
+        records ? platform::FormatC("，%llu条记录", static_cast<unsigned long long>(*records)) : std::string();
+    return platform::FormatC("%s过大（%llu字节%s），最多可加载%llu条记录。", path.generic_string().c_str(),
+                             static_cast<unsigned long long>(bytes), count.c_str(),
+                             static_cast<unsigned long long>(maxRecords));
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,9 @@ struct WholeLogRead {
 // that look wait for the next read.
 WholeLogRead ReadWholeLog(const std::filesystem::path& path, std::size_t headerSize, std::size_t recordSize,
                           std::size_t maxRecords);
+
+// The box of every load refused for its size: "<path>过大（<n>字节，<k>条记录），最多可加载<max>条
+// 记录。", or without the count ("<path>过大（<n>字节），最多可加载<max>条记录。") for a file of
+// variable-length entries refused before they were counted.
+std::string TooLargeLogText(const std::filesystem::path& path, uint64_t bytes, std::optional<uint64_t> records,
+                            std::size_t maxRecords);

@@ -5,6 +5,7 @@
 #include "address_space_limit.h"
 #include "curves/interpolation/gamma_interpolation.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
+#include "curves/tables/gamma_table_logic.h"
 #include "displays/gamma_log.h"
 #include "file_size_limit.h"
 #include "platform/byte_io.h"
@@ -14,6 +15,7 @@
 
 #include "child_process.h"
 #include "depth_log_bytes.h"
+#include "special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,11 +123,11 @@ TEST_F(GammaInterpolationLog, ReadingBack)
 
     const GammaLogLoad load = LoadGammaInterpolationLog();
     ASSERT_EQ(load.status, GammaLogLoadStatus::Loaded) << load.error;
-    ASSERT_EQ(load.rows.size(), 3u);
+    ASSERT_EQ(load.RowCount(), 3u);
     // Ascending depth; the row numbers of the file order move with their rows.
-    EXPECT_EQ(load.rows[0], Row(1, {"95.25", "", "", "", "12.3", "", "", "钻进", ""}));
-    EXPECT_EQ(load.rows[1], Row(2, {"97.00", "", "", "", "", "", "", "复测", ""}));
-    EXPECT_EQ(load.rows[2], Row(0, {"100.00", "99.5", "56.8", "40.1", "", "5.5", "70.2", "坐卡", "2023-05-06 07:08:09"}));
+    EXPECT_EQ(load.Row(0), Row(1, {"95.25", "", "", "", "12.3", "", "", "钻进", ""}));
+    EXPECT_EQ(load.Row(1), Row(2, {"97.00", "", "", "", "", "", "", "复测", ""}));
+    EXPECT_EQ(load.Row(2), Row(0, {"100.00", "99.5", "56.8", "40.1", "", "5.5", "70.2", "坐卡", "2023-05-06 07:08:09"}));
     EXPECT_TRUE(load.state.known);
     EXPECT_EQ(load.state.records, 3u);
 
@@ -132,13 +135,13 @@ TEST_F(GammaInterpolationLog, ReadingBack)
     file = File();
     file[8 + 28] = 7;
     testenv::WriteFileBytes(kGammaInterpolationLogPath, file);
-    EXPECT_EQ(LoadGammaInterpolationLog().rows[2][8], "");
+    EXPECT_EQ(LoadGammaInterpolationLog().Text(2, 8), "");
 
     // A header alone: no rows. No file, or something that is no file: nothing to read.
     testenv::WriteFileBytes(kGammaInterpolationLogPath, Bytes(8, 0));
     const GammaLogLoad headerOnly = LoadGammaInterpolationLog();
     EXPECT_EQ(headerOnly.status, GammaLogLoadStatus::Loaded);
-    EXPECT_TRUE(headerOnly.rows.empty());
+    EXPECT_EQ(headerOnly.RowCount(), 0u);
     fs::remove(kGammaInterpolationLogPath);
     EXPECT_EQ(LoadGammaInterpolationLog().status, GammaLogLoadStatus::Missing);
     fs::create_directory(kGammaInterpolationLogPath);
@@ -155,13 +158,53 @@ TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAl
     // With 256 MB of address space to spare, the whole file could never be held.
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [&] {
         const GammaLogLoad load = LoadGammaInterpolationLog();
-        return load.status == GammaLogLoadStatus::TooLarge && load.rows.empty() && load.error == text ? 0 : 1;
+        return load.status == GammaLogLoadStatus::TooLarge && load.RowCount() == 0 && load.error == text ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
     const GammaLogLoad load = LoadGammaInterpolationLog();
     EXPECT_EQ(load.status, GammaLogLoadStatus::TooLarge);
     EXPECT_EQ(load.error, text);
     EXPECT_FALSE(load.state.known);
+}
+
+// A FIFO or a device in the log's place is refused at once by "插值读取" and "插值保存", naming
+// the file; the FIFO never holds either up waiting for a writer (each runs in a child, killed
+// should it hang).
+TEST_F(GammaInterpolationLog, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    for (const testenv::SpecialFile kind : {testenv::SpecialFile::Fifo, testenv::SpecialFile::Device}) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        ASSERT_TRUE(testenv::MakeSpecialFile(kGammaInterpolationLogPath, kind));
+        const std::optional<std::string> load = testenv::TextFromChild([] {
+            const GammaLogLoad read = LoadGammaInterpolationLog();
+            return read.status == GammaLogLoadStatus::Failed ? read.error : std::string("not refused");
+        });
+        ASSERT_TRUE(load) << "the load did not return";
+        EXPECT_EQ(*load, "读取Save/gmdepth_cz.log失败：Save/gmdepth_cz.log is not a regular file");
+        const std::optional<std::string> save = testenv::TextFromChild([] {
+            const GammaLogSave saved = SaveGammaInterpolationLog(std::vector{kStuckRow}, {});
+            return saved.ok ? std::string("saved") : saved.error;
+        });
+        ASSERT_TRUE(save) << "the save did not return";
+        EXPECT_EQ(*save, "Save/gmdepth_cz.log is not a regular file");
+    }
+}
+
+// A log at the cap loads within a fraction of the address space: its rows are the records as
+// read and their order, not ten strings a row (10,000,000 rows of those took over 4 GB).
+TEST_F(GammaInterpolationLog, ALogAtTheCapLoadsWithinOneGibibyte)
+{
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * kMaxGammaLogRecords));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {
+        const GammaLogLoad load = LoadGammaInterpolationLog();
+        const std::size_t last = kMaxGammaLogRecords - 1;
+        // Equal depths keep their file order.
+        return load.status == GammaLogLoadStatus::Loaded && load.RowCount() == kMaxGammaLogRecords &&
+                       load.Text(last, 0) == std::to_string(last) && load.Text(last, 1) == "0.00"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(GammaInterpolationLog, AppendedRecordsAreKeptOnlyForTheKnownLog)
@@ -310,10 +353,10 @@ TEST_F(GammaInterpolationLog, EndToEndWithTheMainProgramsWriter)
 
     // Read back, the table shows the interpolated rows and the main program's four records.
     const GammaLogLoad load = LoadGammaInterpolationLog();
-    ASSERT_EQ(load.rows.size(), 11u);
-    EXPECT_EQ(load.rows[7][3], "41.0");
-    EXPECT_EQ(load.rows[8][3], "77.7");
-    EXPECT_EQ(load.rows[10][9], "2024-03-04 05:06:07");
+    ASSERT_EQ(load.RowCount(), 11u);
+    EXPECT_EQ(load.Text(7, 3), "41.0");
+    EXPECT_EQ(load.Text(8, 3), "77.7");
+    EXPECT_EQ(load.Text(10, 9), "2024-03-04 05:06:07");
 }
 
 TEST_F(GammaInterpolationLog, AnAppenderRacingTheSavesLosesNothing)

@@ -10,6 +10,7 @@
 #include "core/survey/parameter_codes.h"
 #include "platform/record_log.h"
 #include "test_environment.h"
+#include "address_space_limit.h"
 
 #include "child_process.h"
 #include "depth_log_bytes.h"
@@ -146,6 +147,31 @@ TEST_F(ResDepthLog, WhatCannotBeLoaded)
     EXPECT_NE(load.error.find("Save/resDepth.log"), std::string::npos) << load.error;
     EXPECT_NE(load.error.find("100000000000字节"), std::string::npos) << load.error;
     EXPECT_NE(load.error.find("2000000"), std::string::npos) << load.error;
+}
+
+// A log at the cap loads within a fraction of the address space (the records as read, the
+// listed ones moved to the front in place).
+TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
+{
+    ASSERT_TRUE(testenv::MakeSparseFile(kResLogPath, 8 + uint64_t{ResDepthRecord::kSize} * kMaxResLogRecords));
+    ResDepthRecord last;
+    last.channels[0] = 12.5f;
+    last.depth = 900.0f;
+    std::vector<uint8_t> bytes(ResDepthRecord::kSize);
+    last.Write(bytes.data());
+    const int fd = ::open(kResLogPath, O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 8 + off_t{ResDepthRecord::kSize} * (kMaxResLogRecords - 1)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {
+        const ResLogLoad load = LoadResLog();
+        return load.status == RecordLogReadStatus::Loaded && load.listed == 1 &&
+                       ResRowFromRecord(ResDepthRecord::Read(load.records.data()), 0)[1] == "900.00"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(ResDepthLog, SavingWritesEveryChannelOfEveryRow)

@@ -1,14 +1,19 @@
 // The depth logs, the hole-depth "←" header write and the stretch after a tally correction.
 
+#include "child_process.h"
+#include "depth/messages/display_message_log.h"
 #include "depth/tracking/depth_logs.h"
 #include "depth/tracking/depth_tracker.h"
 #include "depth_log_bytes.h"
 #include "depth_test_support.h"
+#include "special_files.h"
 #include "shared/depth_records.h"
 #include "shared/gamma_depth_record.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +213,49 @@ struct StretchCase {
 };
 
 }  // namespace
+
+// A FIFO (or a socket, a device, a folder) in place of a file the depth tracking opens by name
+// is refused at once by its reader, with the file's name; none of them waits for a writer that
+// never comes. Each call runs in a child, killed should it hang.
+TEST_F(LogsTest, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    const depth::DisplayMessageLog messages;
+    struct Case {
+        const char* file;
+        const char* reader;
+        std::function<std::string()> read;  // the error text the user is given
+    };
+    const std::vector<Case> cases = {
+        {"Save/depth.ini", "the depth settings",
+         [&] {
+             const depth::DepthResult load = tracker.LoadDepthSettings();
+             return load.failures.empty() ? std::string("loaded") : load.failures[0].error;
+         }},
+        {"Save/depth.log", "an appended depth", [&] {
+             std::string error;
+             return depth::AppendDepthLogRecord(depth::kDepthLogPath, DepthAt(100.0f), 0.0f, &error) ? "appended" : error;
+         }},
+        {"Save/depth.log", "the hole depth", [&] { return depth::WriteHeaderDepth(depth::kDepthLogPath, 16, 5.0f).error; }},
+        {"Save/sxmsg.log", "the message history", [&] {
+             const auto read = messages.Read();
+             return read.ok ? std::string("read") : read.error;
+         }},
+        {"Save/sxmsg.log", "a sent message", [&] {
+             std::string error;
+             return messages.Append("AB", &error) ? "appended" : error;
+         }},
+    };
+    for (const testenv::SpecialFile kind : {testenv::SpecialFile::Fifo, testenv::SpecialFile::Device}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(testenv::SpecialFileName(kind)) + " as " + c.file + ", " + c.reader);
+            ASSERT_TRUE(testenv::MakeSpecialFile(c.file, kind));
+            const std::optional<std::string> text = testenv::TextFromChild(c.read);
+            ASSERT_TRUE(text) << "did not return";
+            EXPECT_NE(text->find(std::string(c.file) + " is not a regular file"), std::string::npos) << *text;
+            fs::remove(c.file);
+        }
+    }
+}
 
 TEST_F(LogsTest, StretchTable)
 {

@@ -2,6 +2,7 @@
 // back), read up to the first entry whose count is outside 0..64 or runs past the end.
 
 #include "depth/messages/display_message_log.h"
+#include "address_space_limit.h"
 #include "depth_test_support.h"
 #include "file_size_limit.h"
 
@@ -78,6 +79,37 @@ TEST_F(DisplayMessageLogTest, AnAppendThatFailsPartWayLeavesNothingAndLaterOnesR
     const auto read = log.Read();
     EXPECT_FALSE(read.damaged);
     EXPECT_EQ(read.texts, (std::vector<std::string>{"钻进", "AB", "CD", "起钻"}));
+}
+
+// A history too big to list is refused with the logs' size refusal and lists nothing: a file
+// bigger than the cap's worth of the longest entries before anything is allocated for it, and
+// one of more entries than the cap (zero bytes read as empty entries) once they are counted.
+TEST_F(DisplayMessageLogTest, AHistoryTooBigToListIsRefusedWithItsSize)
+{
+    const depth::DisplayMessageLog log;
+    struct Case {
+        uint64_t bytes;
+        const char* refusal;  // empty: read
+    };
+    const Case cases[] = {
+        {3ull << 30, "Save/sxmsg.log过大（3221225472字节），最多可加载100000条记录。"},
+        {4 * 100'001, "Save/sxmsg.log过大（400004字节，100001条记录），最多可加载100000条记录。"},
+        {4 * 100'000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(testenv::MakeSparseFile("Save/sxmsg.log", c.bytes));
+        // With 64 MB of address space to spare the 3 GiB file could never be held.
+        const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [&] {
+            const auto read = log.Read();
+            if (*c.refusal)
+                return read.exists && !read.ok && read.texts.empty() && read.error == c.refusal ? 0 : 1;
+            return read.ok && read.texts.size() == depth::kMaxDisplayMessages ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+    }
+    const auto read = log.Read();
+    EXPECT_TRUE(read.ok) << read.error;
 }
 
 TEST_F(DisplayMessageLogTest, ClearDeletesAndNamesAMissingFile)

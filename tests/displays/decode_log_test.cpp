@@ -1,11 +1,15 @@
 #include "displays/decode_log.h"
 
 #include "address_space_limit.h"
+#include "child_process.h"
+#include "special_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,6 +120,33 @@ namespace {
 // 2.2 GB of holes: 50 million records by its size.
 constexpr uint64_t kSparseDecodeLogSize = 44ull * 50'000'000;
 constexpr char kSparseDecodeLogText[] = "Save/decode.log过大（2200000000字节，50000000条记录），最多可加载1000000条记录。";
+
+// A FIFO or a device in the log's place is refused at once, by the dialog's read and by the
+// append, naming the file; the FIFO never holds either up waiting for a writer (each runs in a
+// child, killed should it hang).
+TEST(DecodeLog, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    const fs::path dir = testenv::FreshDir("decode-log-special");
+    fs::create_directory(dir / "Save");
+    testenv::ScopedCurrentDir cwd(dir);
+    for (const testenv::SpecialFile kind : {testenv::SpecialFile::Fifo, testenv::SpecialFile::Device}) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        ASSERT_TRUE(testenv::MakeSpecialFile(kDecodeLogPath, kind));
+        const std::optional<std::string> read = testenv::TextFromChild([] {
+            const WholeLogRead read = ReadDecodeLog(kDecodeLogPath);
+            return read.status == WholeLogStatus::Failed ? read.error : std::string("not refused");
+        });
+        ASSERT_TRUE(read) << "the read did not return";
+        EXPECT_EQ(*read, "Save/decode.log is not a regular file");
+        const std::optional<std::string> appended = testenv::TextFromChild([] {
+            DecodeLog log;
+            const DecodeLog::AppendResult result = log.Append(Record(0x10, 1.0f, 1.0f));
+            return result.ok ? std::string("appended") : result.error;
+        });
+        ASSERT_TRUE(appended) << "the append did not return";
+        EXPECT_EQ(*appended, "Save/decode.log is not a regular file");
+    }
+}
 
 TEST(DecodeLog, AReadOfAFileTooBigToListIsRefusedBeforeAnythingIsAllocated)
 {

@@ -2,6 +2,8 @@
 
 #include "child_process.h"
 #include "file_size_limit.h"
+#include "platform/record_log.h"
+#include "special_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +374,53 @@ TEST(FileIo, ATemporaryOfARunningWriterIsNeverRemoved)
     ::close(lockedFd);
     for (int fd : go)
         ::close(fd);
+}
+
+// Whatever the open is for, something that is not a regular file in the file's place is refused
+// at once with the same text; a FIFO never holds the caller up waiting for a writer. Each call
+// runs in a child, which a hang would get killed, failing the case.
+TEST(FileIo, EveryOpenerRefusesWhatIsNotARegularFileAtOnce)
+{
+    const auto dir = testenv::FreshDir("file-io-special");
+    const testenv::ScopedCurrentDir cwd(dir);
+    const fs::path path = "kept.log";
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4};
+    struct Opener {
+        const char* name;
+        std::function<std::string()> open;  // the error text
+    };
+    const platform::RecordLog log(path, 0, 4);
+    platform::RecordLog writable(path, 0, 4);
+    const std::vector<Opener> openers = {
+        {"ReadWholeFile", [&] { std::string e; return platform::ReadWholeFile(path, &e) ? "read" : e; }},
+        {"AppendToFile", [&] { std::string e; return platform::AppendToFile(path, bytes, &e) ? "appended" : e; }},
+        {"OpenRegularStream",
+         [&] {
+             std::string e;
+             std::FILE* file = platform::OpenRegularStream(path, &e);
+             if (file)
+                 std::fclose(file);
+             return file ? "opened" : e;
+         }},
+        {"RecordLog::ReadAllCapped",
+         [&] {
+             std::string e;
+             std::vector<uint8_t> records;
+             return log.ReadAllCapped(10, nullptr, &records, nullptr, &e) == platform::RecordLog::CappedRead::Failed
+                        ? e
+                        : "read";
+         }},
+        {"RecordLog::CountRecords", [&] { std::string e; return log.CountRecords(&e) ? "counted" : e; }},
+        {"RecordLog::Append", [&] { std::string e; return writable.Append(bytes, {}, &e) ? "appended" : e; }},
+        {"RecordLog::Rewrite", [&] { std::string e; return writable.Rewrite({}, bytes, &e) ? "rewritten" : e; }},
+    };
+    for (const testenv::SpecialFile kind : testenv::kSpecialFiles) {
+        ASSERT_TRUE(testenv::MakeSpecialFile(path, kind));
+        for (const Opener& opener : openers) {
+            SCOPED_TRACE(std::string(testenv::SpecialFileName(kind)) + ", " + opener.name);
+            const std::optional<std::string> text = testenv::TextFromChild(opener.open);
+            ASSERT_TRUE(text) << "did not return";
+            EXPECT_EQ(*text, "kept.log is not a regular file");
+        }
+    }
 }

@@ -58,10 +58,21 @@ WaveFileResult OpenFailure(const char* what, const fs::path& path, int err)
                                    FileErrorText(what, path, err));
 }
 
+// Opens an existing regular file without blocking on anything else; -1 with errno set, EISDIR
+// for what is not a regular file.
+int OpenWaveFile(const fs::path& path, int flags)
+{
+    bool notRegular = false;
+    const int fd = platform::OpenRegularFile(path, flags, nullptr, 0, &notRegular);
+    if (fd < 0 && notRegular)
+        errno = EISDIR;
+    return fd;
+}
+
 // Opens an existing regular file for reading and gives its length.
 WaveFileResult OpenForReading(const fs::path& path, int& fd, uint64_t& length)
 {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenWaveFile(path, O_RDONLY);
     if (fd < 0)
         return OpenFailure("cannot open", path, errno);
     struct stat st {};
@@ -70,11 +81,6 @@ WaveFileResult OpenForReading(const fs::path& path, int& fd, uint64_t& length)
         ::close(fd);
         fd = -1;
         return WaveFileResult::Failure(WaveFileError::ReadFailed, FileErrorText("cannot read", path, err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        return WaveFileResult::Failure(WaveFileError::CannotOpen, FileErrorText("cannot open", path, EISDIR));
     }
     length = static_cast<uint64_t>(st.st_size);
     return WaveFileResult::Success();
@@ -107,7 +113,7 @@ WaveFileResult CreateWaveFile(const fs::path& path, const PulseModeRecord& heade
 WaveFileResult AppendWaveBlock(const fs::path& path, const WaveBlock& block)
 {
     // No O_CREAT: a missing file is the caller's to report, never made here.
-    const Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    const Fd fd(OpenWaveFile(path, O_WRONLY));
     if (fd.get() < 0)
         return OpenFailure("cannot open", path, errno);
     struct stat st {};
@@ -304,7 +310,7 @@ bool WaveReplayFile::Refresh(Identity& now, std::string& detail)
         return true;
     }
     // Replaced: read the file that now has the name.
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenWaveFile(m_path, O_RDONLY);
     if (fd < 0) {
         detail = FileErrorText("cannot open", m_path, errno);
         return false;

@@ -15,12 +15,9 @@ namespace {
 // At most the first 5 bytes: enough to tell a file of exactly 4 bytes from a longer one.
 bool ReadHead(const std::filesystem::path& path, std::array<uint8_t, 5>& head, std::size_t& got, std::string* error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        if (error)
-            *error = platform::FileErrorText("open", path, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenRegularStream(path, error), &std::fclose);
+    if (!file)
         return false;
-    }
     got = std::fread(head.data(), 1, head.size(), file.get());
     if (std::ferror(file.get())) {
         if (error)

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::size_t kHeaderSize = LogHeader::kSize;
 constexpr std::size_t kRecordSize = GammaDepthRecord::kSize;
+// A row names its record by a 32-bit index.
+static_assert(kMaxGammaLogRecords <= UINT32_MAX);
 
 }  // namespace
 
@@ -49,22 +51,47 @@ GammaDepthRecord GammaRecordFromRow(const GammaTableRow& row, uint8_t previousSt
     return GammaRecordFromCells(cells, previousState);
 }
 
+std::string GammaCellFromRecord(const GammaDepthRecord& record, std::size_t index, int column)
+{
+    const auto positive = [](float value) {
+        return value > 0.0f ? FixedText(static_cast<double>(value), 1) : std::string();
+    };
+    switch (column) {
+    case 0: return std::to_string(index);
+    case 1: return FixedText(static_cast<double>(record.depth), 2);
+    case 2: return positive(record.tvd);
+    case 3: return positive(record.gamma);
+    case 4: return positive(record.upGamma);
+    case 5: return positive(record.downGamma);
+    case 6: return positive(record.leftGamma);
+    case 7: return positive(record.rightGamma);
+    case 8: return std::string(DrillStateText(record.drillState, ""));
+    case 9:
+        return record.time.status == platform::OleDateTime::Valid
+                   ? platform::FormatDateTime(record.time, "%Y-%m-%d %H:%M:%S")
+                   : std::string();
+    default: return {};
+    }
+}
+
 GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index)
 {
     GammaTableRow row;
-    row[0] = std::to_string(index);
-    row[1] = FixedText(static_cast<double>(record.depth), 2);
-    if (record.tvd > 0.0f)
-        row[2] = FixedText(static_cast<double>(record.tvd), 1);
-    const float values[kGammaCurveCount] = {record.gamma, record.upGamma, record.downGamma, record.leftGamma,
-                                            record.rightGamma};
-    for (std::size_t c = 0; c < kGammaCurveCount; ++c)
-        if (values[c] > 0.0f)
-            row[3 + c] = FixedText(static_cast<double>(values[c]), 1);
-    row[8] = std::string(DrillStateText(record.drillState, ""));
-    if (record.time.status == platform::OleDateTime::Valid)
-        row[9] = platform::FormatDateTime(record.time, "%Y-%m-%d %H:%M:%S");
+    for (std::size_t c = 0; c < row.size(); ++c)
+        row[c] = GammaCellFromRecord(record, index, static_cast<int>(c));
     return row;
+}
+
+std::string GammaLogLoad::Text(std::size_t row, int column) const
+{
+    const std::size_t index = order[row];
+    return GammaCellFromRecord(GammaDepthRecord::Read(records.data() + index * kRecordSize), index, column);
+}
+
+GammaTableRow GammaLogLoad::Row(std::size_t row) const
+{
+    const std::size_t index = order[row];
+    return GammaRowFromRecord(GammaDepthRecord::Read(records.data() + index * kRecordSize), index);
 }
 
 GammaLogState CaptureGammaLogState(const std::filesystem::path& path)
@@ -104,22 +131,20 @@ GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
     result.error = std::move(read.error);
     if (read.status != GammaLogLoadStatus::Loaded)
         return result;
-    const std::vector<uint8_t>& records = read.records;
-    const std::size_t count = records.size() / kRecordSize;
+    result.records = std::move(read.records);
+    const std::size_t count = result.records.size() / kRecordSize;
     // The table's sort compares the depth texts' numbers; the texts round the depths, which keeps
     // their order, so ordering by the depths themselves (a text that is no number reads 0) gives
     // an order the sort would give too.
     std::vector<float> depth(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const float d = platform::LoadF32(records.data() + i * kRecordSize + GammaDepthRecord::kDepthOffset);
+        const float d = platform::LoadF32(result.records.data() + i * kRecordSize + GammaDepthRecord::kDepthOffset);
         depth[i] = std::isfinite(d) ? d : 0.0f;
     }
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
-    result.rows.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        result.rows[k] = GammaRowFromRecord(GammaDepthRecord::Read(records.data() + std::size_t{order[k]} * kRecordSize), order[k]);
+    result.order.resize(count);
+    std::iota(result.order.begin(), result.order.end(), 0u);
+    std::stable_sort(result.order.begin(), result.order.end(),
+                     [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
     result.state = read.state;
     return result;
 }

@@ -42,6 +42,8 @@ GammaDepthRecord GammaRecordFromCells(const GammaRowCells& cells, uint8_t previo
 // A record as a table row numbered index: depth "%0.2f", TVD and gamma values "%0.1f" only when
 // above 0, the state's text (empty above 3), the time "%Y-%m-%d %H:%M:%S" only when valid.
 GammaTableRow GammaRowFromRecord(const GammaDepthRecord& record, std::size_t index);
+// One cell (column 0 to 9) of that row.
+std::string GammaCellFromRecord(const GammaDepthRecord& record, std::size_t index, int column);
 
 // What the table knows of the log (see InterpolationLogState).
 using GammaLogState = InterpolationLogState;
@@ -67,11 +69,19 @@ using GammaLogLoadStatus = RecordLogReadStatus;
 
 struct GammaLogLoad {
     GammaLogLoadStatus status = GammaLogLoadStatus::Failed;
-    // One row per whole record, numbered in file order, then ordered by ascending depth as the
-    // table's sort orders them (equal depths keep their file order).
-    std::vector<GammaTableRow> rows;
+    // The whole records as read (file order), and one row per record: row k shows record
+    // order[k], numbered order[k], the rows ordered by ascending depth as the table's sort orders
+    // them (equal depths keep their file order). A row's texts are made when asked for, so a log
+    // at the cap costs its records and four bytes a row, not ten strings a row.
+    std::vector<uint8_t> records;
+    std::vector<uint32_t> order;
     GammaLogState state;
     std::string error;  // Failed, TooLarge: the text of the box, naming the file
+
+    std::size_t RowCount() const { return order.size(); }
+    // Cell `column` of row k, as GammaRowFromRecord gives it.
+    std::string Text(std::size_t row, int column) const;
+    GammaTableRow Row(std::size_t row) const;
 };
 
 // Reads the whole log first (ReadWholeRecordLog, refused above kMaxGammaLogRecords records as

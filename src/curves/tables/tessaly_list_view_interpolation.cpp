@@ -12,7 +12,6 @@
 #include <QTableView>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace tessaly {
@@ -163,13 +162,9 @@ void CTessalyListView::OnLoadInterpolation()
         m_editor->Discard();
     m_czState = load->state;
     // The rows keep the numbers of their records' places in the file.
-    const std::size_t count = load->rows.size();
     m_model->Load(
-        count,
-        [load](std::size_t source, int column) { return load->rows[source][static_cast<std::size_t>(column)]; }, {},
-        [load](std::size_t source) {
-            return static_cast<int32_t>(std::strtol(load->rows[source][0].c_str(), nullptr, 10));
-        });
+        load->RowCount(), [load](std::size_t source, int column) { return load->Text(source, column); }, {},
+        [load](std::size_t source) { return static_cast<int32_t>(load->order[source]); });
     OnSort();
     platform::MessageBox(kInterpolationLoadedText, kInterpolateCaption, BoxButtons::Ok, BoxIcon::Information);
 }

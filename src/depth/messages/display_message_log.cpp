@@ -3,6 +3,7 @@
 #include "platform/byte_io.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
+#include "shared/whole_log_read.h"
 
 namespace depth {
 
@@ -10,18 +11,25 @@ DisplayMessageLog::ReadResult DisplayMessageLog::Read() const
 {
     if (!platform::FileExists(m_path))
         return {};
-    std::string error;
-    const auto bytes = platform::ReadWholeFile(m_path, &error);
-    if (!bytes) {
-        ReadResult result;
-        result.exists = true;
+    ReadResult result;
+    result.exists = true;
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    switch (platform::ReadWholeFileCapped(m_path, kMaxDisplayMessageLogBytes, &bytes, &size, &result.error)) {
+    case platform::CappedFileRead::Read: break;
+    case platform::CappedFileRead::TooLarge:
+        result.error = TooLargeLogText(m_path, size, std::nullopt, kMaxDisplayMessages);
+        [[fallthrough]];
+    case platform::CappedFileRead::Failed: result.ok = false; return result;
+    }
+    ReadResult read = ReadBytes(bytes);
+    if (read.texts.size() > kMaxDisplayMessages) {
         result.ok = false;
-        result.error = error;
+        result.error = TooLargeLogText(m_path, size, read.texts.size(), kMaxDisplayMessages);
         return result;
     }
-    ReadResult result = ReadBytes(*bytes);
-    result.exists = true;
-    return result;
+    read.exists = true;
+    return read;
 }
 
 DisplayMessageLog::ReadResult DisplayMessageLog::ReadBytes(const std::vector<uint8_t>& bytes)

@@ -5,6 +5,7 @@
 //   n bytes      the text in GBK, no terminator
 // Entries are only appended, one write each; the file is deleted by "清空记录" and by a new job.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace depth {
 
 inline constexpr char kDisplayMessageLogPath[] = "Save/sxmsg.log";
 inline constexpr std::size_t kDisplayMessageMaxBytes = 64;
+// The history lists at most this many entries (far more than a job's messages); a longer file,
+// or one bigger than that many of the longest entries, is refused before it is listed.
+inline constexpr std::size_t kMaxDisplayMessages = 100'000;
+inline constexpr uint64_t kMaxDisplayMessageLogBytes = kMaxDisplayMessages * (4 + kDisplayMessageMaxBytes);
 
 class DisplayMessageLog {
 public:
@@ -24,11 +29,12 @@ public:
     struct ReadResult {
         std::vector<std::string> texts;  // UTF-8, in file order
         bool exists = false;
-        bool ok = true;       // false: the file could not be read (error says why)
+        bool ok = true;       // false: the file could not be read or is too big (error says why)
         bool damaged = false; // an entry's count was outside 0..64 or ran past the end
         std::string error;
     };
-    // The entries up to the first one whose count is outside 0..64 or runs past the end.
+    // The entries up to the first one whose count is outside 0..64 or runs past the end. A file
+    // beyond the caps above is refused (no texts) with the size refusal of the logs' loads.
     ReadResult Read() const;
     static ReadResult ReadBytes(const std::vector<uint8_t>& bytes);
 
