@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -194,7 +193,7 @@ void CCodeLogDlg::BuildControls()
     connect(m_clearLog, &QPushButton::clicked, this, &CCodeLogDlg::OnClearLog);
 
     m_editor = new CListCell(this, &m_target);
-    m_editor->installEventFilter(this);
+    m_editor->SetList(m_list);
 }
 
 int CCodeLogDlg::DoModal()
@@ -362,21 +361,6 @@ void CCodeLogDlg::hideEvent(QHideEvent* event)
     m_editColumn = -1;
     m_model.Clear();
     QDialog::hideEvent(event);
-}
-
-bool CCodeLogDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter in the editor ends the edit; it must not reach the default button's export.
-    if (watched == m_editor && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_list->setFocus(Qt::OtherFocusReason);
-            if (m_editor->isVisible())
-                m_editor->OnKillFocus();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void InstallCodeLogDialog(CMainFrame& frame)

@@ -142,8 +142,26 @@ void CListCell::focusOutEvent(QFocusEvent* e)
     OnKillFocus();
 }
 
+void CListCell::EndByEnter()
+{
+    // As a click on the list would: the list takes the focus and the editor commits on losing it.
+    // A window that is not active moves no focus, so then the commit is made here.
+    QWidget* list = m_list ? m_list.data() : parentWidget();
+    if (list && list->isVisible())
+        list->setFocus(Qt::OtherFocusReason);
+    if (isVisible())
+        OnKillFocus();
+}
+
 void CListCell::keyPressEvent(QKeyEvent* e)
 {
+    // Enter ends the edit and goes no further: the list would take it as activating its current
+    // cell and open the editor again over the old text, a dialog as pressing its default button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        EndByEnter();
+        return;
+    }
     // A paste is the owner's business: it may spread a table over its cells.
     if (e->matches(QKeySequence::Paste)) {
         OnEditPaste();

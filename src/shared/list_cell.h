@@ -1,8 +1,8 @@
 #pragma once
 // The in-place cell editor of the record lists and tables: a one-line edit laid over a cell.
 // It commits by itself when it loses the focus (WM_CELL_EDIT_DONE, a direct call to its owner's
-// MessageTarget) and turns every paste request into a posted WM_CELL_PASTE, so the owner decides
-// what a paste means for its table.
+// MessageTarget), Enter giving the focus back to the list, and turns every paste request into a
+// posted WM_CELL_PASTE, so the owner decides what a paste means for its table.
 
 #include "platform/message_target.h"
 
@@ -39,6 +39,9 @@ public:
     ~CListCell() override;
 
     void SetOwner(platform::MessageTarget* owner) { m_owner = owner; }
+    // The list the editor lies over, which takes the focus when Enter ends an edit. Unset, the
+    // editor's parent takes it (a list's viewport hands it on to the list).
+    void SetList(QWidget* list) { m_list = list; }
     // Hides the editor without committing what it holds: for when the rows under it change.
     void Discard();
 
@@ -86,9 +89,11 @@ private:
     bool FitsWidth(const QString& text) const;
     bool Fits(const QString& text) const { return !OverLimit(text) && (!m_limitToWidth || FitsWidth(text)); }
     void PasteAsTyped();
+    void EndByEnter();
     bool OverLimit(const QString& text) const { return m_maxChars > 0 && text.size() > m_maxChars; }
 
     QPointer<platform::MessageTarget> m_owner;
+    QPointer<QWidget> m_list;
     QString m_text;
     int m_item = -1;
     int m_subItem = -1;

@@ -13,6 +13,8 @@
 #include "shared/message_ids.h"
 #include "shared/survey_station.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -126,6 +128,37 @@ TEST_F(GammaTable, TheEditorWritesIntoTheCellItWasOpenedOver)
     EXPECT_EQ(Table().CurrentCell().column, 4);
     // A paste request is ignored.
     EXPECT_EQ(Table().Target().SendMessage(messages::WM_CELL_PASTE), 0);
+}
+
+// Enter, typed or pasted, ends the edit as a click elsewhere does: the cell keeps the text and the
+// editor does not open again over the old one.
+TEST_F(GammaTable, EnterEndsAnEditAsLeavingTheCellDoesAndNothingElse)
+{
+    LoadRecords({GammaRecord(10.0f, 5.0f), GammaRecord(11.0f, 6.0f)});
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTableView* list = Table().List();
+    CListCell& editor = *Table().Editor();
+    int n = 0;
+    for (const testenv::EnterKey& key : testenv::kEnterKeys) {
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(std::string(key.name) + (pasted ? ", pasted" : ", typed"));
+            const QString text = QStringLiteral("%1.5").arg(++n);
+            ASSERT_TRUE(testenv::DoubleClickCell(*list, editor, 0, 3));
+            if (pasted) {
+                QApplication::clipboard()->setText(text);
+                editor.selectAll();
+                QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                testenv::TypeOver(editor, text);
+            }
+            testenv::EndEditWithEnter(*list, editor, key);
+            EXPECT_EQ(Cell(0, 3), text.toStdString());
+            EXPECT_EQ(Column(3), (std::vector<std::string>{text.toStdString(), "6.0"}));
+        }
+    }
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
 TEST_F(GammaTable, SortOfManyEqualDepths)

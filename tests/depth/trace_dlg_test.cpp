@@ -1,6 +1,7 @@
 // The trajectory dialog, shown by the frame's command: "计算" sorts and steps the typed stations
 // without touching the file, "保存" and "确定" write the whole table or nothing, each showing
-// loads the file, and "清空" asks before it empties the table and deletes the file.
+// loads the file, and "清空" asks before it empties the table and deletes the file. An Enter key
+// ends a cell edit as leaving the cell does.
 
 #include "core/frame/command_table.h"
 #include "core/frame/frame_shell.h"
@@ -11,8 +12,10 @@
 #include "modal_showing.h"
 #include "scripted_prompts.h"
 #include "shared/edit_list_ctrl.h"
+#include "table_driving.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,6 +287,30 @@ TEST_F(TraceDlgTest, ClearAsksThenEmptiesTheTableAndDeletesTheFile)
     });
     // The stations of the last save stay.
     EXPECT_EQ(Stations().size(), 2u);
+}
+
+TEST_F(TraceDlgTest, EnterEndsACellEditAsLeavingTheCellDoesAndNothingElse)
+{
+    Showing([&](CTraceDlg& d) {
+        QSignalSpy finished(&d, &QDialog::finished);
+        for (const testenv::EnterKey& key : testenv::kEnterKeys) {
+            SCOPED_TRACE(key.name);
+            Table()->OnInsertRow();
+            const int row = Table()->GetItemCount() - 1;
+            CListCell* editor = testenv::DoubleClickCell(*Table(), row, 1);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClicks(editor, QStringLiteral("123.4"));
+            testenv::EndEditWithEnter(*Table(), *editor, key);
+            EXPECT_EQ(Table()->GetItemText(row, 1), QStringLiteral("123.4"));
+            EXPECT_TRUE(d.isVisible());
+        }
+        EXPECT_EQ(ColumnTexts(0), QStringList({"0", "1"}));
+        EXPECT_EQ(ColumnTexts(1), QStringList({"123.4", "123.4"}));
+        EXPECT_EQ(finished.count(), 0);
+    });
+    EXPECT_TRUE(prompts->Boxes().empty());
+    EXPECT_FALSE(Exists("Save/trace.trg"));
+    EXPECT_TRUE(Stations().empty());
 }
 
 }  // namespace

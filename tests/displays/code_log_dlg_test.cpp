@@ -2,6 +2,10 @@
 // in place, clearing and the frame's command (the exports have a file of their own).
 
 #include "code_log_dlg_fixture.h"
+#include "platform/byte_io.h"
+#include "table_driving.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -170,6 +174,28 @@ TEST_F(CodeLogDlgTest, AnEditChangesExactlyTheFourBytesOfItsField)
     EXPECT_EQ(Shown(), rows);
     EXPECT_TRUE(m_prompts->Boxes().empty());
     EXPECT_TRUE(m_prompts->FileDialogs().empty());  // Enter ended the edit, not an export
+}
+
+TEST_F(CodeLogDlgTest, EnterEndsAnEditWithoutReachingTheDefaultButton)
+{
+    UseFixture("mixed.log");
+    CCodeLogDlg& dlg = Show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    float value = 10.5f;
+    for (const testenv::EnterKey& key : testenv::kEnterKeys) {
+        SCOPED_TRACE(key.name);
+        value += 1.0f;
+        const QString typed = QString::number(value);
+        testenv::EditCellWithEnter(*dlg.List(), *dlg.Editor(), 1, 2, typed, key);
+        EXPECT_EQ(Shown()[1][2], typed.toStdString());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(platform::LoadF32(testenv::ReadFileBytes(kLog).data() + 44), value);
+    }
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(m_prompts->FileDialogs().empty());
+    EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
 TEST_F(CodeLogDlgTest, TextsWithoutANumberAreRefusedAndNothingIsWritten)

@@ -4,6 +4,7 @@
 #include "displays/gamma_view.h"
 
 #include "gamma_view_fixture.h"
+#include "table_driving.h"
 
 using namespace gammaviewtest;
 
@@ -182,6 +183,27 @@ TEST_F(GammaViewEditTest, AValueTypedIntoRowZeroReachesTheMainLogAndItsCopyRecor
     EXPECT_EQ(m_lastCurve[1].up, -1.0f);
     EXPECT_EQ(RecordAt(CopyLog(), 3).depth, 101.37f);
     EXPECT_EQ(RecordAt(CopyLog(), 2).upGamma, 0.0f);
+}
+
+TEST_F(GammaViewEditTest, EnterEndsAnEditAsLeavingTheCellDoesAndNothingElse)
+{
+    CGammaView& view = MakeView();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    float value = 11.0f;
+    for (const testenv::EnterKey& key : testenv::kEnterKeys) {
+        SCOPED_TRACE(key.name);
+        value += 1.0f;
+        const QString typed = QString::number(value);
+        testenv::EditCellWithEnter(*view.List(), *view.Editor(), 0, 4, typed, key);
+        EXPECT_EQ(view.CellText(0, 4), typed);
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(RecordAt(MainLog(), 0).downGamma, value);
+        EXPECT_EQ(m_lastCurve.at(0).down, value);
+    }
+    EXPECT_EQ(CurvesPosted(), 2);
+    EXPECT_EQ(MainLog().size(), 8 + 3 * GammaDepthRecord::kSize);
+    EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
 TEST_F(GammaViewEditTest, ACopyRewrittenByTheCurveEditorIsMatchedByContent)
