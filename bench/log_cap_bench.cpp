@@ -1,15 +1,22 @@
 // The curve editor's whole-log loads at their caps: "Save/gmdepth_cz.log" ("插值读取") of
-// kMaxGammaLogRecords (10,000,000) records and "Save/resDepth.log" of kMaxResLogRecords
+// kMaxGammaInterpolationLogRecords (5,000,000) records and "Save/resDepth.log" of kMaxResLogRecords
 // (2,000,000) records, each with every record listed. Reported: the time of the load and the
 // peak resident set while it ran (the peak is reset after the file is written, in chunks, so
-// writing it costs nothing). Run one at a time (--benchmark_filter) for a clean peak; the table's
-// rows add 32 bytes per row on top. PELORIN_BENCH_SMOKE=1 loads 1,000 records.
+// writing it costs nothing). Run one at a time (--benchmark_filter) for a clean peak. The last
+// one loads the interpolated log into the gamma table as "插值读取" does (the table's rows and
+// their sort on top of the load). PELORIN_BENCH_SMOKE=1 loads 1,000 records.
 
 #include "bench_support.h"
+#include "curves/frame/main_frame.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
 #include "curves/tables/gamma_table_logic.h"
+#include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/res_depth_log.h"
+#include "curves/tables/tessaly_list_view.h"
+#include "platform/prompts.h"
 #include "shared/drill_state.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -93,10 +100,14 @@ platform::OleDateTime TimeOf(std::size_t i)
     return platform::MakeDateTime({2024, 3, 4, 5, static_cast<int>(i / 60 % 60), static_cast<int>(i % 60)});
 }
 
-void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
+// The interpolated log at its cap, written once.
+fs::path GammaInterpolationLogAtCap()
 {
-    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaLogRecords);
-    const fs::path path = Folder() / "gmdepth_cz.log";
+    const fs::path path = Folder() / "Save" / "gmdepth_cz.log";
+    if (fs::exists(path))
+        return path;
+    fs::create_directories(path.parent_path());
+    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaInterpolationLogRecords);
     WriteLog<GammaDepthRecord>(path, count, [](std::size_t i) {
         GammaDepthRecord record;
         // Mostly ascending, with a re-measured stretch now and then, as a real log is.
@@ -107,6 +118,12 @@ void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
         record.time = TimeOf(i);
         return record;
     });
+    return path;
+}
+
+void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
+{
+    const fs::path path = GammaInterpolationLogAtCap();
     MeasureLoad(state, [&] {
         const curves::GammaLogLoad load = curves::LoadGammaInterpolationLog(path);
         return std::pair(load.status == curves::GammaLogLoadStatus::Loaded ? std::size_t{load.RowCount()} : 0, load.error);
@@ -114,10 +131,14 @@ void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
 }
 BENCHMARK(BM_LoadGammaInterpolationLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_LoadResLogAtCap(benchmark::State& state)
+// The resistivity log at its cap, written once.
+fs::path ResLogAtCap()
 {
+    const fs::path path = Folder() / "Save" / "resDepth.log";
+    if (fs::exists(path))
+        return path;
+    fs::create_directories(path.parent_path());
     const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxResLogRecords);
-    const fs::path path = Folder() / "resDepth.log";
     WriteLog<ResDepthRecord>(path, count, [](std::size_t i) {
         ResDepthRecord record;
         record.channels.fill(-1.0f);
@@ -128,6 +149,12 @@ void BM_LoadResLogAtCap(benchmark::State& state)
         record.time = TimeOf(i);
         return record;
     });
+    return path;
+}
+
+void BM_LoadResLogAtCap(benchmark::State& state)
+{
+    const fs::path path = ResLogAtCap();
     MeasureLoad(state, [&] {
         const curves::ResLogLoad load = curves::LoadResLog(path, Folder() / "resDepth_cz.log");
         return std::pair(load.status == curves::RecordLogReadStatus::Loaded ? load.listed : 0, load.error);
@@ -135,6 +162,75 @@ void BM_LoadResLogAtCap(benchmark::State& state)
 }
 BENCHMARK(BM_LoadResLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Every box is answered OK and remembered: the load's closing box, or its refusal.
+class AnswerOk : public platform::PromptHandler {
+public:
+    platform::BoxResult ShowMessageBox(const platform::MessageBoxRequest& request) override
+    {
+        last = request.text;
+        return platform::BoxResult::Ok;
+    }
+    std::optional<std::string> ShowFileDialog(const platform::FileDialogRequest&) override { return std::nullopt; }
+    std::string last;
+};
+
+// Curve editor's frame, shown offscreen in the benchmark folder, its boxes answered.
+struct ShownFrame {
+    ShownFrame()
+    {
+        fs::current_path(Folder());
+        auto handler = std::make_unique<AnswerOk>();
+        answers = handler.get();
+        previous = platform::InstallPromptHandler(std::move(handler));
+        frame = std::make_unique<tessaly::CMainFrame>();
+        frame->show();
+        QApplication::processEvents();
+    }
+    ~ShownFrame()
+    {
+        frame.reset();
+        platform::InstallPromptHandler(std::move(previous));
+    }
+    AnswerOk* answers = nullptr;
+    std::unique_ptr<platform::PromptHandler> previous;
+    std::unique_ptr<tessaly::CMainFrame> frame;
+};
+
+void BM_LoadGammaInterpolationIntoTableAtCap(benchmark::State& state)
+{
+    GammaInterpolationLogAtCap();
+    ShownFrame shown;
+    tessaly::CTessalyListView& table = *shown.frame->GmTable();
+    // Loaded twice, as the resistivity table below.
+    MeasureLoad(state, [&] {
+        table.OnLoadInterpolation();
+        table.OnLoadInterpolation();
+        const bool loaded = shown.answers->last == tessaly::CTessalyListView::kInterpolationLoadedText;
+        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
+    });
+}
+BENCHMARK(BM_LoadGammaInterpolationIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "加载原始数据" of the resistivity table: the rows and the drawn curves on top of the load.
+void BM_LoadResLogIntoTableAtCap(benchmark::State& state)
+{
+    ResLogAtCap();
+    ShownFrame shown;
+    tessaly::CResCurveListView& table = *shown.frame->ResTable();
+    // Loaded twice: the peak is that of a load replacing a table already at the cap.
+    MeasureLoad(state, [&] {
+        table.OnLoadRawData();
+        table.OnLoadRawData();
+        // The load shows no box unless it failed.
+        const bool loaded = shown.answers->last.empty();
+        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
+    });
+}
+BENCHMARK(BM_LoadResLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
+}

@@ -154,7 +154,7 @@ TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAl
 {
     // 2.4 GB of holes: 50 million records by its size.
     ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * 50'000'000));
-    const std::string text = "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载10000000条记录。";
+    const std::string text = "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载5000000条记录。";
     // With 256 MB of address space to spare, the whole file could never be held.
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(256u << 20, [&] {
         const GammaLogLoad load = LoadGammaInterpolationLog();
@@ -165,6 +165,11 @@ TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAl
     EXPECT_EQ(load.status, GammaLogLoadStatus::TooLarge);
     EXPECT_EQ(load.error, text);
     EXPECT_FALSE(load.state.known);
+
+    // One record over the cap is refused too.
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * (kMaxGammaInterpolationLogRecords + 1)));
+    EXPECT_EQ(LoadGammaInterpolationLog().error,
+              "Save/gmdepth_cz.log过大（240000056字节，5000001条记录），最多可加载5000000条记录。");
 }
 
 // A FIFO or a device in the log's place is refused at once by "插值读取" and "插值保存", naming
@@ -194,12 +199,12 @@ TEST_F(GammaInterpolationLog, WhatIsNotARegularFileIsRefusedAtOnce)
 // read and their order, not ten strings a row (10,000,000 rows of those took over 4 GB).
 TEST_F(GammaInterpolationLog, ALogAtTheCapLoadsWithinOneGibibyte)
 {
-    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * kMaxGammaLogRecords));
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * kMaxGammaInterpolationLogRecords));
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {
         const GammaLogLoad load = LoadGammaInterpolationLog();
-        const std::size_t last = kMaxGammaLogRecords - 1;
+        const std::size_t last = kMaxGammaInterpolationLogRecords - 1;
         // Equal depths keep their file order.
-        return load.status == GammaLogLoadStatus::Loaded && load.RowCount() == kMaxGammaLogRecords &&
+        return load.status == GammaLogLoadStatus::Loaded && load.RowCount() == kMaxGammaInterpolationLogRecords &&
                        load.Text(last, 0) == std::to_string(last) && load.Text(last, 1) == "0.00"
                    ? 0
                    : 1;

@@ -278,7 +278,7 @@ TEST_F(GammaInterpolationView, SavesAndReadsBackTheRows)
     ASSERT_TRUE(testenv::MakeSparseFile("Save/gmdepth_cz.log", 8 + 48LL * 50'000'000));
     m_prompts->ExpectBox(BoxResult::Ok);
     Menu(-1, -1, CTessalyListView::kIdLoadInterpolation);
-    ExpectBox(4, "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载10000000条记录。", "Tessalis",
+    ExpectBox(4, "Save/gmdepth_cz.log过大（2400000008字节，50000000条记录），最多可加载5000000条记录。", "Tessalis",
               BoxIcon::Warning);
     EXPECT_EQ(Rows(), loaded);
     fs::remove("Save/gmdepth_cz.log");

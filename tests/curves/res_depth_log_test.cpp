@@ -146,7 +146,7 @@ TEST_F(ResDepthLog, WhatCannotBeLoaded)
     EXPECT_TRUE(load.records.empty());
     EXPECT_NE(load.error.find("Save/resDepth.log"), std::string::npos) << load.error;
     EXPECT_NE(load.error.find("100000000000字节"), std::string::npos) << load.error;
-    EXPECT_NE(load.error.find("2000000"), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("最多可加载1000000条记录"), std::string::npos) << load.error;
 }
 
 // A log at the cap loads within a fraction of the address space (the records as read, the

@@ -12,6 +12,7 @@
 #include "shared/res_depth_record.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ public:
     void OnDeleteRows();
     // Depth shift of the selected rows and scaling of the menu cell's column (1 to 57).
     void OnCorrectData();
-    // Rebuilds m_plotRecords and sends a copy to the tracks and the title strip.
+    // Rebuilds m_plotRecords and sends it to the tracks and the title strip.
     void OnDrawCurves();
     void OnSelectDisplayData();
     void OnCurveOptions();
@@ -114,8 +115,11 @@ public:
     CGmSmoothDlg& InterpolationDialog() { return *m_smoothDlg; }
 
     // The plot vector of the last draw: the tracks read it by address when they paint.
-    const std::vector<ResDepthRecord>& PlotRecords() const { return m_plotRecords; }
-    void SetPlotRecords(std::vector<ResDepthRecord> records) { m_plotRecords = std::move(records); }
+    const std::vector<ResDepthRecord>& PlotRecords() const { return *m_plotRecords; }
+    void SetPlotRecords(std::vector<ResDepthRecord> records)
+    {
+        m_plotRecords = std::make_shared<const std::vector<ResDepthRecord>>(std::move(records));
+    }
     // "RES插值" settings, kept between runs: interval, start and end MD (m), jitter.
     curves::InterpolationSettings Interpolation() const;
     void SetInterpolation(const curves::InterpolationSettings& settings);
@@ -141,7 +145,10 @@ private:
     // "Save/resDepth_cz.log" as of the last load or save: what the main program appended since is
     // kept by the next save.
     curves::InterpolationLogState m_logState;
-    std::vector<ResDepthRecord> m_plotRecords;
+    // Never changed once made, so the snapshot the tracks are sent is this vector itself: a log at
+    // the cap is not held twice.
+    std::shared_ptr<const std::vector<ResDepthRecord>> m_plotRecords =
+        std::make_shared<const std::vector<ResDepthRecord>>();
     float m_interpInterval = 0.1f;
     float m_interpFrom = 0.0f;
     float m_interpTo = 1.0f;

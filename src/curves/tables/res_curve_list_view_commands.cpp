@@ -34,13 +34,12 @@ void CResCurveListView::OnCorrectData()
 
 void CResCurveListView::OnDrawCurves()
 {
-    m_plotRecords = curves::ResPlotRecordsOf(
+    m_plotRecords = std::make_shared<const std::vector<ResDepthRecord>>(curves::ResPlotRecordsOf(
         static_cast<std::size_t>(RowCount()), ShownChannels(),
         [this](std::size_t row, int column) { return m_model->IsEmpty(static_cast<int>(row), column); },
-        [this](std::size_t row, int column) { return m_model->Number(static_cast<int>(row), column); });
+        [this](std::size_t row, int column) { return m_model->Number(static_cast<int>(row), column); }));
     if (CMainFrame* frame = ParentFrame(this))
-        frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY,
-                           std::make_shared<const std::vector<ResDepthRecord>>(m_plotRecords));
+        frame->SendPlotData(messages::tessaly::WM_RES_DATA_READY, m_plotRecords);
 }
 
 }  // namespace tessaly

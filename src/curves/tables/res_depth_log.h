@@ -16,8 +16,10 @@ namespace curves {
 
 inline constexpr char kResLogPath[] = "Save/resDepth.log";
 inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
-// Ten times the longest log the table is measured with; a longer one is refused unread.
-inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
+// The most records a load lists: the table of that many rows with its drawn curves stays under a
+// gibibyte (about 790 MB at the peak of a second load replacing the first). A longer log is
+// refused unread.
+inline constexpr std::size_t kMaxResLogRecords = 1'000'000;
 
 struct ResLogLoad {
     RecordLogReadStatus status = RecordLogReadStatus::Failed;
