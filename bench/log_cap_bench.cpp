@@ -1,10 +1,11 @@
-// The curve editor's whole-log loads at their caps: "Save/gmdepth_cz.log" ("插值读取") of
-// kMaxGammaInterpolationLogRecords (5,000,000) records and "Save/resDepth.log" of kMaxResLogRecords
-// (2,000,000) records, each with every record listed. Reported: the time of the load and the
-// peak resident set while it ran (the peak is reset after the file is written, in chunks, so
-// writing it costs nothing). Run one at a time (--benchmark_filter) for a clean peak. The last
-// one loads the interpolated log into the gamma table as "插值读取" does (the table's rows and
-// their sort on top of the load). PELORIN_BENCH_SMOKE=1 loads 1,000 records.
+// The curve editor's whole-log loads at their caps: the gamma logs ("Save/gmdepth_cz.log",
+// "插值读取", and "Save/gmdepth.log") of kMaxGammaLogRecords (5,000,000) records and
+// "Save/resDepth.log" of kMaxResLogRecords (1,000,000) records. The first two read the file
+// alone; the others load it into its table twice, as the user would (the rows, the sort or the
+// drawn curves on top), so the peak is that of a load replacing a table already at the cap.
+// Reported: the time and the peak resident set while it ran (the peak is reset after the file
+// is written, in chunks, so writing it costs nothing). Run one at a time (--benchmark_filter)
+// for a clean peak. PELORIN_BENCH_SMOKE=1 loads 1,000 records.
 
 #include "bench_support.h"
 #include "curves/frame/main_frame.h"
@@ -107,7 +108,7 @@ fs::path GammaInterpolationLogAtCap()
     if (fs::exists(path))
         return path;
     fs::create_directories(path.parent_path());
-    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaInterpolationLogRecords);
+    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaLogRecords);
     WriteLog<GammaDepthRecord>(path, count, [](std::size_t i) {
         GammaDepthRecord record;
         // Mostly ascending, with a re-measured stretch now and then, as a real log is.
@@ -201,7 +202,6 @@ void BM_LoadGammaInterpolationIntoTableAtCap(benchmark::State& state)
     GammaInterpolationLogAtCap();
     ShownFrame shown;
     tessaly::CTessalyListView& table = *shown.frame->GmTable();
-    // Loaded twice, as the resistivity table below.
     MeasureLoad(state, [&] {
         table.OnLoadInterpolation();
         table.OnLoadInterpolation();
@@ -211,13 +211,39 @@ void BM_LoadGammaInterpolationIntoTableAtCap(benchmark::State& state)
 }
 BENCHMARK(BM_LoadGammaInterpolationIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// "加载原始数据" of the gamma table.
+void BM_LoadGammaLogIntoTableAtCap(benchmark::State& state)
+{
+    const fs::path path = Folder() / "Save" / "gmdepth.log";
+    if (!fs::exists(path)) {
+        fs::create_directories(path.parent_path());
+        WriteLog<GammaDepthRecord>(path, benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaLogRecords),
+                                   [](std::size_t i) {
+                                       GammaDepthRecord record;
+                                       record.depth = 500.0f + 0.01f * static_cast<float>(i);
+                                       record.gamma = 40.0f + static_cast<float>(i % 70);
+                                       record.drillState = DrillStateDrilling;
+                                       record.time = TimeOf(i);
+                                       return record;
+                                   });
+    }
+    ShownFrame shown;
+    tessaly::CTessalyListView& table = *shown.frame->GmTable();
+    MeasureLoad(state, [&] {
+        table.OnLoadRawData();
+        table.OnLoadRawData();
+        const bool loaded = shown.answers->last.empty();
+        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
+    });
+}
+BENCHMARK(BM_LoadGammaLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // "加载原始数据" of the resistivity table: the rows and the drawn curves on top of the load.
 void BM_LoadResLogIntoTableAtCap(benchmark::State& state)
 {
     ResLogAtCap();
     ShownFrame shown;
     tessaly::CResCurveListView& table = *shown.frame->ResTable();
-    // Loaded twice: the peak is that of a load replacing a table already at the cap.
     MeasureLoad(state, [&] {
         table.OnLoadRawData();
         table.OnLoadRawData();

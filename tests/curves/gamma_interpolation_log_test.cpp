@@ -167,7 +167,7 @@ TEST_F(GammaInterpolationLog, AnOversizedLogIsRefusedByItsSizeBeforeAnythingIsAl
     EXPECT_FALSE(load.state.known);
 
     // One record over the cap is refused too.
-    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * (kMaxGammaInterpolationLogRecords + 1)));
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * (kMaxGammaLogRecords + 1)));
     EXPECT_EQ(LoadGammaInterpolationLog().error,
               "Save/gmdepth_cz.log过大（240000056字节，5000001条记录），最多可加载5000000条记录。");
 }
@@ -199,12 +199,12 @@ TEST_F(GammaInterpolationLog, WhatIsNotARegularFileIsRefusedAtOnce)
 // read and their order, not ten strings a row (10,000,000 rows of those took over 4 GB).
 TEST_F(GammaInterpolationLog, ALogAtTheCapLoadsWithinOneGibibyte)
 {
-    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * kMaxGammaInterpolationLogRecords));
+    ASSERT_TRUE(testenv::MakeSparseFile(kGammaInterpolationLogPath, 8 + 48ull * kMaxGammaLogRecords));
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {
         const GammaLogLoad load = LoadGammaInterpolationLog();
-        const std::size_t last = kMaxGammaInterpolationLogRecords - 1;
+        const std::size_t last = kMaxGammaLogRecords - 1;
         // Equal depths keep their file order.
-        return load.status == GammaLogLoadStatus::Loaded && load.RowCount() == kMaxGammaInterpolationLogRecords &&
+        return load.status == GammaLogLoadStatus::Loaded && load.RowCount() == kMaxGammaLogRecords &&
                        load.Text(last, 0) == std::to_string(last) && load.Text(last, 1) == "0.00"
                    ? 0
                    : 1;

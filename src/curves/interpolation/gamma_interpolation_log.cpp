@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kHeaderSize = LogHeader::kSize;
 constexpr std::size_t kRecordSize = GammaDepthRecord::kSize;
 // A row names its record by a 32-bit index.
-static_assert(kMaxGammaInterpolationLogRecords <= UINT32_MAX);
+static_assert(kMaxGammaLogRecords <= UINT32_MAX);
 
 }  // namespace
 
@@ -125,7 +125,8 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
 {
     GammaLogLoad result;
-    RecordLogRead read = ReadWholeRecordLog(path, kRecordSize, kMaxGammaInterpolationLogRecords);
+    // The same cap and refusal as the raw gamma log's load.
+    RecordLogRead read = ReadWholeRecordLog(path, kRecordSize, kMaxGammaLogRecords);
     result.status = read.status;
     result.error = std::move(read.error);
     if (read.status != GammaLogLoadStatus::Loaded)

@@ -67,11 +67,6 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
 
 using GammaLogLoadStatus = RecordLogReadStatus;
 
-// The most records "插值读取" loads: the table of that many rows, with its sort, stays under a
-// gibibyte (about 730 MB at the peak of a second load replacing the first), and it is five times
-// what one interpolation writes (kMaxInterpolationSamples). A longer log is refused unread.
-inline constexpr std::size_t kMaxGammaInterpolationLogRecords = 5'000'000;
-
 struct GammaLogLoad {
     GammaLogLoadStatus status = GammaLogLoadStatus::Failed;
     // The whole records as read (file order), and one row per record: row k shows record
@@ -89,8 +84,8 @@ struct GammaLogLoad {
     GammaTableRow Row(std::size_t row) const;
 };
 
-// Reads the whole log first (ReadWholeRecordLog, refused above kMaxGammaInterpolationLogRecords
-// records with the refusal of the other loads); a torn last record is left out.
+// Reads the whole log first (ReadWholeRecordLog, refused above kMaxGammaLogRecords records as
+// the raw gamma log is); a torn last record is left out.
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path = kGammaInterpolationLogPath);
 
 }  // namespace curves

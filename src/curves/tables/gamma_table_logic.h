@@ -21,8 +21,10 @@ namespace curves {
 
 inline constexpr char kGammaLogPath[] = "Save/gmdepth.log";
 inline constexpr std::size_t kGammaLogHeaderSize = 8;
-// Ten times the longest log the table is measured with; a longer one is refused unread.
-inline constexpr std::size_t kMaxGammaLogRecords = 10'000'000;
+// The most records the table loads from a gamma log, raw or interpolated: a table of that many
+// rows stays under a gibibyte (about 730 MB at the peak of a second load replacing the first).
+// It is five times what one interpolation writes. A longer log is refused unread.
+inline constexpr std::size_t kMaxGammaLogRecords = 5'000'000;
 
 inline constexpr int kGammaColumnCount = 10;
 enum GammaColumn : int {
