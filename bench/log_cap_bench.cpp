@@ -197,17 +197,37 @@ struct ShownFrame {
     std::unique_ptr<tessaly::CMainFrame> frame;
 };
 
+// Times two loads of a table by its command (the second replacing a table at the cap); the load
+// succeeded when its last box is `done` (empty: no box at all).
+template <class Table>
+void MeasureTableLoad(benchmark::State& state, Table& (*tableOf)(tessaly::CMainFrame&), void (Table::*load)(),
+                      const std::string& done)
+{
+    ShownFrame shown;
+    Table& table = tableOf(*shown.frame);
+    MeasureLoad(state, [&] {
+        (table.*load)();
+        (table.*load)();
+        const bool loaded = shown.answers->last == done;
+        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
+    });
+}
+
+tessaly::CTessalyListView& GammaTableOf(tessaly::CMainFrame& frame)
+{
+    return *frame.GmTable();
+}
+
+tessaly::CResCurveListView& ResTableOf(tessaly::CMainFrame& frame)
+{
+    return *frame.ResTable();
+}
+
 void BM_LoadGammaInterpolationIntoTableAtCap(benchmark::State& state)
 {
     GammaInterpolationLogAtCap();
-    ShownFrame shown;
-    tessaly::CTessalyListView& table = *shown.frame->GmTable();
-    MeasureLoad(state, [&] {
-        table.OnLoadInterpolation();
-        table.OnLoadInterpolation();
-        const bool loaded = shown.answers->last == tessaly::CTessalyListView::kInterpolationLoadedText;
-        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
-    });
+    MeasureTableLoad(state, GammaTableOf, &tessaly::CTessalyListView::OnLoadInterpolation,
+                     tessaly::CTessalyListView::kInterpolationLoadedText);
 }
 BENCHMARK(BM_LoadGammaInterpolationIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -227,14 +247,7 @@ void BM_LoadGammaLogIntoTableAtCap(benchmark::State& state)
                                        return record;
                                    });
     }
-    ShownFrame shown;
-    tessaly::CTessalyListView& table = *shown.frame->GmTable();
-    MeasureLoad(state, [&] {
-        table.OnLoadRawData();
-        table.OnLoadRawData();
-        const bool loaded = shown.answers->last.empty();
-        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
-    });
+    MeasureTableLoad(state, GammaTableOf, &tessaly::CTessalyListView::OnLoadRawData, "");
 }
 BENCHMARK(BM_LoadGammaLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -242,15 +255,7 @@ BENCHMARK(BM_LoadGammaLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterati
 void BM_LoadResLogIntoTableAtCap(benchmark::State& state)
 {
     ResLogAtCap();
-    ShownFrame shown;
-    tessaly::CResCurveListView& table = *shown.frame->ResTable();
-    MeasureLoad(state, [&] {
-        table.OnLoadRawData();
-        table.OnLoadRawData();
-        // The load shows no box unless it failed.
-        const bool loaded = shown.answers->last.empty();
-        return std::pair(loaded ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
-    });
+    MeasureTableLoad(state, ResTableOf, &tessaly::CResCurveListView::OnLoadRawData, "");
 }
 BENCHMARK(BM_LoadResLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
