@@ -177,16 +177,8 @@ void BM_GammaWorkbookRoundTrip(benchmark::State& state)
     const std::string path = (Folder() / "gamma-round-trip.xlsx").string();
     auto previous = platform::InstallPromptHandler(std::make_unique<AnswerPath>(path));
     peers::ResetPeak();
-    bool imported = true;
-    for (auto _ : state) {
-        FillGammaTable(*frame.GmTable(), rows);
-        frame.GmTable()->OnExportExcel();
-        imported = benchsupport::ImportGivesRows(*frame.GmTable(), rows);
-        if (!imported) {
-            state.SkipWithError("the import did not give every row back");
-            break;
-        }
-    }
+    const bool imported = benchsupport::TimeWorkbookRoundTrip(state, *frame.GmTable(), rows,
+                                                              [&] { FillGammaTable(*frame.GmTable(), rows); });
     platform::InstallPromptHandler(std::move(previous));
     state.counters["peak_rss_MB"] = peers::StatusBytes("VmHWM") / 1048576.0;
     state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;

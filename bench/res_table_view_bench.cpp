@@ -169,15 +169,7 @@ void BM_ResWorkbookRoundTrip(benchmark::State& state)
     const std::string path = (Folder() / "res-round-trip.xlsx").string();
     auto previous = platform::InstallPromptHandler(std::make_unique<benchsupport::AnswerPath>(path));
     peers::ResetPeak();
-    bool imported = true;
-    for (auto _ : state) {
-        res.Table().OnExportExcel();
-        imported = benchsupport::ImportGivesRows(res.Table(), rows);
-        if (!imported) {
-            state.SkipWithError("the import did not give every row back");
-            break;
-        }
-    }
+    const bool imported = benchsupport::TimeWorkbookRoundTrip(state, res.Table(), rows, [] {});
     platform::InstallPromptHandler(std::move(previous));
     state.counters["peak_rss_MB"] = peers::StatusBytes("VmHWM") / 1048576.0;
     state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
