@@ -5,7 +5,7 @@
 
 #include "answer_path.h"
 #include "bench_support.h"
-#include "workbook_import_step.h"
+#include "workbook_round_trip.h"
 #include "workbook_peers.h"
 #include "curves/exports/gamma_workbook.h"
 #include "curves/frame/main_frame.h"

@@ -6,7 +6,7 @@
 
 #include "answer_path.h"
 #include "bench_support.h"
-#include "workbook_import_step.h"
+#include "workbook_round_trip.h"
 #include "workbook_peers.h"
 #include "curves/frame/main_frame.h"
 #include "curves/tables/res_curve_list_view.h"

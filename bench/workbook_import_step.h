@@ -4,8 +4,6 @@
 // workbook, a refused sheet) leaves the table empty and the check false. And the check of a
 // round trip through the table's workbook, cell by cell.
 
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
 #include <string>
 
@@ -17,23 +15,6 @@ bool ImportGivesRows(Table& table, std::size_t expectedRows)
     table.Model().Clear();
     table.OnImportExcel();
     return static_cast<std::size_t>(table.RowCount()) == expectedRows;
-}
-
-// The timed loop of a round trip: fill() (what the table needs before each export), the table's
-// export to the workbook the prompts name, and the import back. False, with the benchmark
-// stopped, when an import did not give every row back.
-template <typename Table, typename Fill>
-bool TimeWorkbookRoundTrip(benchmark::State& state, Table& table, std::size_t rows, Fill fill)
-{
-    for (auto _ : state) {
-        fill();
-        table.OnExportExcel();
-        if (!ImportGivesRows(table, rows)) {
-            state.SkipWithError("the import did not give every row back");
-            return false;
-        }
-    }
-    return true;
 }
 
 // The texts of columns 1 to columns - 1 of the imported table that differ from those of the
