@@ -101,25 +101,33 @@ platform::OleDateTime TimeOf(std::size_t i)
     return platform::MakeDateTime({2024, 3, 4, 5, static_cast<int>(i / 60 % 60), static_cast<int>(i % 60)});
 }
 
-// The interpolated log at its cap, written once.
+// "Save/<name>" of `cap` records make(0) .. make(cap - 1) (1,000 in the smoke run), written once.
+template <class Record, class Make>
+fs::path LogAtCap(const char* name, std::size_t cap, Make make)
+{
+    const fs::path path = Folder() / "Save" / name;
+    if (!fs::exists(path)) {
+        fs::create_directories(path.parent_path());
+        WriteLog<Record>(path, benchsupport::SmokeOr<std::size_t>(1000, cap), make);
+    }
+    return path;
+}
+
+GammaDepthRecord GammaSample(std::size_t i)
+{
+    GammaDepthRecord record;
+    // Mostly ascending, with a re-measured stretch now and then, as a real log is.
+    record.depth = 500.0f + 0.01f * static_cast<float>(i % 1000 == 999 ? i - 500 : i);
+    record.gamma = 40.0f + static_cast<float>(i % 70);
+    record.upGamma = 41.0f;
+    record.drillState = DrillStateDrilling;
+    record.time = TimeOf(i);
+    return record;
+}
+
 fs::path GammaInterpolationLogAtCap()
 {
-    const fs::path path = Folder() / "Save" / "gmdepth_cz.log";
-    if (fs::exists(path))
-        return path;
-    fs::create_directories(path.parent_path());
-    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaLogRecords);
-    WriteLog<GammaDepthRecord>(path, count, [](std::size_t i) {
-        GammaDepthRecord record;
-        // Mostly ascending, with a re-measured stretch now and then, as a real log is.
-        record.depth = 500.0f + 0.01f * static_cast<float>(i % 1000 == 999 ? i - 500 : i);
-        record.gamma = 40.0f + static_cast<float>(i % 70);
-        record.upGamma = 41.0f;
-        record.drillState = DrillStateDrilling;
-        record.time = TimeOf(i);
-        return record;
-    });
-    return path;
+    return LogAtCap<GammaDepthRecord>("gmdepth_cz.log", curves::kMaxGammaLogRecords, GammaSample);
 }
 
 void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
@@ -132,15 +140,9 @@ void BM_LoadGammaInterpolationLogAtCap(benchmark::State& state)
 }
 BENCHMARK(BM_LoadGammaInterpolationLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The resistivity log at its cap, written once.
 fs::path ResLogAtCap()
 {
-    const fs::path path = Folder() / "Save" / "resDepth.log";
-    if (fs::exists(path))
-        return path;
-    fs::create_directories(path.parent_path());
-    const std::size_t count = benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxResLogRecords);
-    WriteLog<ResDepthRecord>(path, count, [](std::size_t i) {
+    return LogAtCap<ResDepthRecord>("resDepth.log", curves::kMaxResLogRecords, [](std::size_t i) {
         ResDepthRecord record;
         record.channels.fill(-1.0f);
         for (std::size_t c = 0; c < 20; ++c)
@@ -150,7 +152,6 @@ fs::path ResLogAtCap()
         record.time = TimeOf(i);
         return record;
     });
-    return path;
 }
 
 void BM_LoadResLogAtCap(benchmark::State& state)
@@ -234,19 +235,7 @@ BENCHMARK(BM_LoadGammaInterpolationIntoTableAtCap)->Unit(benchmark::kMillisecond
 // "加载原始数据" of the gamma table.
 void BM_LoadGammaLogIntoTableAtCap(benchmark::State& state)
 {
-    const fs::path path = Folder() / "Save" / "gmdepth.log";
-    if (!fs::exists(path)) {
-        fs::create_directories(path.parent_path());
-        WriteLog<GammaDepthRecord>(path, benchsupport::SmokeOr<std::size_t>(1000, curves::kMaxGammaLogRecords),
-                                   [](std::size_t i) {
-                                       GammaDepthRecord record;
-                                       record.depth = 500.0f + 0.01f * static_cast<float>(i);
-                                       record.gamma = 40.0f + static_cast<float>(i % 70);
-                                       record.drillState = DrillStateDrilling;
-                                       record.time = TimeOf(i);
-                                       return record;
-                                   });
-    }
+    LogAtCap<GammaDepthRecord>("gmdepth.log", curves::kMaxGammaLogRecords, GammaSample);
     MeasureTableLoad(state, GammaTableOf, &tessaly::CTessalyListView::OnLoadRawData, "");
 }
 BENCHMARK(BM_LoadGammaLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);

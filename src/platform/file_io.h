@@ -41,8 +41,8 @@ std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* err
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
                                                   std::string* error = nullptr);
 // The same for a file that must not be too big to hold: a file of more than maxBytes (its size as
-// opened, or
-// as it grew while being read) is refused before more than that is held. size gets the size seen.
+// opened, or as it grew while being read) is refused before more than that is held. size gets the
+// size seen.
 enum class CappedFileRead { Read, TooLarge, Failed };
 CappedFileRead ReadWholeFileCapped(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes,
                                    uint64_t* size, std::string* error = nullptr);

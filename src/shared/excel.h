@@ -74,9 +74,10 @@ using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& 
 // no workbook kept: each data row of the sheet in turn, as the texts of its first `columns`
 // columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). It keeps
 // no cell, so it takes sheets Open cannot: one kWidestTableSheetColumns (or `columns`) wide at
-// the sheet's full height. A workbook it refuses is Unreadable (why in *error); a missing sheet (or no file at all) and a header of
-// fewer than `columns` columns are refused once the whole workbook has been read, and then no
-// row goes to `rows`. Rows that went there count only when the result is Read.
+// the sheet's full height. A workbook it refuses is Unreadable (why in *error); a missing sheet
+// (or no file at all) and a header of fewer than `columns` columns are refused once the whole
+// workbook has been read, and then no row goes to `rows`. Rows that went there count only when
+// the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
                             const SheetRowTexts& rows, platform::XlsxError* error = nullptr);
 
