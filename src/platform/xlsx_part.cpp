@@ -141,6 +141,15 @@ bool CheckString(ReadState& state, XmlPart& part, std::string& text)
     return true;
 }
 
+bool CountText(ReadState& state, XmlPart& part, std::size_t bytes)
+{
+    state.textBytes += bytes;
+    if (state.textBytes > state.limits.maxTextBytes)
+        return part.TooLarge(XlsxLimit::TextBytes, state.limits.maxTextBytes,
+                             "more than " + std::to_string(state.limits.maxTextBytes) + " bytes of text");
+    return true;
+}
+
 std::optional<std::string_view> Attributes::Get(std::string_view name, bool qualified) const
 {
     for (const char** pair = m_pairs; pair && *pair; pair += 2) {
@@ -187,7 +196,10 @@ bool ParseNumber(std::string_view text, double& value)
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-XmlPart::XmlPart(ReadState& state, std::string name) : m_state(state), m_name(std::move(name)) {}
+XmlPart::XmlPart(ReadState& state, std::string name)
+    : m_state(state), m_name(std::move(name)), m_maxBytes(state.limits.maxPartBytes)
+{
+}
 
 XmlPart::~XmlPart()
 {
@@ -298,8 +310,8 @@ bool XmlPart::Parse(bool* missing)
             return m_state.Fail(m_name + ": " + zip_error_strerror(zip_file_get_error(part.file)));
         partBytes += static_cast<uint64_t>(n);
         m_state.totalBytes += static_cast<uint64_t>(n);
-        if (partBytes > m_state.limits.maxPartBytes)
-            return m_state.TooLarge(XlsxLimit::InflatedBytes, m_state.limits.maxPartBytes,
+        if (partBytes > m_maxBytes)
+            return m_state.TooLarge(XlsxLimit::InflatedBytes, m_maxBytes,
                                     m_name + ": inflates beyond the size limit");
         if (m_state.totalBytes > m_state.limits.maxTotalBytes)
             return m_state.TooLarge(XlsxLimit::InflatedBytes, m_state.limits.maxTotalBytes,

@@ -27,6 +27,7 @@ struct ReadState {
     uint64_t totalBytes = 0;
     std::size_t cells = 0;
     std::size_t strings = 0;  // shared and inline, kept or not
+    uint64_t textBytes = 0;   // counted against limits.maxTextBytes
     XlsxError error;
 
     bool Fail(std::string text, XlsxFault fault = XlsxFault::Damaged)
@@ -81,6 +82,8 @@ bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std
 // A string of the workbook, its escapes decoded in place, checked against the length and count
 // limits and counted.
 bool CheckString(ReadState& state, XmlPart& part, std::string& text);
+// Text held or handed on, counted against the text limit.
+bool CountText(ReadState& state, XmlPart& part, std::size_t bytes);
 std::string_view Trimmed(std::string_view text);
 
 class XmlPart {
@@ -99,6 +102,9 @@ public:
     const std::string& Name() const { return m_name; }
 
 protected:
+    // The inflated bytes the part may take.
+    void SetMaxBytes(uint64_t bytes) { m_maxBytes = bytes; }
+
     // Each returns false to end the parse (after Fail, or after Done for a part read far enough).
     virtual bool OnStart(std::string_view name, const Attributes& attributes) = 0;
     virtual bool OnEnd(std::string_view name) = 0;
@@ -118,6 +124,7 @@ private:
     bool Failed();
 
     std::string m_name;
+    uint64_t m_maxBytes;
     XML_ParserStruct* m_parser = nullptr;
     bool m_failed = false;
     bool m_done = false;
@@ -176,11 +183,17 @@ private:
     int m_skipDepth = -1;
 };
 
+// The text index of a cell whose text is not kept: it reads as empty.
+inline constexpr uint32_t kUnkeptText = UINT32_MAX;
+
 // Where the rows of a worksheet part go as they are read: into the workbook, to a caller's row
 // by row, or nowhere when the part is only checked.
 class SheetRows {
 public:
     virtual ~SheetRows() = default;
+    // The columns whose texts are kept and counted: a text cell beyond them refers to
+    // kUnkeptText. 0 for a part only checked, whose inline texts are not counted either.
+    virtual uint32_t KeptColumns() const = 0;
     // Keeps the inline text of a cell of the row being read (checked; it may be moved from) and
     // gives the index the cell refers to it by.
     virtual uint32_t KeepText(std::string& text) = 0;
@@ -188,9 +201,9 @@ public:
     virtual void Row(uint32_t index, std::span<const XlsxCell> cells) = 0;
 };
 
-// The cells of one worksheet part, read with `sharedCount` shared strings and the styles'
+// The cells of one worksheet part, read with the workbook's shared strings and the styles'
 // decimals, into rows.
-bool ReadSheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+bool ReadSheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
                    const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows);
 
 }  // namespace platform::xlsx

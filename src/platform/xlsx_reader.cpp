@@ -1,12 +1,15 @@
 #include "platform/xlsx_reader.h"
 
+#include "platform/file_io.h"
 #include "platform/xlsx_part.h"
 
 #include <QString>
 
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -137,7 +140,7 @@ protected:
         if (!m_inItem || !m_text.End())
             return true;
         m_inItem = false;
-        if (!CheckString(m_state, *this, m_text.text))
+        if (!CheckString(m_state, *this, m_text.text) || !CountText(m_state, *this, m_text.text.size()))
             return false;
         m_book.strings.push_back(std::move(m_text.text));
         return true;
@@ -251,14 +254,19 @@ private:
     std::vector<SheetEntry>& m_sheets;
 };
 
-// The rows of a sheet kept in the workbook, its inline texts among the workbook's strings.
+// The rows of a sheet kept in the workbook. Its inline texts follow the shared ones among the
+// workbook's strings once every sheet has read; till then the shared ones stay where they are.
 class KeptRows : public xlsx::SheetRows {
 public:
-    KeptRows(XlsxWorkbook& book, XlsxSheet& sheet) : m_book(book), m_sheet(sheet) {}
+    KeptRows(std::size_t sharedCount, std::vector<std::string>& inlineTexts, XlsxSheet& sheet)
+        : m_sharedCount(sharedCount), m_inline(inlineTexts), m_sheet(sheet)
+    {
+    }
+    uint32_t KeptColumns() const override { return UINT32_MAX; }
     uint32_t KeepText(std::string& text) override
     {
-        m_book.strings.push_back(std::move(text));
-        return static_cast<uint32_t>(m_book.strings.size() - 1);
+        m_inline.push_back(std::move(text));
+        return static_cast<uint32_t>(m_sharedCount + m_inline.size() - 1);
     }
     void Row(uint32_t index, std::span<const XlsxCell> cells) override
     {
@@ -266,14 +274,16 @@ public:
     }
 
 private:
-    XlsxWorkbook& m_book;
+    const std::size_t m_sharedCount;
+    std::vector<std::string>& m_inline;
     XlsxSheet& m_sheet;
 };
 
 // The rows of a sheet that is read only to know that it reads.
 class CheckedRows : public xlsx::SheetRows {
 public:
-    uint32_t KeepText(std::string&) override { return 0; }
+    uint32_t KeptColumns() const override { return 0; }
+    uint32_t KeepText(std::string&) override { return xlsx::kUnkeptText; }
     void Row(uint32_t, std::span<const XlsxCell>) override {}
 };
 
@@ -281,7 +291,11 @@ public:
 // strings, an inline one in the row's own texts, whose room the next rows reuse.
 class StreamedRows : public xlsx::SheetRows {
 public:
-    StreamedRows(const std::vector<std::string>& shared, XlsxRowSink& sink) : m_shared(shared), m_sink(sink) {}
+    StreamedRows(const std::vector<std::string>& shared, XlsxRowSink& sink)
+        : m_shared(shared), m_sink(sink), m_columns(sink.Columns())
+    {
+    }
+    uint32_t KeptColumns() const override { return m_columns; }
     uint32_t KeepText(std::string& text) override
     {
         if (m_used == m_texts.size())
@@ -294,7 +308,7 @@ public:
         m_views.clear();
         for (const XlsxCell& cell : cells) {
             XlsxCellView view{cell.column, cell.kind, cell.decimals, cell.number, {}};
-            if (cell.kind == XlsxCellKind::Text)
+            if (cell.kind == XlsxCellKind::Text && cell.text != xlsx::kUnkeptText)
                 view.text = cell.text < m_shared.size() ? m_shared[cell.text] : m_texts[cell.text - m_shared.size()];
             m_views.push_back(view);
         }
@@ -305,6 +319,7 @@ public:
 private:
     const std::vector<std::string>& m_shared;
     XlsxRowSink& m_sink;
+    const uint32_t m_columns;
     std::vector<std::string> m_texts;
     std::size_t m_used = 0;
     std::vector<XlsxCellView> m_views;
@@ -357,7 +372,8 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
         if (EndsWith(rel.type, "/sharedStrings") && !SharedStringsPart(state, rel.target, book).Parse())
             return false;
     }
-    const std::size_t sharedCount = book.strings.size();
+    const std::span<const std::string> shared(book.strings);
+    std::vector<std::string> inlineTexts;
 
     const QString streamedName = streamed ? Folded(std::string(streamed->name)) : QString();
     for (const auto& entry : entriesOfBook) {
@@ -370,21 +386,23 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
         if (!streamed) {
             XlsxSheet sheet;
             sheet.name = entry.name;
-            KeptRows rows(book, sheet);
-            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+            KeptRows rows(shared.size(), inlineTexts, sheet);
+            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
                 return false;
             book.sheets.push_back(std::move(sheet));
         } else if (!streamed->found && Folded(entry.name) == streamedName) {
             streamed->found = true;
             StreamedRows rows(book.strings, streamed->sink);
-            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
                 return false;
         } else {
             CheckedRows rows;
-            if (!xlsx::ReadSheetPart(state, part, sharedCount, decimalsOfStyle, rows))
+            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
                 return false;
         }
     }
+    book.strings.insert(book.strings.end(), std::make_move_iterator(inlineTexts.begin()),
+                        std::make_move_iterator(inlineTexts.end()));
     return true;
 }
 
@@ -428,19 +446,27 @@ bool Finish(ReadState& state, XlsxError& error, bool read)
 bool ReadFile(const std::filesystem::path& path, XlsxError& error, const XlsxLimits& limits, XlsxWorkbook& book,
               StreamedSheet* streamed)
 {
+    // Opened once, through the opener that never blocks on what is not a regular file; the
+    // archive reads that descriptor, not the name again.
+    std::string why;
+    const int fd = OpenRegularFile(path, O_RDONLY, &why);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = {XlsxFault::CannotOpen, XlsxLimit::None, 0, "cannot open " + path.string()};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        error = {XlsxFault::CannotOpen, XlsxLimit::None, 0, why.empty() ? "cannot open " + path.string() : why};
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > limits.maxFileBytes) {
+        ::close(fd);
         error = FileTooLarge(limits.maxFileBytes);
         error.text = path.string() + ": " + error.text;
         return false;
     }
     int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* zip = zip_fdopen(fd, ZIP_CHECKCONS, &code);
     if (!zip) {
+        ::close(fd);  // left open by a failed zip_fdopen
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, code);
         error = ZipError(&zipError);

@@ -29,6 +29,11 @@ constexpr uint64_t SheetPartBytes(uint64_t rows, uint64_t cells)
 // The inflated bytes the parts other than the largest may take together.
 inline constexpr uint64_t kOtherPartsBytes = 512ull << 20;
 
+// The text a read may hold or hand on, on average for each cell its limits take: the tables'
+// own workbooks hold mostly numbers, and their texts (states, times, numbers kept as text) are
+// shorter, even counted twice when the workbook shares them.
+inline constexpr uint64_t kTextBytesPerCell = 16;
+
 // The limits of a read that keeps the workbook in memory: its cells bound the memory it takes.
 struct XlsxLimits {
     uint64_t maxFileBytes = 256ull << 20;    // the zip file itself
@@ -40,20 +45,28 @@ struct XlsxLimits {
     std::size_t maxStringLength = 32767;     // UTF-16 units, Excel's cell limit
     std::size_t maxSheets = 1024;
     uint64_t maxPartBytes = SheetPartBytes(maxRows, maxCells);  // inflated bytes of one part
+    uint64_t maxSheetPartBytes = 0;                             // of one worksheet part; 0: maxPartBytes
     uint64_t maxTotalBytes = maxPartBytes + kOtherPartsBytes;   // inflated bytes of all parts read
+    // UTF-8 bytes of text held or handed on: the shared strings as stored, and every text cell of
+    // a sheet read for its rows as often as it is taken (a shared string once for each cell naming
+    // it, an inline string once, whether its column is taken or not).
+    uint64_t maxTextBytes = kTextBytesPerCell * maxCells;
 };
 
 // The limits of a read that keeps no cell (StreamXlsxSheet): a sheet `columns` wide at the sheet's
-// full height passes. Its inflated bytes follow from its cells, and the file may be as large as
-// what it may inflate to; the entry, string and sheet limits stay as they are.
+// full height passes. Its worksheet part's inflated bytes follow from its cells, and the file may
+// be as large as what it may inflate to; every other part, and the entry, string, text and sheet
+// limits, stay as they are.
 constexpr XlsxLimits StreamedSheetLimits(std::size_t columns)
 {
     XlsxLimits limits;
     const std::size_t fullHeight = std::size_t{limits.maxRows} * columns;
     if (fullHeight > limits.maxCells)
         limits.maxCells = fullHeight;
-    limits.maxPartBytes = SheetPartBytes(limits.maxRows, limits.maxCells);
-    limits.maxTotalBytes = limits.maxPartBytes + kOtherPartsBytes;
+    limits.maxSheetPartBytes = SheetPartBytes(limits.maxRows, limits.maxCells);
+    if (limits.maxSheetPartBytes < limits.maxPartBytes)
+        limits.maxSheetPartBytes = limits.maxPartBytes;
+    limits.maxTotalBytes = limits.maxSheetPartBytes + kOtherPartsBytes;
     if (limits.maxTotalBytes > limits.maxFileBytes)
         limits.maxFileBytes = limits.maxTotalBytes;
     return limits;
@@ -70,7 +83,9 @@ enum class XlsxFault : uint8_t {
 };
 
 // The limit a workbook too large passed.
-enum class XlsxLimit : uint8_t { None, FileBytes, Entries, InflatedBytes, Cells, Strings, StringLength, Sheets };
+enum class XlsxLimit : uint8_t {
+    None, FileBytes, Entries, InflatedBytes, Cells, Strings, StringLength, Sheets, TextBytes
+};
 
 struct XlsxError {
     XlsxFault fault = XlsxFault::None;
@@ -117,6 +132,9 @@ struct XlsxCellView {
 class XlsxRowSink {
 public:
     virtual ~XlsxRowSink() = default;
+    // The columns the sink takes: a text cell beyond them comes with an empty text, and its text
+    // is never kept.
+    virtual uint32_t Columns() const { return UINT32_MAX; }
     // One row of the sheet, in ascending order; its cells as XlsxRow holds them.
     virtual void Row(uint32_t index, std::span<const XlsxCellView> cells) = 0;
 };

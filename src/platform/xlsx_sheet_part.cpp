@@ -41,10 +41,13 @@ bool ParseCellReference(std::string_view ref, const XlsxLimits& limits, uint32_t
 // The cells of one worksheet, row by row as they stream past; nothing after the cells is read.
 class SheetPart : public XmlPart {
 public:
-    SheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+    SheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
               const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
-        : XmlPart(state, name), m_sharedCount(sharedCount), m_decimalsOfStyle(decimalsOfStyle), m_rows(rows)
+        : XmlPart(state, name), m_shared(shared), m_decimalsOfStyle(decimalsOfStyle), m_rows(rows),
+          m_keptColumns(rows.KeptColumns())
     {
+        const XlsxLimits& limits = state.limits;
+        SetMaxBytes(limits.maxSheetPartBytes != 0 ? limits.maxSheetPartBytes : limits.maxPartBytes);
     }
 
 protected:
@@ -52,8 +55,10 @@ protected:
     {
         // A row inside a row, or a cell inside a cell, would hide the rows or cells it holds: the
         // sheet is damaged, not shorter.
-        if (name == "row" && m_where != Where::Outside && m_where != Where::SheetData)
+        if (name == "row" && m_where == Where::Row)
             return Fail("a row inside a row");
+        if (name == "row" && m_where != Where::Outside && m_where != Where::SheetData)
+            return Fail("a row inside a cell");
         if (name == "c" && m_where != Where::Outside && m_where != Where::SheetData && m_where != Where::Row)
             return Fail("a cell inside a cell");
         if (m_skip > 0) {
@@ -218,8 +223,11 @@ private:
             break;
         case Type::Shared: {
             uint64_t index = 0;
-            if (!m_hasValue || !ParseUint(m_value, index) || index >= m_sharedCount)
+            if (!m_hasValue || !ParseUint(m_value, index) || index >= m_shared.size())
                 return Fail("a shared string index out of range");
+            // Each cell taken gets its own copy of the shared text.
+            if (m_column < m_keptColumns && !CountText(m_state, *this, m_shared[index].size()))
+                return false;
             cell.text = static_cast<uint32_t>(index);
             break;
         }
@@ -229,7 +237,10 @@ private:
             std::string& text = m_hasInline ? m_inline.text : m_value;
             if (!CheckString(m_state, *this, text))
                 return false;
-            cell.text = m_rows.KeepText(text);
+            // Read, kept or not: a sheet of texts far beyond its table is no table's.
+            if (m_keptColumns > 0 && !CountText(m_state, *this, text.size()))
+                return false;
+            cell.text = m_column < m_keptColumns ? m_rows.KeepText(text) : kUnkeptText;
             break;
         }
         case Type::Boolean: {
@@ -250,9 +261,10 @@ private:
         return true;
     }
 
-    const std::size_t m_sharedCount;
+    const std::span<const std::string> m_shared;
     const std::vector<int8_t>& m_decimalsOfStyle;
     SheetRows& m_rows;
+    const uint32_t m_keptColumns;
 
     Where m_where = Where::Outside;
     int m_skip = 0;  // depth inside an element whose content is left out
@@ -274,10 +286,10 @@ private:
 
 }  // namespace
 
-bool ReadSheetPart(ReadState& state, const std::string& name, std::size_t sharedCount,
+bool ReadSheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
                    const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
 {
-    return SheetPart(state, name, sharedCount, decimalsOfStyle, rows).Parse();
+    return SheetPart(state, name, shared, decimalsOfStyle, rows).Parse();
 }
 
 }  // namespace platform::xlsx

@@ -184,6 +184,8 @@ class SheetTexts : public platform::XlsxRowSink {
 public:
     SheetTexts(std::size_t columns, const SheetRowTexts& rows) : m_columns(columns), m_rows(rows) {}
 
+    uint32_t Columns() const override { return static_cast<uint32_t>(m_columns); }
+
     void Row(uint32_t index, std::span<const platform::XlsxCellView> cells) override
     {
         if (!m_sawHeader) {
@@ -232,6 +234,13 @@ private:
 
 }  // namespace
 
+platform::XlsxLimits SheetImportLimits(std::size_t columns)
+{
+    platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
+    limits.maxTextBytes = uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1) * platform::kTextBytesPerCell;
+    return limits;
+}
+
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
                             const SheetRowTexts& rows, platform::XlsxError* error)
 {
@@ -244,7 +253,7 @@ SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, s
         return SheetRowsRead::NoSheet;
     SheetTexts texts(columns, rows);
     bool found = false;
-    const platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
+    const platform::XlsxLimits limits = SheetImportLimits(columns);
     platform::XlsxError why;
     if (!platform::StreamXlsxSheet(path, sheet, texts, found, why, limits)) {
         if (error)

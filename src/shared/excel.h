@@ -63,6 +63,11 @@ bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int row
 // columns): an import reads such a sheet at the sheet's full height.
 inline constexpr std::size_t kWidestTableSheetColumns = 60;
 
+// The limits of ReadSheetRows for a table `columns` wide: a sheet kWidestTableSheetColumns wide at
+// the sheet's full height, and the text such a table's own workbook holds at that height with
+// room to spare (kTextBytesPerCell a cell of its columns).
+platform::XlsxLimits SheetImportLimits(std::size_t columns);
+
 // How a read of a sheet's rows (ReadSheetRows) ended.
 enum class SheetRowsRead { Read, Unreadable, NoSheet, TooFewColumns };
 
@@ -74,19 +79,24 @@ using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& 
 // no workbook kept: each data row of the sheet in turn, as the texts of its first `columns`
 // columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). It keeps
 // no cell, so it takes sheets Open cannot: one kWidestTableSheetColumns (or `columns`) wide at
-// the sheet's full height. A workbook it refuses is Unreadable (why in *error); a missing sheet
+// the sheet's full height (SheetImportLimits); the texts of columns past `columns` are never
+// kept. A workbook it refuses is Unreadable (why in *error); a missing sheet
 // (or no file at all) and a header of fewer than `columns` columns are refused once the whole
 // workbook has been read, and then no row goes to `rows`. Rows that went there count only when
 // the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
                             const SheetRowTexts& rows, platform::XlsxError* error = nullptr);
 
-// The box of an import whose workbook could not be read: the import's own sentence, then on a
-// second line the file's name and why, as a user understands it ("文件已损坏", "文件过大：…").
-std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path,
-                                     const platform::XlsxError& error);
+// The first line of the box of an import that read nothing.
+inline constexpr std::string_view kWorkbookImportFailedText = "所选文件未能导入.";
+// The first line where nothing tells why: the file may be held by another program.
+inline constexpr std::string_view kWorkbookImportInUseText = "所选文件已打开, 关闭后再导入.";
+
+// The box of an import whose workbook could not be read: kWorkbookImportFailedText, then on a
+// second line the file's name and why, as a user understands it ("文件已损坏", "文件过大（…）").
+std::string WorkbookImportFailedText(const std::string& path, const platform::XlsxError& error);
 // The same with the reason given: a workbook that reads but is not the table's.
-std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, std::string_view reason);
+std::string WorkbookImportFailedText(const std::string& path, std::string_view reason);
 
 class CExcel {
 public:

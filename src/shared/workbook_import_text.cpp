@@ -41,12 +41,15 @@ std::string TooLargeText(const XlsxError& error)
         return "单元格文本过长（超过" + count + "个字符）";
     case XlsxLimit::Sheets:
         return "工作表过多（超过" + count + "个）";
+    case XlsxLimit::TextBytes:
+        return "文件过大（文本超过" + SizeText(error.limitValue) + "）";
     case XlsxLimit::None:
         break;
     }
     return "文件过大";
 }
 
+// Why, in the user's words; empty when nothing tells.
 std::string ReasonText(const XlsxError& error)
 {
     switch (error.fault) {
@@ -57,20 +60,28 @@ std::string ReasonText(const XlsxError& error)
     case XlsxFault::TooLarge:
         return TooLargeText(error);
     case XlsxFault::Damaged:
+        return "文件已损坏";
     case XlsxFault::None:
         break;
     }
-    return "文件已损坏";
+    return {};
+}
+
+std::string FileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
 }
 
 }  // namespace
 
-std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, std::string_view reason)
+std::string WorkbookImportFailedText(const std::string& path, std::string_view reason)
 {
-    return std::string(sentence) + "\n" + std::filesystem::path(path).filename().string() + "：" + std::string(reason);
+    if (reason.empty())
+        return std::string(kWorkbookImportInUseText) + "\n" + FileName(path);
+    return std::string(kWorkbookImportFailedText) + "\n" + FileName(path) + "：" + std::string(reason);
 }
 
-std::string WorkbookImportFailedText(std::string_view sentence, const std::string& path, const XlsxError& error)
+std::string WorkbookImportFailedText(const std::string& path, const XlsxError& error)
 {
-    return WorkbookImportFailedText(sentence, path, ReasonText(error));
+    return WorkbookImportFailedText(path, ReasonText(error));
 }

@@ -124,7 +124,7 @@ TEST_F(GammaWorkbooks, TheImportBenchmarksCheckFailsWhenTheImportFails)
     m_prompts->ExpectFile(text.string());
     m_prompts->ExpectBox(BoxResult::Ok);
     EXPECT_FALSE(benchsupport::ImportGivesRows(Table(), 2));
-    EXPECT_EQ(LastBox().text, "所选文件已打开, 关闭后再导入.\ncheck-text.xlsx：不是Excel工作簿(.xlsx)");
+    EXPECT_EQ(LastBox().text, "所选文件未能导入.\ncheck-text.xlsx：不是Excel工作簿(.xlsx)");
     m_prompts->ExpectFile(path.string());
     m_prompts->ExpectBox(BoxResult::Ok);
     EXPECT_TRUE(benchsupport::ImportGivesRows(Table(), 2));
@@ -203,7 +203,7 @@ TEST_F(GammaWorkbooks, ImportRenumbersAndRefusesWhatItCannotRead)
         std::string caption;
         BoxIcon icon;
     };
-    const std::string refused = "所选文件已打开, 关闭后再导入.\n";
+    const std::string refused = "所选文件未能导入.\n";
     const Case cases[] = {
         {other, refused + "other.xlsx：没有工作表“井深伽马数据”", "", BoxIcon::None},
         {eight, refused + "eight.xlsx：工作表“井深伽马数据”少于10列", "", BoxIcon::None},
@@ -312,7 +312,7 @@ TEST_F(GammaWorkbooks, ASheetWithRowsOrCellsInsideEachOtherIsRefusedAsDamaged)
     for (const auto& [name, rows] : cases) {
         const fs::path path = testenv::RawWorkbook(fs::absolute(name), header + rows, curves::kGammaSheet);
         Run(CTessalyListView::kIdImportExcel, path);
-        ExpectLastBox("所选文件已打开, 关闭后再导入.\n" + std::string(name) + "：文件已损坏", "", BoxIcon::None);
+        ExpectLastBox("所选文件未能导入.\n" + std::string(name) + "：文件已损坏", "", BoxIcon::None);
         EXPECT_EQ(Rows(), (std::vector<Texts>{kFirst, kSecond})) << name;
     }
 }

@@ -139,9 +139,9 @@ TEST_F(ResWorkbooks, ImportsThatCannotBeReadLeaveTheTable)
     std::ofstream(text) << "not a workbook";
     const std::vector<Texts> table = Rows();
     const std::tuple<fs::path, std::string, std::string> cases[] = {
-        {deep, "所选文件已打开, 关闭后再导入.\ndeep.xlsx：工作表“LWD”少于60列", platform::ProgramName()},
-        {other, "所选文件已打开, 关闭后再导入.\nother.xlsx：没有工作表“LWD”", platform::ProgramName()},
-        {text, "所选文件已打开, 关闭后再导入.\ntext.xlsx：不是Excel工作簿(.xlsx)", platform::ProgramName()},
+        {deep, "所选文件未能导入.\ndeep.xlsx：工作表“LWD”少于60列", platform::ProgramName()},
+        {other, "所选文件未能导入.\nother.xlsx：没有工作表“LWD”", platform::ProgramName()},
+        {text, "所选文件未能导入.\ntext.xlsx：不是Excel工作簿(.xlsx)", platform::ProgramName()},
     };
     for (const auto& [path, message, caption] : cases) {
         Run(CResCurveListView::kIdImportExcel, path);

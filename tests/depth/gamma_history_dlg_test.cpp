@@ -317,8 +317,8 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
     EXPECT_EQ(Cell(1, 2).toDouble(), 1000.2);
     EXPECT_EQ(Cell(0, 7), QStringLiteral("2024-07-01 10:00:00"));
 
-    // A file the workbook class cannot open: the table stays and the user is told why, below the
-    // sentence the import has always shown.
+    // A file the workbook class cannot open: the table stays and the user is told that the import
+    // failed, and why.
     const std::string junk = (fs::current_path() / "junk.xlsx").string();
     std::ofstream(junk) << "not a workbook";
     const fs::path huge = fs::current_path() / "huge.xlsx";
@@ -331,7 +331,7 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
         prompts->ExpectFile(file);
         prompts->ExpectBox(platform::BoxResult::Ok);
         Click(CGmHisDlg::kImportButton);
-        EXPECT_EQ(prompts->Boxes().back().request.text, "所选文件已打开, 关闭后再导入.\n" + reason);
+        EXPECT_EQ(prompts->Boxes().back().request.text, "所选文件未能导入.\n" + reason);
         EXPECT_EQ(prompts->Boxes().back().request.caption, "TarvelMWD");
         EXPECT_EQ(Rows(), 3);
     }

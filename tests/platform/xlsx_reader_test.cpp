@@ -1,5 +1,6 @@
 #include "platform/xlsx_reader.h"
 
+#include "crafted_workbook.h"
 #include "test_environment.h"
 
 #include <zip.h>
@@ -190,7 +191,7 @@ TEST(XlsxReader, HostileOrBrokenWorkbooksAreRefusedWithAReason)
         {"sheet without its part", WorkbookParts(""), "has no part"},
         {"unclosed element", WorkbookParts(""), "xl/worksheets/sheet1.xml"},
         {"row inside a row", WorkbookParts(R"(<row r="1"><row r="2"><c><v>1</v></c></row></row>)"), "a row inside a row"},
-        {"row inside a cell", WorkbookParts(R"(<row r="1"><c><row r="2"/></c></row>)"), "a row inside a row"},
+        {"row inside a cell", WorkbookParts(R"(<row r="1"><c><row r="2"/></c></row>)"), "a row inside a cell"},
         {"cell inside a cell", WorkbookParts(R"(<row r="1"><c r="A1"><c r="B1"><v>1</v></c></c></row>)"),
          "a cell inside a cell"},
         {"cell inside a value", WorkbookParts(R"(<row r="1"><c r="A1"><v><c r="B1"/></v></c></row>)"),
@@ -398,73 +399,14 @@ TEST(XlsxReader, FixedDecimalNumbersPrintAsToCharsPrintsThem)
 
 }  // namespace
 
-namespace {
-
-// A part of `size` bytes made as libzip reads it: the head, blanks, then the tail. So a part of
-// almost a gigabyte goes into the archive without ever being held whole.
-struct LongPart {
-    std::string head;
-    std::string tail;
-    uint64_t size = 0;
-    uint64_t at = 0;
-};
-
-zip_int64_t ReadLongPart(void* data, void* out, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* part = static_cast<LongPart*>(data);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        part->at = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const uint64_t n = std::min<uint64_t>(length, part->size - part->at);
-        auto* bytes = static_cast<char*>(out);
-        for (uint64_t i = 0; i < n;) {
-            const uint64_t at = part->at + i;
-            const uint64_t tailStart = part->size - part->tail.size();
-            if (at < part->head.size()) {
-                bytes[i++] = part->head[at];
-            } else if (at >= tailStart) {
-                bytes[i++] = part->tail[at - tailStart];
-            } else {
-                const uint64_t run = std::min(n - i, tailStart - at);
-                std::memset(bytes + i, ' ', run);
-                i += run;
-            }
-        }
-        part->at += n;
-        return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(out);
-        zip_stat_init(st);
-        st->size = part->size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        std::memset(out, 0, 2 * sizeof(int));
-        return 2 * sizeof(int);
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        return -1;
-    }
-}
-
-}  // namespace
-
 // A workbook of about 1 MB whose sheet inflates past what any sheet within the row and cell
 // limits needs is refused while it inflates, with its reason.
 TEST(XlsxReader, AnInflationBombIsRefused)
 {
     const XlsxLimits limits;
-    LongPart sheet{SheetXml("").substr(0, SheetXml("").find("</sheetData>")), "</sheetData></worksheet>",
-                   limits.maxPartBytes + (64u << 20)};
+    const std::string head = SheetXml("").substr(0, SheetXml("").find("</sheetData>"));
+    const std::string tail = "</sheetData></worksheet>";
+    testenv::RepeatedPart sheet{head, " ", limits.maxPartBytes + (64u << 20) - head.size() - tail.size(), tail};
     const fs::path path = testenv::FreshDir("xlsx-bomb") / "bomb.xlsx";
     {
         Parts parts = WorkbookParts("");
@@ -473,7 +415,7 @@ TEST(XlsxReader, AnInflationBombIsRefused)
         ASSERT_NE(zip, nullptr);
         for (const auto& [name, content] : parts) {
             zip_source_t* source = name == "xl/worksheets/sheet1.xml"
-                                       ? zip_source_function(zip, ReadLongPart, &sheet)
+                                       ? zip_source_function(zip, testenv::ReadRepeatedPart, &sheet)
                                        : zip_source_buffer(zip, content.data(), content.size(), 0);
             ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
         }

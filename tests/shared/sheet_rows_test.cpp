@@ -4,6 +4,7 @@
 #include "shared/excel.h"
 
 #include "shared/workbook_writer.h"
+#include "crafted_workbook.h"
 #include "scripted_prompts.h"
 #include "test_environment.h"
 #include "workbook_rows.h"
@@ -133,22 +134,25 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
 
 // The widest table's sheet as the writer writes it, down to the sheet's last row: an import reads
 // it whole. The rows written are the last 500 (a row of 60 cells at the highest row numbers, the
-// longest references), and the sheet part they inflate to, taken for every row of the sheet,
-// stays within the import's inflation limit, as its cells do within the cell limit.
+// longest references); the sheet part they inflate to, taken for every row of the sheet, stays
+// within the import's inflation limit, as its cells do within the cell limit, and its texts,
+// counted twice (the shared string and each cell's copy), within the text limit.
 TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
 {
-    const platform::XlsxLimits limits = platform::StreamedSheetLimits(kWidestTableSheetColumns);
+    const platform::XlsxLimits limits = SheetImportLimits(kWidestTableSheetColumns);
     const uint32_t lastRow = limits.maxRows - 1;
     const uint32_t written = 500;
     const fs::path path = testenv::FreshDir("sheet-rows-full-height") / "wide.xlsx";
     Texts header;
     Texts row;
     std::vector<bool> numbers;
+    uint64_t textBytes = 0;
     for (std::size_t column = 0; column < kWidestTableSheetColumns; ++column) {
         const bool number = column + 2 < kWidestTableSheetColumns;
         header.push_back("列" + std::to_string(column));
         row.push_back(number ? "-12345.67" : column + 1 < kWidestTableSheetColumns ? "钻进" : "2024-01-01 07:08:09");
         numbers.push_back(number);
+        textBytes += number ? 0 : 2 * row.back().size();
     }
     {
         WorkbookWriter writer(path);
@@ -165,8 +169,9 @@ TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
     ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
     zip_discard(zip);
     const uint64_t bytesPerRow = st.size / written + 1;
-    EXPECT_LE(bytesPerRow * limits.maxRows, limits.maxPartBytes) << bytesPerRow << " bytes a row";
+    EXPECT_LE(bytesPerRow * limits.maxRows, limits.maxSheetPartBytes) << bytesPerRow << " bytes a row";
     EXPECT_LE(uint64_t{limits.maxRows} * kWidestTableSheetColumns, limits.maxCells);
+    EXPECT_LE(textBytes * limits.maxRows, limits.maxTextBytes);
 
     std::size_t rows = 0;
     Texts last;
@@ -179,4 +184,56 @@ TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
     EXPECT_EQ(read, SheetRowsRead::Read);
     EXPECT_EQ(rows, std::size_t{lastRow});
     EXPECT_EQ(last, row);
+}
+
+// A sheet part that inflates beyond what a read keeping the workbook takes, as the widest table's
+// sheet does long before its full height: the import reads it, the workbook class refuses it.
+TEST(SheetRows, AnImportReadsASheetPartLargerThanAWorkbookKeptWholeMay)
+{
+    const uint64_t whole = platform::XlsxLimits{}.maxPartBytes;
+    const uint64_t blanks = whole + (16u << 20);
+    ASSERT_LT(blanks, SheetImportLimits(kWidestTableSheetColumns).maxSheetPartBytes);
+    std::string header = "<row>";
+    std::string last = "<row>";
+    for (std::size_t column = 0; column < kWidestTableSheetColumns; ++column) {
+        header += R"(<c t="inlineStr"><is><t>h</t></is></c>)";
+        last += "<c><v>" + std::to_string(column) + "</v></c>";
+    }
+    header += "</row>";
+    last += "</row>";
+    const fs::path path = testenv::CraftedWorkbook(testenv::FreshDir("sheet-rows-large") / "large.xlsx", "LWD",
+                                                   {header, " ", blanks, last});
+    std::vector<Texts> rows;
+    const SheetRowsRead read = ReadSheetRows(path.string(), "LWD", kWidestTableSheetColumns,
+                                             [&](int32_t, Texts& texts) { rows.push_back(std::move(texts)); });
+    EXPECT_EQ(read, SheetRowsRead::Read);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kWidestTableSheetColumns - 1], std::to_string(kWidestTableSheetColumns - 1));
+
+    CExcel excel;
+    EXPECT_FALSE(excel.Open(path.string()));
+    EXPECT_EQ(excel.OpenError().limit, platform::XlsxLimit::InflatedBytes) << excel.OpenError().text;
+    EXPECT_EQ(excel.OpenError().limitValue, whole);
+}
+
+// A workbook kept whole counts the text its cells name as the import does: one long shared
+// string named by every cell of ten thousand rows is refused by its text, before the rows that
+// would copy it exist.
+TEST(SheetRows, AWorkbookKeptWholeIsRefusedByTheTextItsCellsName)
+{
+    testenv::RepeatedPart strings("<si><t>" + std::string(32000, 'x') + "</t></si>", "", 0, "");
+    std::string row = "<row>";
+    for (int column = 0; column < 10; ++column)
+        row += R"(<c t="s"><v>0</v></c>)";
+    row += "</row>";
+    const fs::path path =
+        testenv::CraftedWorkbook(testenv::FreshDir("sheet-rows-text") / "text.xlsx", "S", {"", row, 10000, ""}, &strings);
+    CExcel excel;
+    EXPECT_FALSE(excel.Open(path.string()));
+    EXPECT_EQ(excel.OpenError().limit, platform::XlsxLimit::TextBytes) << excel.OpenError().text;
+    EXPECT_EQ(excel.OpenError().limitValue, platform::XlsxLimits{}.maxTextBytes);
+    EXPECT_EQ(WorkbookImportFailedText(path.string(), excel.OpenError()),
+              "所选文件未能导入.\ntext.xlsx：文件过大（文本超过152.6 MB）");
+    // Only a failure that tells nothing keeps the sentence that the file may be open elsewhere.
+    EXPECT_EQ(WorkbookImportFailedText(path.string(), platform::XlsxError{}), "所选文件已打开, 关闭后再导入.\ntext.xlsx");
 }

@@ -19,12 +19,12 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
         *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
         [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); }, &error);
     if (read == SheetRowsRead::Unreadable) {
-        platform::MessageBox(WorkbookImportFailedText(book.openFailed, *path, error));
+        platform::MessageBox(WorkbookImportFailedText(*path, error));
         return std::nullopt;
     }
     if (read != SheetRowsRead::Read) {
-        platform::MessageBox(WorkbookImportFailedText(
-            book.openFailed, *path, read == SheetRowsRead::NoSheet ? book.noSheet : book.tooFewColumns));
+        platform::MessageBox(
+            WorkbookImportFailedText(*path, read == SheetRowsRead::NoSheet ? book.noSheet : book.tooFewColumns));
         return std::nullopt;
     }
     return rows;

@@ -21,9 +21,8 @@ using ::WorkbookRowSource;
 struct WorkbookImport {
     std::string sheet;
     int columns = 0;            // a sheet of fewer columns is refused
-    // The box of every import that reads nothing (no caption, no icon); below it the file and why:
-    // the reader's reason, or one of the two refusals of a readable workbook.
-    std::string openFailed;
+    // Every import that reads nothing shows one box (no caption, no icon): that it failed, then the
+    // file and why: the reader's reason, or one of the two refusals of a readable workbook.
     std::string noSheet;
     std::string tooFewColumns;
 };

@@ -56,7 +56,6 @@ public:
     static constexpr char kDeleteQuestion[] = "操作将会删除显示的记录，是否继续？";
     static constexpr char kCorrectionRefused[] = "修正结果超出范围";
     static constexpr char kNoRows[] = "表格中没有数据";
-    static constexpr char kImportOpenFailed[] = "所选文件已打开, 关闭后再导入.";
     static constexpr char kSheet[] = "LWD";
     static constexpr char kImportNoSheet[] = "没有工作表“LWD”";
     static constexpr char kImportTooFewColumns[] = "工作表“LWD”少于60列";

@@ -20,7 +20,7 @@ static_assert(CResCurveListView::kColumnCount <= static_cast<int>(kWidestTableSh
 void CResCurveListView::OnImportExcel()
 {
     CommitOpenEdit();
-    const WorkbookImport book{kSheet, kColumnCount, kImportOpenFailed, kImportNoSheet, kImportTooFewColumns};
+    const WorkbookImport book{kSheet, kColumnCount, kImportNoSheet, kImportTooFewColumns};
     std::optional<std::vector<std::vector<std::string>>> rows =
         ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
             return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);

@@ -49,7 +49,6 @@ public:
 
     static constexpr char kDeleteQuestion[] = "操作将会删除显示的记录，是否继续？";
     static constexpr char kCorrectionRefused[] = "修正结果超出范围";
-    static constexpr char kImportOpenFailed[] = "所选文件已打开, 关闭后再导入.";
     static constexpr char kImportNoSheet[] = "没有工作表“井深伽马数据”";
     static constexpr char kImportTooFewColumns[] = "工作表“井深伽马数据”少于10列";
     static constexpr char kImportDone[] = "导入成功";

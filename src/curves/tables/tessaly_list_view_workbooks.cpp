@@ -36,8 +36,7 @@ std::vector<std::string> CTessalyListView::RowTexts(int row) const
 void CTessalyListView::OnImportExcel()
 {
     CommitOpenEdit();
-    const WorkbookImport book{curves::kGammaSheet, curves::kGammaColumnCount, kImportOpenFailed, kImportNoSheet,
-                              kImportTooFewColumns};
+    const WorkbookImport book{curves::kGammaSheet, curves::kGammaColumnCount, kImportNoSheet, kImportTooFewColumns};
     std::optional<std::vector<std::vector<std::string>>> rows = ImportWorkbookRows(
         book, [](std::vector<std::string> fields, int row) { return curves::GammaImportRow(std::move(fields), row); });
     if (!rows)

@@ -48,7 +48,6 @@ public:
     static constexpr const char* kDepthLogReadText = "读取成功！";
     static constexpr const char* kSavedText = "保存成功";
     static constexpr const char* kWriteFailedText = "数据写入失败";
-    static constexpr const char* kImportOpenFailedText = "所选文件已打开, 关闭后再导入.";
 
     explicit CGmHisDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CGmHisDlg() override;

@@ -46,7 +46,7 @@ void CGmHisDlg::OnImport()
         return;
     CExcel excel;
     if (!excel.Open(*path)) {
-        ApplicationBox(WorkbookImportFailedText(kImportOpenFailedText, *path, excel.OpenError()));
+        ApplicationBox(WorkbookImportFailedText(*path, excel.OpenError()));
         return;
     }
     const std::string sheet = depth::kGammaHistorySheet;
