@@ -26,10 +26,11 @@ while [[ "${1:-}" == -* ]]; do
   shift
 done
 
-# The device the user's settings name for COM1 (empty: none).
+# The device the user's settings name for COM1 (empty: none). Only a regular file is read: a
+# FIFO there would hold awk up for ever (the programs refuse it with a message of their own).
 com1_setting() {
   local conf="${XDG_CONFIG_HOME:-$HOME/.config}/pelorin/pelorin.conf"
-  [[ -r "$conf" ]] || return 0
+  [[ -f "$conf" && -r "$conf" ]] || return 0
   awk -F= '
     /^[ \t]*\[/ { section = $0; gsub(/[ \t\[\]]/, "", section); next }
     section == "SerialPorts" && $1 ~ /^[ \t]*COM1[ \t]*$/ {

@@ -9,7 +9,8 @@ int main(int argc, char** argv)
 {
     platform::SetupProcessSignals();
     QApplication app(argc, argv);
-    platform::SetupApplication(app, "Pelorin");
+    if (!platform::SetupApplication(app, "Pelorin"))
+        return 1;
     app.setProperty("applicationId", QStringLiteral("TarvelMWD.AppID.NoVersion"));
 
     CMainFrame frame;

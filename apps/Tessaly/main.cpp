@@ -2,7 +2,6 @@
 #include "curves/frame/tessaly_about_dlg.h"
 #include "platform/application.h"
 #include "platform/message_target.h"
-#include "platform/prompts.h"
 #include "platform/window_link_qt.h"
 
 #include <QApplication>
@@ -14,9 +13,9 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QApplication app(argc, argv);
-        platform::SetupApplication(app, "Tessaly");
         // Boxes without a caption of their own carry the application's title.
-        platform::SetProgramName("Tessalis");
+        if (!platform::SetupApplication(app, "Tessaly", "Tessalis"))
+            return 1;
         QApplication::setWindowIcon(tessaly::ProgramIcon());
 
         // The command line ("-L-S" from the main program) means nothing here. The frame owns the

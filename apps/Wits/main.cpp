@@ -17,7 +17,8 @@ int main(int argc, char** argv)
 
     platform::SetupProcessSignals();
     QApplication app(argc, argv);
-    platform::SetupApplication(app, "Wits");
+    if (!platform::SetupApplication(app, "Wits"))
+        return 1;
     QApplication::setWindowIcon(wits::ProgramIcon(wits::kIdIconMain));
 
     std::vector<std::string> arguments(argv + 1, argv + argc);

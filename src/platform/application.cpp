@@ -11,6 +11,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <pthread.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -72,16 +74,32 @@ void QuitOnTermination()
     BlockTerminationSignals(false);
 }
 
-void SetupApplication(QApplication& app, const char* programName)
+bool SetupApplication(QApplication& app, const char* programName, const char* boxCaption)
 {
     app.setApplicationName(QString::fromUtf8(programName));
-    SetProgramName(programName);
-    InstallQtSettings();
+    SetProgramName(boxCaption != nullptr ? boxCaption : programName);
+    const std::string settingsRefusal = InstallQtSettings();
     InstallQtPrompts();
     InstallQtTranslations(app);
     InstallFontSubstitutions();
     SetApplicationFont();
+    // Before the box below, so that a stop ends it as it ends the program's own loop.
     QuitOnTermination();
+    if (settingsRefusal.empty())
+        return true;
+    // The settings name the rig's serial devices and the outside library: with the defaults
+    // instead, a program could open and talk to a device nobody chose for it. It says which
+    // file to mend and ends.
+    ReportSettingsRefusal(settingsRefusal);
+    return false;
+}
+
+void ReportSettingsRefusal(const std::string& refusal)
+{
+    std::fprintf(stderr, "%s; the settings cannot be read and %s ends\n", refusal.c_str(),
+                 QCoreApplication::applicationName().toLocal8Bit().constData());
+    std::fflush(stderr);
+    MessageBox("无法读取设置文件：" + refusal + "\n删除或换掉它后再启动程序。", {}, BoxButtons::Ok, BoxIcon::Error);
 }
 
 bool InstallQtTranslations(QCoreApplication& app)

@@ -2,6 +2,8 @@
 // Start-up steps every program shares: signals, name, settings store, prompts, fonts, and a clean
 // quit on SIGTERM or SIGINT.
 
+#include <string>
+
 class QApplication;
 class QCoreApplication;
 
@@ -13,8 +15,16 @@ namespace platform {
 // its append back and reports it, where the signal would end the program in the middle of it.
 void SetupProcessSignals();
 
-// Call right after constructing the QApplication.
-void SetupApplication(QApplication& app, const char* programName);
+// Call right after constructing the QApplication; boxCaption is the caption of boxes without one
+// of their own (the program's name when null). False when the program must end at once
+// (with status 1): its settings file is not a regular file (a FIFO there would block the read
+// for ever). Then no window has been made and nothing was read or written there, and the
+// refusal has been reported.
+[[nodiscard]] bool SetupApplication(QApplication& app, const char* programName, const char* boxCaption = nullptr);
+
+// The settings file's refusal: on standard error (with the application's name), and in a box
+// that names the file.
+void ReportSettingsRefusal(const std::string& refusal);
 
 // Qt's own texts (standard buttons, file and print dialogs) in Chinese, as the programs' own are;
 // false when the translation is not installed (the texts stay English).

@@ -2,6 +2,8 @@
 
 #include "platform/file_io.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
 #include <QVariant>
 
@@ -14,9 +16,11 @@
 namespace platform {
 namespace {
 
-// The file exists with mode 0600 before QSettings first writes it, and is forced back to 0600
-// after every write (QSettings may replace it through a temporary file).
-void PrepareFile(const std::string& path)
+// The file exists with mode 0600 before QSettings first reads or writes it, and is forced back
+// to 0600 after every write (QSettings may replace it through a temporary file). Empty, or
+// NotRegularFileText when something else has the name: QSettings would open that blocking (a
+// FIFO without a writer never answers).
+std::string PrepareFile(const std::string& path)
 {
     const std::filesystem::path file(path);
     const auto folder = file.parent_path();
@@ -28,10 +32,26 @@ void PrepareFile(const std::string& path)
                 ::chmod(folder.c_str(), 0700);
         }
     }
-    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, nullptr, 0600);
+    std::string error;
+    bool notRegular = false;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, &error, 0600, &notRegular);
+    if (notRegular)
+        return error;
     if (fd >= 0)
         ::close(fd);
     ::chmod(path.c_str(), 0600);
+    return {};
+}
+
+// A write also goes through QSettings' lock file beside the settings, whose stale-lock check
+// reads it blocking; only a regular file (or none) may have that name.
+std::string CheckLockFile(const std::string& path)
+{
+    const std::string lock = path + ".lock";
+    struct stat st {};
+    if (::stat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return NotRegularFileText(lock);
+    return {};
 }
 
 }  // namespace
@@ -53,12 +73,19 @@ QtSettingsStore::QtSettingsStore() : QtSettingsStore(DefaultPath()) {}
 QtSettingsStore::QtSettingsStore(const std::string& path)
     : m_path(path)
 {
-    PrepareFile(m_path);
-    m_settings = std::make_unique<QSettings>(QString::fromStdString(m_path), QSettings::IniFormat);
+    m_refusal = PrepareFile(m_path);
+    if (m_refusal.empty())
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_path), QSettings::IniFormat);
+    else
+        m_memory = std::make_unique<MemorySettingsStore>();
 }
+
+QtSettingsStore::~QtSettingsStore() = default;
 
 std::optional<std::string> QtSettingsStore::Value(const std::string& key) const
 {
+    if (m_memory)
+        return m_memory->Value(key);
     const QString qtKey = QString::fromStdString(key);
     if (!m_settings->contains(qtKey))
         return std::nullopt;
@@ -71,18 +98,28 @@ std::optional<std::string> QtSettingsStore::Value(const std::string& key) const
 
 void QtSettingsStore::SetValue(const std::string& key, const std::string& value)
 {
+    if (!WritableStill()) {
+        m_memory->SetValue(key, value);
+        return;
+    }
     m_settings->setValue(QString::fromStdString(key), QString::fromStdString(value));
-    Sync();
+    Flush();
 }
 
 void QtSettingsStore::Remove(const std::string& key)
 {
+    if (!WritableStill()) {
+        m_memory->Remove(key);
+        return;
+    }
     m_settings->remove(QString::fromStdString(key));
-    Sync();
+    Flush();
 }
 
 std::vector<std::string> QtSettingsStore::Keys() const
 {
+    if (m_memory)
+        return m_memory->Keys();
     std::vector<std::string> keys;
     for (const QString& key : m_settings->allKeys())
         keys.push_back(key.toStdString());
@@ -91,15 +128,46 @@ std::vector<std::string> QtSettingsStore::Keys() const
 
 bool QtSettingsStore::Sync()
 {
-    PrepareFile(m_path);
+    return WritableStill() && Flush();
+}
+
+bool QtSettingsStore::Flush()
+{
     m_settings->sync();
+    // The update QSettings posted to itself with the change would sync again later, reading the
+    // file unchecked should its name have changed hands by then.
+    QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
     ::chmod(m_path.c_str(), 0600);
     return m_settings->status() == QSettings::NoError;
 }
 
-void InstallQtSettings()
+bool QtSettingsStore::WritableStill()
 {
-    InstallSettingsStore(std::make_unique<QtSettingsStore>());
+    if (m_memory)
+        return false;
+    std::string refusal = PrepareFile(m_path);
+    if (refusal.empty())
+        refusal = CheckLockFile(m_path);
+    if (refusal.empty())
+        return true;
+    // Every change has been synced, so QSettings holds nothing to write and lets the file go
+    // without touching it; its values stay, in memory only from now on.
+    m_refusal = std::move(refusal);
+    auto memory = std::make_unique<MemorySettingsStore>();
+    for (const std::string& key : Keys())
+        if (const std::optional<std::string> value = Value(key))
+            memory->SetValue(key, *value);
+    m_settings.reset();
+    m_memory = std::move(memory);
+    return false;
+}
+
+std::string InstallQtSettings()
+{
+    auto store = std::make_unique<QtSettingsStore>();
+    std::string refusal = store->Refusal();
+    InstallSettingsStore(std::move(store));
+    return refusal;
 }
 
 }  // namespace platform

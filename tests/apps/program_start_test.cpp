@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -85,6 +86,51 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     for (const char* created : GetParam().createdAtStart)
         expected.insert(created);
     EXPECT_EQ(Listing(dir), expected);
+}
+
+// A settings file that is not a regular file (a FIFO here, whose plain open waits for a writer
+// for ever) is refused before any window: the program names it on its standard error and in a
+// box, and ends with status 1 once the box is closed or the program is stopped. The FIFO and the
+// working folder stay as they were. The bound only keeps a hang from hanging the test.
+TEST_P(ProgramStart, RefusesASettingsFileThatIsAFifoAndEnds)
+{
+    const std::string name = GetParam().name;
+    const auto dir = SetUpWorkDir(name + "SettingsFifo");
+    const auto before = Listing(dir);
+    const auto config = testenv::FreshDir(name + "SettingsFifoConfig");
+    const std::filesystem::path conf = config / "pelorin" / "pelorin.conf";
+    std::filesystem::create_directories(conf.parent_path());
+    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(dir.string()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+    program.setProcessEnvironment(env);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QString::fromUtf8(GetParam().path), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::string refusal =
+        conf.string() + " is not a regular file; the settings cannot be read and " + name + " ends\n";
+    std::string said;
+    QElapsedTimer waited;
+    waited.start();
+    while (said.find(refusal) == std::string::npos && program.state() == QProcess::Running &&
+           waited.elapsed() < 60000) {
+        program.waitForReadyRead(100);
+        said += program.readAllStandardError().toStdString();
+    }
+    ASSERT_NE(said.find(refusal), std::string::npos) << said;
+    // Waiting in the box, where a stop ends it.
+    ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(program.processId()));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(std::filesystem::symlink_status(conf).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(testenv::FolderNames(conf.parent_path()), std::vector<std::string>{"pelorin.conf"});
+    EXPECT_EQ(Listing(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,

@@ -1,6 +1,7 @@
 #include "core/telemetry/wave_file.h"
 
 #include "platform/file_io.h"
+#include "support/special_files.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -189,6 +192,48 @@ TEST_F(WaveFileTest, FailedSavesReportFailureAndLeaveTheDestination)
     // A folder as the source cannot be opened as a file.
     EXPECT_EQ(CopyWaveFile(m_dir, destination).error, WaveFileError::CannotOpen);
     EXPECT_EQ(ReadBytes(destination), before);
+}
+
+// A FIFO, socket, device or folder where a waveform file was expected is named for what it is,
+// whichever operation meets it, and a replay whose file is replaced by one ends with that text.
+TEST_F(WaveFileTest, WhatIsNotARegularFileIsRefusedAsSuch)
+{
+    const testenv::ScopedCurrentDir cwd(m_dir);  // a socket's path must be short
+    const fs::path path = "w.wfm";
+    // Each operation's failure text, "kind: detail", with the special file made in path.
+    const auto refused = [](const WaveFileResult& r) {
+        return (r.error == WaveFileError::CannotOpen ? "CannotOpen: " : "other: ") + r.detail;
+    };
+    struct Operation {
+        const char* name;
+        std::function<std::string(testenv::SpecialFile)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"ReadWaveHeader", [&](auto) { PulseModeRecord h{}; return refused(ReadWaveHeader(path, h)); }},
+        {"CountWaveBlocks", [&](auto) { std::size_t n = 0; return refused(CountWaveBlocks(path, n)); }},
+        {"AppendWaveBlock", [&](auto) { return refused(AppendWaveBlock(path, NumberedBlock(0))); }},
+        {"CopyWaveFile", [&](auto) { return refused(CopyWaveFile(path, "copy.wfm")); }},
+        {"WaveReplayFile::Open", [&](auto) { WaveReplayFile file; return refused(file.Open(path)); }},
+        {"WaveReplayFile refill",
+         [&](testenv::SpecialFile kind) {
+             fs::remove_all(path);
+             WriteBytes(path, FileBytes(HeaderWithWidth(15), WaveReplayFile::kBufferBlocks + 2));
+             WaveReplayFile file;
+             EXPECT_TRUE(file.Open(path));
+             EXPECT_EQ(file.ReadBlock(0).status, WaveReplayFile::StepStatus::Block);
+             EXPECT_TRUE(testenv::MakeSpecialFile(path, kind));
+             const WaveReplayFile::Step step = file.ReadBlock(WaveReplayFile::kBufferBlocks);
+             return (step.status == WaveReplayFile::StepStatus::Gone ? "CannotOpen: " : "other: ") + step.detail;
+         }},
+    };
+    for (const testenv::SpecialFile kind : testenv::kSpecialFiles) {
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(testenv::SpecialFileName(kind)) + ", " + operation.name);
+            ASSERT_TRUE(testenv::MakeSpecialFile(path, kind));
+            EXPECT_EQ(operation.run(kind), "CannotOpen: w.wfm is not a regular file");
+        }
+        EXPECT_FALSE(fs::exists("copy.wfm"));
+    }
 }
 
 TEST_F(WaveFileTest, RecorderStartsWithTheHeaderAndStopCopiesOrNot)

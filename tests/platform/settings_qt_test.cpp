@@ -1,4 +1,8 @@
+#include "platform/application.h"
 #include "platform/settings_qt.h"
+#include "child_process.h"
+#include "scripted_prompts.h"
+#include "special_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -105,4 +110,109 @@ TEST(QtSettingsStore, InstalledStoreMapsSerialPortsAndHidesSecrets)
     EXPECT_EQ(DescribeSetting(kProbeMemoryClearWord).find("D8 07"), std::string::npos);
     EXPECT_EQ(QtSettingsStore(QtSettingsStore::DefaultPath()).Value("SerialPorts/COM3"), "/dev/pts/4");
     InstallSettingsStore(nullptr);
+}
+
+namespace {
+
+// What the store did, written in a child so that a store opening the name blocking (a FIFO
+// without a writer waits for ever) is killed by the child's guard and the case fails.
+std::string StoreRun(const std::function<std::string()>& body)
+{
+    return testenv::TextFromChild(body).value_or("the store did not return");
+}
+
+std::filesystem::file_type KindAt(const std::filesystem::path& path)
+{
+    return std::filesystem::symlink_status(path).type();
+}
+
+std::filesystem::file_type KindMade(testenv::SpecialFile kind)
+{
+    switch (kind) {
+    case testenv::SpecialFile::Fifo: return std::filesystem::file_type::fifo;
+    case testenv::SpecialFile::Socket: return std::filesystem::file_type::socket;
+    case testenv::SpecialFile::Folder: return std::filesystem::file_type::directory;
+    default: return std::filesystem::file_type::none;
+    }
+}
+
+}  // namespace
+
+// Something that is not a regular file in the settings' place is refused when the store opens
+// and, when it takes the name later, before the next write (as is one in the place of QSettings'
+// lock file). The store keeps its values in memory then, and leaves the name alone.
+TEST(QtSettingsStore, RefusesWhatIsNotARegularFileAndKeepsItsValuesInMemory)
+{
+    const auto dir = testenv::FreshDir("settings-special");
+    const testenv::ScopedCurrentDir cwd(dir);  // a socket's path must be short
+    const std::string path = "pelorin.conf";
+    const std::string lock = path + ".lock";
+    // No device: a store that failed to refuse one would write through the link to it (QSettings
+    // replaces the file a link names), and as root replace the device itself.
+    for (const testenv::SpecialFile kind :
+         {testenv::SpecialFile::Fifo, testenv::SpecialFile::Socket, testenv::SpecialFile::Folder}) {
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+
+        // Already there when the store opens.
+        std::filesystem::remove_all(lock);
+        ASSERT_TRUE(testenv::MakeSpecialFile(path, kind));
+        EXPECT_EQ(StoreRun([&] {
+                      QtSettingsStore store(path);
+                      store.SetValue("Job/Well", "w");
+                      return store.Refusal() + "|" + store.Value("Job/Well").value_or("-") + "|" +
+                             (store.Sync() ? "synced" : "not synced");
+                  }),
+                  "pelorin.conf is not a regular file|w|not synced");
+        EXPECT_EQ(KindAt(path), KindMade(kind));
+        EXPECT_EQ(testenv::FolderNames("."), std::vector<std::string>{path});
+
+        // Taking the name (or the lock file's) while the store is open: the write is refused,
+        // what was read stays, and the file keeps what it had.
+        for (const std::string& taken : {path, lock}) {
+            SCOPED_TRACE(taken);
+            std::filesystem::remove_all(path);
+            std::filesystem::remove_all(lock);
+            testenv::WriteFileText(path, "[SerialPorts]\nCOM1=/dev/ttyUSB0\n");
+            EXPECT_EQ(StoreRun([&] {
+                          QtSettingsStore store(path);
+                          if (!testenv::MakeSpecialFile(taken, kind))
+                              return std::string("not made");
+                          store.SetValue("Job/Well", "w");
+                          store.Remove("SerialPorts/COM2");
+                          return store.Refusal() + "|" + store.Value("SerialPorts/COM1").value_or("-") + "|" +
+                                 store.Value("Job/Well").value_or("-");
+                      }),
+                      taken + " is not a regular file|/dev/ttyUSB0|w");
+            EXPECT_EQ(KindAt(taken), KindMade(kind));
+            if (taken == lock) {
+                EXPECT_EQ(testenv::FileText(path), "[SerialPorts]\nCOM1=/dev/ttyUSB0\n");
+                EXPECT_EQ(testenv::FolderNames("."), (std::vector<std::string>{path, lock}));
+            } else {
+                EXPECT_EQ(testenv::FolderNames("."), std::vector<std::string>{path});
+            }
+        }
+    }
+}
+
+// At a program's start: the refusal comes back from the installation, and is said in a box that
+// names the file; the installed store answers with the built-in defaults.
+TEST(QtSettingsStore, AStartOverAFifoIsRefusedInABoxNamingTheFile)
+{
+    const std::string path = QtSettingsStore::DefaultPath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(testenv::MakeSpecialFile(path, testenv::SpecialFile::Fifo));
+    EXPECT_EQ(StoreRun([&] {
+                  testenv::ScopedScriptedPrompts prompts;
+                  prompts->ExpectBox(BoxResult::Ok);
+                  const std::string refusal = InstallQtSettings();
+                  if (!refusal.empty())
+                      ReportSettingsRefusal(refusal);
+                  const std::string box = prompts->Boxes().empty() ? "no box" : prompts->Boxes()[0].request.text;
+                  const std::string port = SerialDevicePath(1);
+                  InstallSettingsStore(nullptr);
+                  return box + "|" + port;
+              }),
+              "无法读取设置文件：" + path + " is not a regular file\n删除或换掉它后再启动程序。|/dev/ttyS0");
+    EXPECT_EQ(KindAt(path), std::filesystem::file_type::fifo);
+    std::filesystem::remove(path);
 }

@@ -52,29 +52,24 @@ private:
     int m_fd;
 };
 
-WaveFileResult OpenFailure(const char* what, const fs::path& path, int err)
+// Opens an existing regular file without blocking on anything else: -1 with why not in failure
+// (Missing, or CannotOpen with "cannot open <path>: <reason>" or "<path> is not a regular file").
+int OpenWaveFile(const fs::path& path, int flags, WaveFileResult& failure)
 {
-    return WaveFileResult::Failure(err == ENOENT ? WaveFileError::Missing : WaveFileError::CannotOpen,
-                                   FileErrorText(what, path, err));
-}
-
-// Opens an existing regular file without blocking on anything else; -1 with errno set, EISDIR
-// for what is not a regular file.
-int OpenWaveFile(const fs::path& path, int flags)
-{
-    bool notRegular = false;
-    const int fd = platform::OpenRegularFile(path, flags, nullptr, 0, &notRegular);
-    if (fd < 0 && notRegular)
-        errno = EISDIR;
+    std::string error;
+    const int fd = platform::OpenRegularFile(path, flags, &error);
+    if (fd < 0)
+        failure = WaveFileResult::Failure(errno == ENOENT ? WaveFileError::Missing : WaveFileError::CannotOpen, error);
     return fd;
 }
 
 // Opens an existing regular file for reading and gives its length.
 WaveFileResult OpenForReading(const fs::path& path, int& fd, uint64_t& length)
 {
-    fd = OpenWaveFile(path, O_RDONLY);
+    WaveFileResult failure;
+    fd = OpenWaveFile(path, O_RDONLY, failure);
     if (fd < 0)
-        return OpenFailure("cannot open", path, errno);
+        return failure;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -113,9 +108,10 @@ WaveFileResult CreateWaveFile(const fs::path& path, const PulseModeRecord& heade
 WaveFileResult AppendWaveBlock(const fs::path& path, const WaveBlock& block)
 {
     // No O_CREAT: a missing file is the caller's to report, never made here.
-    const Fd fd(OpenWaveFile(path, O_WRONLY));
+    WaveFileResult failure;
+    const Fd fd(OpenWaveFile(path, O_WRONLY, failure));
     if (fd.get() < 0)
-        return OpenFailure("cannot open", path, errno);
+        return failure;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return WaveFileResult::Failure(WaveFileError::WriteFailed, FileErrorText("cannot append to", path, errno));
@@ -310,9 +306,10 @@ bool WaveReplayFile::Refresh(Identity& now, std::string& detail)
         return true;
     }
     // Replaced: read the file that now has the name.
-    const int fd = OpenWaveFile(m_path, O_RDONLY);
+    WaveFileResult failure;
+    const int fd = OpenWaveFile(m_path, O_RDONLY, failure);
     if (fd < 0) {
-        detail = FileErrorText("cannot open", m_path, errno);
+        detail = failure.detail;
         return false;
     }
     struct stat opened {};
