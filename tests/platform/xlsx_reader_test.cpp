@@ -1,6 +1,8 @@
 #include "platform/xlsx_reader.h"
 
+#include "child_process.h"
 #include "crafted_workbook.h"
+#include "special_files.h"
 #include "test_environment.h"
 
 #include <zip.h>
@@ -434,4 +436,29 @@ TEST(XlsxReader, AnInflationBombIsRefused)
     EXPECT_EQ(streamed.fault, XlsxFault::TooLarge);
     EXPECT_EQ(streamed.limit, XlsxLimit::InflatedBytes);
     EXPECT_EQ(streamed.limitValue, limits.maxPartBytes);
+}
+
+// What is not a regular file in a workbook's place is refused at once, as one that cannot be
+// opened: the file is opened once, by the opener that never waits on a FIFO, and the archive
+// reads that descriptor.
+TEST(XlsxReader, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    const testenv::ScopedCurrentDir cwd(testenv::FreshDir("xlsx-special"));
+    const fs::path path = "book.xlsx";
+    for (const testenv::SpecialFile kind : testenv::kSpecialFiles) {
+        ASSERT_TRUE(testenv::MakeSpecialFile(path, kind));
+        SCOPED_TRACE(testenv::SpecialFileName(kind));
+        const std::optional<std::string> text = testenv::TextFromChild([&] {
+            XlsxError whole;
+            XlsxError streamed;
+            CollectedRows sink;
+            bool found = false;
+            const bool read = ReadXlsxFile(path, whole).has_value() || StreamXlsxSheet(path, "S", sink, found, streamed);
+            if (read || whole.fault != XlsxFault::CannotOpen || streamed.text != whole.text)
+                return std::string("read");
+            return whole.text;
+        });
+        ASSERT_TRUE(text) << "did not return";
+        EXPECT_EQ(*text, "book.xlsx is not a regular file");
+    }
 }
