@@ -14,6 +14,7 @@
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/res_depth_log.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "platform/address_space.h"
 #include "platform/prompts.h"
 #include "shared/drill_state.h"
 
@@ -252,5 +253,7 @@ BENCHMARK(BM_LoadResLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
+    // As the curve editor starts.
+    platform::ShareMallocArenas();
     return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }
