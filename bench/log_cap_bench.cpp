@@ -1,6 +1,6 @@
 // The curve editor's whole-log loads at their caps: the gamma logs ("Save/gmdepth_cz.log",
 // "插值读取", and "Save/gmdepth.log") of kMaxGammaLogRecords (5,000,000) records and
-// "Save/resDepth.log" of kMaxResLogRecords (1,000,000) records. The first two read the file
+// "Save/resDepth.log" of kMaxResLogRecords (2,000,000) records. The first two read the file
 // alone; the others load it into its table twice, as the user would (the rows, the sort or the
 // drawn curves on top), so the peak is that of a load replacing a table already at the cap.
 // Reported: the time and the peak resident set while it ran (the peak is reset after the file
