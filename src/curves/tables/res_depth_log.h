@@ -18,8 +18,9 @@ inline constexpr char kResLogPath[] = "Save/resDepth.log";
 inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
 // The most records a load lists: more than a full-height workbook's table (1,048,575 rows) that
 // "插值保存" wrote with the main program's appends after it, so every log the programs write
-// loads back. The records as read are the listed rows' data (252 bytes a row). A longer log is
-// refused unread.
+// loads back. The records as read are the listed rows' data (252 bytes a row); with the drawn
+// curves (256 bytes a row) a second load at the cap peaks at about 1.04 GB more, so under a
+// gibibyte the curves of a table that size are refused with a box. A longer log is refused unread.
 inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
 
 struct ResLogLoad {
