@@ -1,8 +1,9 @@
 // The curve editor's whole-log loads at their caps: the gamma logs ("Save/gmdepth_cz.log",
 // "插值读取", and "Save/gmdepth.log") of kMaxGammaLogRecords (5,000,000) records and
-// "Save/resDepth.log" of kMaxResLogRecords (1,000,000) records. The first two read the file
+// "Save/resDepth.log" of kMaxResLogRecords (2,000,000) records. The first two read the file
 // alone; the others load it into its table twice, as the user would (the rows, the sort or the
-// drawn curves on top), so the peak is that of a load replacing a table already at the cap.
+// drawn curves on top), so the peak is that of a load replacing a table already at the cap. The
+// main program's capped reads (decode, hole-depth and display-message logs) are below them.
 // Reported: the time and the peak resident set while it ran (the peak is reset after the file
 // is written, in chunks, so writing it costs nothing). Run one at a time (--benchmark_filter)
 // for a clean peak. PELORIN_BENCH_SMOKE=1 loads 1,000 records.
@@ -14,8 +15,16 @@
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/res_depth_log.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "core/telemetry/pulse_code.h"
+#include "depth/gamma_probe/gamma_history.h"
+#include "depth/messages/display_message_log.h"
+#include "displays/decode_log.h"
+#include "platform/address_space.h"
+#include "platform/byte_io.h"
 #include "platform/prompts.h"
+#include "shared/depth_records.h"
 #include "shared/drill_state.h"
+#include "shared/whole_log_read.h"
 
 #include <QApplication>
 
@@ -164,6 +173,63 @@ void BM_LoadResLogAtCap(benchmark::State& state)
 }
 BENCHMARK(BM_LoadResLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The main program's whole-log reads at their caps, the reads alone: "Save/decode.log" (no
+// header, 44-byte records) for the decode record dialog, "Save/depth.log" (8-byte header, 16-byte
+// records) for the gamma history, "Save/sxmsg.log" of its longest entries for the display
+// messages. Their records are zeros (or the longest text): the reads do not look at them.
+fs::path ZeroLogAtCap(const char* name, std::size_t header, std::size_t recordSize, std::size_t cap)
+{
+    const fs::path path = Folder() / "Save" / name;
+    if (!fs::exists(path)) {
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::vector<char> zeros(header + recordSize * benchsupport::SmokeOr<std::size_t>(1000, cap), 0);
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + path.string());
+    }
+    return path;
+}
+
+void BM_ReadDecodeLogAtCap(benchmark::State& state)
+{
+    const fs::path path = ZeroLogAtCap("decode.log", 0, _uPulseCode::kSize, displays::kMaxDecodeLogRecords);
+    MeasureLoad(state, [&] {
+        const WholeLogRead read = displays::ReadDecodeLog(path);
+        return std::pair(read.status == WholeLogStatus::Loaded ? read.records.size() / _uPulseCode::kSize : 0,
+                         read.error);
+    });
+}
+BENCHMARK(BM_ReadDecodeLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadHistoryDepthLogAtCap(benchmark::State& state)
+{
+    const fs::path path = ZeroLogAtCap("depth.log", 8, DepthLogRecord::kSize, depth::kMaxHistoryDepthRecords);
+    MeasureLoad(state, [&] {
+        const depth::DepthLogRead read = depth::ReadDepthLogRecords(path);
+        return std::pair(read.status == depth::DepthLogReadStatus::Read ? read.records.size() : 0, read.error);
+    });
+}
+BENCHMARK(BM_ReadHistoryDepthLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadDisplayMessageLogAtCap(benchmark::State& state)
+{
+    const fs::path path = Folder() / "Save" / "sxmsg.log";
+    if (!fs::exists(path)) {
+        fs::create_directories(path.parent_path());
+        std::vector<uint8_t> entry(4 + depth::kDisplayMessageMaxBytes, 'A');
+        platform::StoreI32(entry.data(), static_cast<int32_t>(depth::kDisplayMessageMaxBytes));
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (std::size_t i = 0; i < benchsupport::SmokeOr<std::size_t>(1000, depth::kMaxDisplayMessages); ++i)
+            out.write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
+    }
+    MeasureLoad(state, [&] {
+        const depth::DisplayMessageLog::ReadResult read = depth::DisplayMessageLog(path).Read();
+        return std::pair(read.ok ? read.texts.size() : 0, read.error);
+    });
+}
+BENCHMARK(BM_ReadDisplayMessageLogAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Every box is answered OK and remembered: the load's closing box, or its refusal.
 class AnswerOk : public platform::PromptHandler {
 public:
@@ -252,5 +318,7 @@ BENCHMARK(BM_LoadResLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
+    // As the curve editor starts.
+    platform::ShareMallocArenas();
     return benchsupport::RunBenchmarksWithQt<QApplication>(argc, argv);
 }

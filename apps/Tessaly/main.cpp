@@ -1,5 +1,6 @@
 #include "curves/frame/main_frame.h"
 #include "curves/frame/tessaly_about_dlg.h"
+#include "platform/address_space.h"
 #include "platform/application.h"
 #include "platform/message_target.h"
 #include "platform/window_link_qt.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::ShareMallocArenas();
     platform::SetupProcessSignals();
     int status = 0;
     {

@@ -1,5 +1,6 @@
 #include "platform/record_log.h"
 
+#include "platform/address_space.h"
 #include "platform/file_io.h"
 
 #include <algorithm>
@@ -258,6 +259,7 @@ bool RecordLog::ReadAllFrom(int fd, std::size_t count, std::vector<uint8_t>* hea
                             std::vector<uint8_t>* records, std::string* error) const
 {
     std::vector<uint8_t> head(m_headerSize);
+    EnsureAddressSpace(count * m_recordSize);
     std::vector<uint8_t> body(count * m_recordSize);
     if (!ReadFullyAt(fd, head.data(), head.size(), 0) ||
         !ReadFullyAt(fd, body.data(), body.size(), m_headerSize)) {

@@ -59,7 +59,8 @@ public:
     bool ForEachRecordChunked(const Visitor& visit, std::vector<uint8_t>* header = nullptr,
                               std::string* error = nullptr) const;
 
-    // Header and all whole records (records: count * recordSize bytes).
+    // Header and all whole records (records: count * recordSize bytes). This read and the capped
+    // one below throw std::bad_alloc when the records cannot be held.
     bool ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>* records,
                  std::string* error = nullptr) const;
 

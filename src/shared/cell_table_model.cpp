@@ -1,5 +1,6 @@
 #include "shared/cell_table_model.h"
 
+#include "platform/address_space.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
 
@@ -7,6 +8,12 @@
 
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+constexpr std::size_t kViewBytesPerRow = 16;
+
+}  // namespace
 
 CCellTableModel::CCellTableModel(std::vector<CellColumn> columns, QObject* parent)
     : CCellTableModel(std::move(columns), NumberReading{}, parent)
@@ -53,17 +60,32 @@ QVariant CCellTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void CCellTableModel::Load(std::size_t count, SourceText text, SourceNumbers numbers, const SourceRowNumber& rowNumber)
 {
+    static_assert(sizeof(void*) != 8 || sizeof(Row) == 16);
+    // Whatever may fail for want of memory happens before anything changes. A table of about the
+    // same size keeps its row storage, so a load replacing one at the cap holds the rows once.
+    const bool reuse = count <= m_rows.capacity() && count >= m_rows.capacity() / 2;
+    // A view's header lays out its rows again as the model resets, at some 14 bytes a row; it
+    // cannot refuse, so room for it is asked for here.
+    platform::EnsureAddressSpace(count * ((reuse ? 0 : sizeof(Row)) + kViewBytesPerRow));
+    std::vector<Row> fresh;
+    if (!reuse)
+        fresh.resize(count);
+    std::vector<Source> sources;
+    sources.push_back({0, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
     beginResetModel();
-    m_sources.clear();
-    m_sources.push_back({0, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
-    m_nextSource = static_cast<uint32_t>(count);
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_rows.resize(count);
+    if (reuse) {
+        m_rows.clear();
+        m_rows.resize(count);
+    } else
+        m_rows.swap(fresh);
     for (std::size_t i = 0; i < count; ++i) {
         m_rows[i].source = static_cast<uint32_t>(i);
         m_rows[i].number = rowNumber ? rowNumber(i) : static_cast<int32_t>(i);
     }
+    // The old rows' records go with their sources now, before the view lays out the new rows.
+    m_sources.swap(sources);
+    sources.clear();
+    m_nextSource = static_cast<uint32_t>(count);
     endResetModel();
 }
 
@@ -101,7 +123,9 @@ std::optional<std::size_t> CCellTableModel::RecordOf(int row) const
 
 const QString* CCellTableModel::Edited(const Row& row, int column) const
 {
-    for (const auto& [c, text] : row.edited)
+    if (!row.edited)
+        return nullptr;
+    for (const auto& [c, text] : *row.edited)
         if (c == column)
             return &text;
     return nullptr;
@@ -189,9 +213,11 @@ void CCellTableModel::SetText(int row, int column, const QString& text)
     if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())
         return;
     Row& r = m_rows[static_cast<std::size_t>(row)];
-    auto it = std::find_if(r.edited.begin(), r.edited.end(), [column](const auto& e) { return e.first == column; });
-    if (it == r.edited.end())
-        r.edited.emplace_back(column, text);
+    if (!r.edited)
+        r.edited = std::make_unique<Edits>();
+    auto it = std::find_if(r.edited->begin(), r.edited->end(), [column](const auto& e) { return e.first == column; });
+    if (it == r.edited->end())
+        r.edited->emplace_back(column, text);
     else
         it->second = text;
     emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
@@ -217,16 +243,33 @@ void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
 {
     if (order.size() != m_rows.size())
         return;
-    emit layoutAboutToBeChanged();
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (std::size_t from : order)
-        sorted.push_back(std::move(m_rows[from]));
-    m_rows = std::move(sorted);
-    // The selection and the current cell move with their rows.
+    std::size_t first = 0;
+    while (first < order.size() && order[first] == first)
+        ++first;
+    if (first == order.size())
+        return;
+    // The rows are moved in place along the permutation's cycles, so a table at the cap is never
+    // held twice.
+    platform::EnsureAddressSpace(order.size() * (sizeof(int) + 1));
     std::vector<int> newRowOf(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         newRowOf[order[i]] = static_cast<int>(i);
+    std::vector<bool> placed(order.size(), false);
+    emit layoutAboutToBeChanged();
+    for (std::size_t start = first; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        Row held = std::move(m_rows[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            m_rows[at] = std::move(m_rows[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        m_rows[at] = std::move(held);
+        placed[at] = true;
+    }
+    // The selection and the current cell move with their rows.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -248,10 +291,13 @@ void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, const 
             cells[static_cast<std::size_t>(column)] = text(i, column);
             filled += cells[static_cast<std::size_t>(column)].isEmpty() ? 0 : 1;
         }
-        rows[i].edited.reserve(filled);
+        if (filled == 0)
+            continue;
+        rows[i].edited = std::make_unique<Edits>();
+        rows[i].edited->reserve(filled);
         for (int column = 1; column < columnCount(); ++column)
             if (!cells[static_cast<std::size_t>(column)].isEmpty())
-                rows[i].edited.emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
+                rows[i].edited->emplace_back(column, std::move(cells[static_cast<std::size_t>(column)]));
     }
     PutRows(first, last, std::move(rows));
 }
@@ -311,7 +357,8 @@ void CCellTableModel::InsertEmptyRows(int at, int count)
         return;
     at = std::clamp(at, 0, RowCount());
     beginInsertRows(QModelIndex(), at, at + count - 1);
-    m_rows.insert(m_rows.begin() + at, static_cast<std::size_t>(count), Row{});
+    std::vector<Row> empty(static_cast<std::size_t>(count));
+    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
     endInsertRows();
     Renumber(at);
 }
@@ -321,8 +368,10 @@ void CCellTableModel::Renumber(int fromRow)
     for (std::size_t i = static_cast<std::size_t>(std::max(fromRow, 0)); i < m_rows.size(); ++i) {
         Row& r = m_rows[i];
         r.number = static_cast<int32_t>(i);
-        r.edited.erase(std::remove_if(r.edited.begin(), r.edited.end(), [](const auto& e) { return e.first == 0; }),
-                       r.edited.end());
+        if (r.edited)
+            r.edited->erase(
+                std::remove_if(r.edited->begin(), r.edited->end(), [](const auto& e) { return e.first == 0; }),
+                r.edited->end());
     }
     if (fromRow < RowCount())
         emit dataChanged(index(std::max(fromRow, 0), 0), index(RowCount() - 1, 0), {Qt::DisplayRole});

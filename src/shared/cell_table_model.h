@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +76,7 @@ public:
 
     // All rows replaced by one per loaded record, numbered from 0 (or by `rowNumber`); `text`
     // formats their cells from then on (it owns the loaded data), and `numbers` reads them for the
-    // commands.
+    // commands. When the rows cannot be had (std::bad_alloc) the table stays as it was.
     void Load(std::size_t count, SourceText text, SourceNumbers numbers = {}, const SourceRowNumber& rowNumber = {});
     void Clear();
     // Rows at the end for the next `count` records of the last load's source (the records its
@@ -112,7 +113,8 @@ public:
     // Removes rows (ascending, each once) and, unless told to keep the numbers, renumbers every
     // row from 0.
     void RemoveRows(const std::vector<int>& rows, Numbering numbering = Numbering::Renumber);
-    // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows.
+    // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows. The
+    // rows are moved in place; an order that changes nothing changes nothing.
     void Reorder(const std::vector<std::size_t>& order);
     // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
     // texts are not kept); rows from `first` on are numbered by their index.
@@ -126,10 +128,13 @@ public:
     void Renumber(int fromRow = 0);
 
 private:
+    // Texts typed over a row's cells: column, text.
+    using Edits = std::vector<std::pair<int, QString>>;
     struct Row {
         uint32_t source = kNoSource;
         int32_t number = 0;
-        std::vector<std::pair<int, QString>> edited;  // column, text
+        // Most rows have none: a row without edits takes 16 bytes.
+        std::unique_ptr<Edits> edited;
     };
     // The records of a load, or the rows of one replacement, numbered from `base` on.
     struct Source {

@@ -33,3 +33,8 @@ std::string TooLargeLogText(const std::filesystem::path& path, uint64_t bytes, s
                              static_cast<unsigned long long>(bytes), count.c_str(),
                              static_cast<unsigned long long>(maxRecords));
 }
+
+std::string TooLargeToHoldText(const std::filesystem::path& path)
+{
+    return path.generic_string() + "过大，内存不足，无法加载。";
+}

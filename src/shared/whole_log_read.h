@@ -33,3 +33,6 @@ WholeLogRead ReadWholeLog(const std::filesystem::path& path, std::size_t headerS
 // variable-length entries refused before they were counted.
 std::string TooLargeLogText(const std::filesystem::path& path, uint64_t bytes, std::optional<uint64_t> records,
                             std::size_t maxRecords);
+
+// The box of a load whose memory could not be had (std::bad_alloc): "<path>过大，内存不足，无法加载。"
+std::string TooLargeToHoldText(const std::filesystem::path& path);

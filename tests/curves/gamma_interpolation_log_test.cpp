@@ -5,6 +5,7 @@
 #include "address_space_limit.h"
 #include "curves/interpolation/gamma_interpolation.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
+#include "curves/tables/cell_number.h"
 #include "curves/tables/gamma_table_logic.h"
 #include "displays/gamma_log.h"
 #include "file_size_limit.h"
@@ -130,6 +131,17 @@ TEST_F(GammaInterpolationLog, ReadingBack)
     EXPECT_EQ(load.Row(2), Row(0, {"100.00", "99.5", "56.8", "40.1", "", "5.5", "70.2", "坐卡", "2023-05-06 07:08:09"}));
     EXPECT_TRUE(load.state.known);
     EXPECT_EQ(load.state.records, 3u);
+    // The numbers the table reads without making the texts are those of the texts.
+    for (std::size_t row = 0; row < load.RowCount(); ++row) {
+        for (int column = 1; column <= 7; ++column) {
+            const std::optional<CellValue> number = load.Number(row, column);
+            if (!number)
+                continue;
+            const std::string text = load.Text(row, column);
+            EXPECT_EQ(number->empty, text.empty()) << row << ", " << column;
+            EXPECT_EQ(number->number, text.empty() ? 0.0f : CellNumber(text)) << row << ", " << column;
+        }
+    }
 
     // A state above 3 shows an empty status cell.
     file = File();

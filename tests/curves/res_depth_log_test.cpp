@@ -9,6 +9,7 @@
 #include "file_size_limit.h"
 #include "core/survey/parameter_codes.h"
 #include "platform/record_log.h"
+#include "platform/text.h"
 #include "test_environment.h"
 #include "address_space_limit.h"
 
@@ -146,14 +147,15 @@ TEST_F(ResDepthLog, WhatCannotBeLoaded)
     EXPECT_TRUE(load.records.empty());
     EXPECT_NE(load.error.find("Save/resDepth.log"), std::string::npos) << load.error;
     EXPECT_NE(load.error.find("100000000000字节"), std::string::npos) << load.error;
-    EXPECT_NE(load.error.find("最多可加载1000000条记录"), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("最多可加载2000000条记录"), std::string::npos) << load.error;
 }
 
-// A log at the cap loads within a fraction of the address space (the records as read, the
-// listed ones moved to the front in place).
+// A log of two million records, the cap, loads within a gibibyte: the records as read, the listed
+// ones moved to the front in place.
 TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
 {
-    ASSERT_TRUE(testenv::MakeSparseFile(kResLogPath, 8 + uint64_t{ResDepthRecord::kSize} * kMaxResLogRecords));
+    constexpr std::size_t kTwoMillion = 2'000'000;
+    ASSERT_TRUE(testenv::MakeSparseFile(kResLogPath, 8 + uint64_t{ResDepthRecord::kSize} * kTwoMillion));
     ResDepthRecord last;
     last.channels[0] = 12.5f;
     last.depth = 900.0f;
@@ -161,7 +163,7 @@ TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
     last.Write(bytes.data());
     const int fd = ::open(kResLogPath, O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 8 + off_t{ResDepthRecord::kSize} * (kMaxResLogRecords - 1)),
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 8 + off_t{ResDepthRecord::kSize} * (kTwoMillion - 1)),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {
@@ -172,6 +174,27 @@ TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
                    : 1;
     });
     EXPECT_EQ(code, 0);
+}
+
+// "插值保存" writes every row of the table, and a workbook import makes a table of 1,048,575 rows:
+// such a log, with the main program's appends after it, loads back.
+TEST_F(ResDepthLog, AFullHeightTableSavedLoadsBack)
+{
+    constexpr std::size_t kRows = 1'048'575 + 1'000;
+    std::vector<ResDepthRecord> records(kRows);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        records[i].channels[10] = 5.0f;
+        records[i].depth = 100.0f + 0.1f * static_cast<float>(i);
+    }
+    const float lastDepth = records.back().depth;
+    const InterpolationLogSave save = SaveResInterpolationLog(std::span<const ResDepthRecord>(records), {});
+    ASSERT_TRUE(save.ok) << save.error;
+    records = {};
+    const ResLogLoad load = LoadResLog(kResInterpolationLogPath);
+    ASSERT_EQ(load.status, RecordLogReadStatus::Loaded) << load.error;
+    EXPECT_EQ(load.listed, kRows);
+    EXPECT_EQ(ResRowFromRecord(ResDepthRecord::Read(load.records.data() + (kRows - 1) * ResDepthRecord::kSize), 0)[1],
+              platform::FormatC("%0.2f", static_cast<double>(lastDepth)));
 }
 
 TEST_F(ResDepthLog, SavingWritesEveryChannelOfEveryRow)

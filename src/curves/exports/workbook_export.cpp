@@ -3,6 +3,7 @@
 #include "shared/excel.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tessaly {
 
@@ -15,9 +16,17 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
     // The table's rows are made as the sheet streams past, and kept only when all of it read.
     std::vector<std::vector<std::string>> rows;
     platform::XlsxError error;
-    const SheetRowsRead read = ReadSheetRows(
-        *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
-        [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); }, &error);
+    SheetRowsRead read = SheetRowsRead::Unreadable;
+    try {
+        read = ReadSheetRows(
+            *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
+            [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); },
+            &error);
+    } catch (const std::bad_alloc&) {
+        rows = {};
+        platform::MessageBox(WorkbookImportFailedText(*path, "内存不足：文件过大"));
+        return std::nullopt;
+    }
     if (read == SheetRowsRead::Unreadable) {
         platform::MessageBox(WorkbookImportFailedText(*path, error));
         return std::nullopt;

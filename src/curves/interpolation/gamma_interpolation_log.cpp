@@ -2,6 +2,7 @@
 
 #include "curves/tables/cell_number.h"
 #include "curves/tables/gamma_table_logic.h"
+#include "platform/address_space.h"
 #include "platform/byte_io.h"
 #include "platform/record_log.h"
 #include "platform/text.h"
@@ -88,6 +89,14 @@ std::string GammaLogLoad::Text(std::size_t row, int column) const
     return GammaCellFromRecord(GammaDepthRecord::Read(records.data() + index * kRecordSize), index, column);
 }
 
+std::optional<CellValue> GammaLogLoad::Number(std::size_t row, int column) const
+{
+    // The TVD cell shows the record's TVD here, which the raw log's rows leave empty.
+    if (column == kColTvd)
+        return std::nullopt;
+    return GammaRecordNumber(records.data() + std::size_t{order[row]} * kRecordSize, column);
+}
+
 GammaTableRow GammaLogLoad::Row(std::size_t row) const
 {
     const std::size_t index = order[row];
@@ -136,15 +145,26 @@ GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
     // The table's sort compares the depth texts' numbers; the texts round the depths, which keeps
     // their order, so ordering by the depths themselves (a text that is no number reads 0) gives
     // an order the sort would give too.
-    std::vector<float> depth(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float d = platform::LoadF32(result.records.data() + i * kRecordSize + GammaDepthRecord::kDepthOffset);
-        depth[i] = std::isfinite(d) ? d : 0.0f;
-    }
+    const uint8_t* const records = result.records.data();
+    const auto depthOf = [records](uint32_t i) {
+        const float d = platform::LoadF32(records + std::size_t{i} * kRecordSize + GammaDepthRecord::kDepthOffset);
+        return std::isfinite(d) ? d : 0.0f;
+    };
+    platform::EnsureAddressSpace(count * sizeof(uint32_t));
     result.order.resize(count);
     std::iota(result.order.begin(), result.order.end(), 0u);
-    std::stable_sort(result.order.begin(), result.order.end(),
-                     [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
+    bool ordered = true;
+    for (uint32_t i = 1; i < count && ordered; ++i)
+        ordered = !(depthOf(i) < depthOf(i - 1));
+    if (!ordered) {
+        // The depths side by side for the sort, and the sort's buffer.
+        platform::EnsureAddressSpace(count * (sizeof(float) + sizeof(uint32_t)));
+        std::vector<float> depth(count);
+        for (uint32_t i = 0; i < count; ++i)
+            depth[i] = depthOf(i);
+        std::stable_sort(result.order.begin(), result.order.end(),
+                         [&depth](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
+    }
     result.state = read.state;
     return result;
 }

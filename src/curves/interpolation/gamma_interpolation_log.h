@@ -8,6 +8,7 @@
 
 #include "curves/interpolation/gamma_interpolation.h"
 #include "curves/interpolation/interpolation_log.h"
+#include "curves/tables/gamma_table_logic.h"
 #include "shared/gamma_depth_record.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,11 +83,15 @@ struct GammaLogLoad {
     std::size_t RowCount() const { return order.size(); }
     // Cell `column` of row k, as GammaRowFromRecord gives it.
     std::string Text(std::size_t row, int column) const;
+    // What cell `column` of row k reads as a number, without making its text (nothing: read the
+    // text).
+    std::optional<CellValue> Number(std::size_t row, int column) const;
     GammaTableRow Row(std::size_t row) const;
 };
 
 // Reads the whole log first (ReadWholeRecordLog, refused above kMaxGammaLogRecords records as
 // the raw gamma log is); a torn last record is left out.
+// Throws std::bad_alloc when the log cannot be held.
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path = kGammaInterpolationLogPath);
 
 }  // namespace curves

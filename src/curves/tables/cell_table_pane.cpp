@@ -2,6 +2,7 @@
 
 #include "curves/frame/menu_bitmaps.h"
 #include "curves/tables/cell_number.h"
+#include "platform/prompts.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <new>
 
 namespace tessaly {
 
@@ -65,12 +67,24 @@ CCellTablePane::~CCellTablePane()
 
 void CCellTablePane::LoadTexts(std::vector<std::vector<std::string>> rows)
 {
+    auto texts = std::make_shared<std::vector<std::vector<std::string>>>(std::move(rows));
     if (m_editor->isVisible())
         m_editor->Discard();
-    auto texts = std::make_shared<std::vector<std::vector<std::string>>>(std::move(rows));
     m_model->Load(texts->size(), [texts](std::size_t source, int column) {
         return (*texts)[source][static_cast<std::size_t>(column)];
     });
+}
+
+bool CCellTablePane::WithinMemory(const std::string& refusal, const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::bad_alloc&) {
+        // What the command held is given back as the exception unwinds.
+        platform::MessageBox(refusal, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        return false;
+    }
 }
 
 QAction* CCellTablePane::AddCommand(QMenu* menu, const char* caption, int id, int bitmap)

@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ private:
 class CCellTablePane : public CCurvePane {
     Q_OBJECT
 public:
+    // The box of an import whose table could not have its memory.
+    static constexpr char kImportTooLargeText[] = "所选文件未能导入.\n内存不足：文件过大";
+
     // A cell by row and column; -1 when not set.
     struct Cell {
         int row = -1;
@@ -82,6 +86,10 @@ protected:
     // Every row replaced by these texts (columns from 1 on; column 0 is the row number). An open
     // edit is dropped.
     void LoadTexts(std::vector<std::vector<std::string>> rows);
+    // Runs a load or an import that replaces the rows. When its memory cannot be had
+    // (std::bad_alloc) the table stays as it was and the box `refusal` says the file is too large
+    // to load; false then.
+    bool WithinMemory(const std::string& refusal, const std::function<void()>& command);
     // A command item of menu (the context menu or one of its submenus) with its id and, when
     // bitmap is not 0, that bitmap's icon.
     QAction* AddCommand(QMenu* menu, const char* caption, int id, int bitmap);

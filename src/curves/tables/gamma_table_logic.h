@@ -9,6 +9,7 @@
 #include "shared/survey_station.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ namespace curves {
 inline constexpr char kGammaLogPath[] = "Save/gmdepth.log";
 inline constexpr std::size_t kGammaLogHeaderSize = 8;
 // The most records the table loads from a gamma log, raw or interpolated: a table of that many
-// rows stays under a gibibyte (about 730 MB at the peak of a second load replacing the first).
+// rows stays under a gibibyte (about 650 MB more at the peak of a second load replacing the first).
 // It is five times what one interpolation writes. A longer log is refused unread.
 inline constexpr std::size_t kMaxGammaLogRecords = 5'000'000;
 
@@ -97,6 +98,21 @@ std::optional<CorrectedRow> CorrectRow(float md, float menuCellNumber, const Cor
 bool CompareDepthItems(float a, float b);
 // The row order by depth, ascending; rows of equal depth keep their order.
 std::vector<std::size_t> DepthOrder(std::span<const float> depths);
+// Whether DepthOrder would keep every one of `count` rows in its place, the depths read one at a
+// time through depthOf(row) and none held: ascending, and no NaN (which the comparison cannot
+// place).
+template <typename DepthOf>
+bool InDepthOrder(int count, DepthOf&& depthOf)
+{
+    float previous = 0.0f;
+    for (int row = 0; row < count; ++row) {
+        const float depth = depthOf(row);
+        if (std::isnan(depth) || (row > 0 && CompareDepthItems(depth, previous)))
+            return false;
+        previous = depth;
+    }
+    return true;
+}
 
 // ---- Plot and print records
 

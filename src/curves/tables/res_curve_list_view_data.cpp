@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
+#include "shared/whole_log_read.h"
 
 #include <QDialog>
 #include <QTableView>
@@ -42,28 +43,36 @@ void CResCurveListView::OnLoadInterpolation()
 void CResCurveListView::LoadLog(const char* path)
 {
     CommitOpenEdit();
-    // The whole log is read before the table changes; a log that cannot be read changes nothing.
-    auto load = std::make_shared<curves::ResLogLoad>(curves::LoadResLog(path));
-    if (load->status == curves::RecordLogReadStatus::Failed || load->status == curves::RecordLogReadStatus::TooLarge) {
-        ShowFileError(load->error);
-        return;
-    }
-    m_logState = load->state;
-    if (m_editor->isVisible())
-        m_editor->Discard();
-    const uint8_t* const records = load->records.data();
-    m_model->Load(
-        load->listed,
-        [load, records](std::size_t source, int column) {
-            return curves::ResRecordText(records + source * ResDepthRecord::kSize, column);
-        },
-        [load, records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
-            const std::optional<curves::CellValue> number =
-                curves::ResRecordNumber(records + source * ResDepthRecord::kSize, column);
-            if (!number)
-                return std::nullopt;
-            return CCellTableModel::SourceNumber{number->empty, number->number};
-        });
+    // The drawn curves are made again after the load: they are let go first, so that the load
+    // does not hold them besides the old rows and the new log. A load that fails draws the rows
+    // it left as they were.
+    m_plotRecords = std::make_shared<const std::vector<ResDepthRecord>>();
+    WithinMemory(TooLargeToHoldText(path), [this, path] {
+        // The whole log is read before the table changes; a log that cannot be read changes
+        // nothing.
+        auto load = std::make_shared<curves::ResLogLoad>(curves::LoadResLog(path));
+        if (load->status == curves::RecordLogReadStatus::Failed ||
+            load->status == curves::RecordLogReadStatus::TooLarge) {
+            ShowFileError(load->error);
+            return;
+        }
+        const uint8_t* const records = load->records.data();
+        m_model->Load(
+            load->listed,
+            [load, records](std::size_t source, int column) {
+                return curves::ResRecordText(records + source * ResDepthRecord::kSize, column);
+            },
+            [load, records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
+                const std::optional<curves::CellValue> number =
+                    curves::ResRecordNumber(records + source * ResDepthRecord::kSize, column);
+                if (!number)
+                    return std::nullopt;
+                return CCellTableModel::SourceNumber{number->empty, number->number};
+            });
+        m_logState = load->state;
+        if (m_editor->isVisible())
+            m_editor->Discard();
+    });
     OnDrawCurves();
 }
 

@@ -21,14 +21,16 @@ void CResCurveListView::OnImportExcel()
 {
     CommitOpenEdit();
     const WorkbookImport book{kSheet, kColumnCount, kImportNoSheet, kImportTooFewColumns};
-    std::optional<std::vector<std::vector<std::string>>> rows =
-        ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
-            return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
-        });
-    if (!rows)
-        return;
-    LoadTexts(std::move(*rows));
-    platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
+    WithinMemory(kImportTooLargeText, [&] {
+        std::optional<std::vector<std::vector<std::string>>> rows =
+            ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
+                return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
+            });
+        if (!rows)
+            return;
+        LoadTexts(std::move(*rows));
+        platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
+    });
 }
 
 void CResCurveListView::OnExportExcel()

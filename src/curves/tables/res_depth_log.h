@@ -16,10 +16,12 @@ namespace curves {
 
 inline constexpr char kResLogPath[] = "Save/resDepth.log";
 inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
-// The most records a load lists: the table of that many rows with its drawn curves stays under a
-// gibibyte (about 790 MB at the peak of a second load replacing the first). A longer log is
-// refused unread.
-inline constexpr std::size_t kMaxResLogRecords = 1'000'000;
+// The most records a load lists: more than a full-height workbook's table (1,048,575 rows) that
+// "插值保存" wrote with the main program's appends after it, so every log the programs write
+// loads back. The records as read are the listed rows' data (252 bytes a row); with the drawn
+// curves (256 bytes a row) a second load at the cap peaks at about 1.04 GB more, so under a
+// gibibyte the curves of a table that size are refused with a box. A longer log is refused unread.
+inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
 
 struct ResLogLoad {
     RecordLogReadStatus status = RecordLogReadStatus::Failed;
@@ -34,7 +36,8 @@ struct ResLogLoad {
     std::string error;  // Failed, TooLarge: the text of the box, naming the file and the reason
 };
 
-// Reads a whole resistivity log (raw or interpolated) before anything else changes.
+// Reads a whole resistivity log (raw or interpolated) before anything else changes. Throws
+// std::bad_alloc when the log cannot be held.
 ResLogLoad LoadResLog(const std::filesystem::path& path = kResLogPath,
                       const std::filesystem::path& interpolationLog = kResInterpolationLogPath);
 

@@ -11,6 +11,9 @@ namespace tessaly {
 void SortRowsByDepth(CCellTableModel& model, int depthColumn)
 {
     const int rows = model.RowCount();
+    // Rows already in order (a log's load orders them so) are left alone without holding anything.
+    if (curves::InDepthOrder(rows, [&model, depthColumn](int row) { return model.Number(row, depthColumn); }))
+        return;
     std::vector<float> depths(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)
         depths[static_cast<std::size_t>(row)] = model.Number(row, depthColumn);

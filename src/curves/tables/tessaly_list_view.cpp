@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
+#include "shared/whole_log_read.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,39 +103,42 @@ void CTessalyListView::ShowLoadError(const std::string& text)
 void CTessalyListView::OnLoadRawData()
 {
     CommitOpenEdit();
-    // The copy log as it is before the raw log is read: whatever the main program appends from
-    // now on is not in the table, and a save keeps it.
-    curves::GammaLogState czState = curves::CaptureGammaLogState();
-    // The whole records are copied under the log's lock in one read, so the main program's
-    // appends wait only for that copy; the rows are built after. A failing read changes nothing.
-    curves::RecordLogRead read =
-        curves::ReadWholeRecordLog(curves::kGammaLogPath, GammaDepthRecord::kSize, curves::kMaxGammaLogRecords);
-    if (read.status == curves::RecordLogReadStatus::Missing) {
-        m_model->Clear();
+    WithinMemory(TooLargeToHoldText(curves::kGammaLogPath), [this] {
+        // The copy log as it is before the raw log is read: whatever the main program appends
+        // from now on is not in the table, and a save keeps it.
+        curves::GammaLogState czState = curves::CaptureGammaLogState();
+        // The whole records are copied under the log's lock in one read, so the main program's
+        // appends wait only for that copy; the rows are built after. A failing read changes
+        // nothing.
+        curves::RecordLogRead read =
+            curves::ReadWholeRecordLog(curves::kGammaLogPath, GammaDepthRecord::kSize, curves::kMaxGammaLogRecords);
+        if (read.status == curves::RecordLogReadStatus::Missing) {
+            m_model->Clear();
+            m_czState = czState;
+            return;
+        }
+        if (read.status != curves::RecordLogReadStatus::Loaded) {
+            ShowLoadError(read.error);
+            return;
+        }
+        auto records = std::make_shared<std::vector<uint8_t>>(std::move(read.records));
+        const std::size_t loaded = records->size() / GammaDepthRecord::kSize;
+        m_model->Load(
+            loaded,
+            [records](std::size_t source, int column) {
+                return curves::GammaRecordText(records->data() + source * GammaDepthRecord::kSize, column);
+            },
+            [records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
+                const auto value =
+                    curves::GammaRecordNumber(records->data() + source * GammaDepthRecord::kSize, column);
+                if (!value)
+                    return std::nullopt;
+                return CCellTableModel::SourceNumber{value->empty, value->number};
+            });
+        if (m_editor->isVisible())
+            m_editor->Discard();
         m_czState = czState;
-        return;
-    }
-    if (read.status != curves::RecordLogReadStatus::Loaded) {
-        ShowLoadError(read.error);
-        return;
-    }
-    auto records = std::make_shared<std::vector<uint8_t>>(std::move(read.records));
-    if (m_editor->isVisible())
-        m_editor->Discard();
-    m_czState = czState;
-    const std::size_t loaded = records->size() / GammaDepthRecord::kSize;
-    m_model->Load(
-        loaded,
-        [records](std::size_t source, int column) {
-            return curves::GammaRecordText(records->data() + source * GammaDepthRecord::kSize, column);
-        },
-        [records](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
-            const auto value =
-                curves::GammaRecordNumber(records->data() + source * GammaDepthRecord::kSize, column);
-            if (!value)
-                return std::nullopt;
-            return CCellTableModel::SourceNumber{value->empty, value->number};
-        });
+    });
 }
 
 }  // namespace tessaly

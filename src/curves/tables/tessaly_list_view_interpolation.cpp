@@ -7,6 +7,7 @@
 #include "platform/qt_text.h"
 #include "platform/text.h"
 #include "shared/list_cell.h"
+#include "shared/whole_log_read.h"
 
 #include <QDialog>
 #include <QTableView>
@@ -149,24 +150,33 @@ void CTessalyListView::OnSaveInterpolation()
 void CTessalyListView::OnLoadInterpolation()
 {
     CommitOpenEdit();
-    auto load = std::make_shared<curves::GammaLogLoad>(curves::LoadGammaInterpolationLog());
-    switch (load->status) {
-    case curves::GammaLogLoadStatus::Loaded: break;
-    case curves::GammaLogLoadStatus::Missing: platform::MessageBox(kInterpolationMissingText); return;
-    case curves::GammaLogLoadStatus::Failed:
-        platform::MessageBox(load->error, {}, BoxButtons::Ok, BoxIcon::Error);
-        return;
-    case curves::GammaLogLoadStatus::TooLarge: ShowLoadError(load->error); return;
-    }
-    if (m_editor->isVisible())
-        m_editor->Discard();
-    m_czState = load->state;
-    // The rows keep the numbers of their records' places in the file.
-    m_model->Load(
-        load->RowCount(), [load](std::size_t source, int column) { return load->Text(source, column); }, {},
-        [load](std::size_t source) { return static_cast<int32_t>(load->order[source]); });
-    OnSort();
-    platform::MessageBox(kInterpolationLoadedText, kInterpolateCaption, BoxButtons::Ok, BoxIcon::Information);
+    WithinMemory(TooLargeToHoldText(curves::kGammaInterpolationLogPath), [this] {
+        auto load = std::make_shared<curves::GammaLogLoad>(curves::LoadGammaInterpolationLog());
+        switch (load->status) {
+        case curves::GammaLogLoadStatus::Loaded: break;
+        case curves::GammaLogLoadStatus::Missing: platform::MessageBox(kInterpolationMissingText); return;
+        case curves::GammaLogLoadStatus::Failed:
+            platform::MessageBox(load->error, {}, BoxButtons::Ok, BoxIcon::Error);
+            return;
+        case curves::GammaLogLoadStatus::TooLarge: ShowLoadError(load->error); return;
+        }
+        // The rows keep the numbers of their records' places in the file.
+        m_model->Load(
+            load->RowCount(), [load](std::size_t source, int column) { return load->Text(source, column); },
+            [load](std::size_t source, int column) -> std::optional<CCellTableModel::SourceNumber> {
+                const std::optional<curves::CellValue> value = load->Number(source, column);
+                if (!value)
+                    return std::nullopt;
+                return CCellTableModel::SourceNumber{value->empty, value->number};
+            },
+            [load](std::size_t source) { return static_cast<int32_t>(load->order[source]); });
+        if (m_editor->isVisible())
+            m_editor->Discard();
+        m_czState = load->state;
+        // The load put the rows in the sort's order: this finds them so and holds nothing more.
+        OnSort();
+        platform::MessageBox(kInterpolationLoadedText, kInterpolateCaption, BoxButtons::Ok, BoxIcon::Information);
+    });
 }
 
 }  // namespace tessaly

@@ -37,12 +37,16 @@ void CTessalyListView::OnImportExcel()
 {
     CommitOpenEdit();
     const WorkbookImport book{curves::kGammaSheet, curves::kGammaColumnCount, kImportNoSheet, kImportTooFewColumns};
-    std::optional<std::vector<std::vector<std::string>>> rows = ImportWorkbookRows(
-        book, [](std::vector<std::string> fields, int row) { return curves::GammaImportRow(std::move(fields), row); });
-    if (!rows)
-        return;
-    LoadTexts(std::move(*rows));
-    platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
+    WithinMemory(kImportTooLargeText, [&] {
+        std::optional<std::vector<std::vector<std::string>>> rows =
+            ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
+                return curves::GammaImportRow(std::move(fields), row);
+            });
+        if (!rows)
+            return;
+        LoadTexts(std::move(*rows));
+        platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
+    });
 }
 
 void CTessalyListView::OnExportExcel()
