@@ -438,3 +438,28 @@ TEST_F(GammaInterpolationLog, AFailedWriteLeavesTheOldLog)
     // No temporary file stays beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator("Save"), fs::directory_iterator()), 1);
 }
+
+// A table of more rows than 插值读取 takes is not saved: the log would not load back. Nothing is
+// written and no record is made; the cap itself saves. The resistivity log's save asks the same.
+TEST_F(GammaInterpolationLog, ATableLargerThanTheLoadTakesIsNotSaved)
+{
+    ASSERT_TRUE(SaveGammaInterpolationLog(std::vector{kStuckRow}, {}).ok);
+    const Bytes old = File();
+    bool made = false;
+    const GammaLogSave save = SaveGammaInterpolationRows(
+        kMaxGammaLogRecords + 1,
+        [&made](std::size_t, uint8_t) {
+            made = true;
+            return GammaDepthRecord{};
+        },
+        {});
+    EXPECT_FALSE(save.ok);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(save.error, "Save/gmdepth_cz.log未保存：表格有5000001行，最多可加载5000000条记录。");
+    EXPECT_EQ(File(), old);
+
+    InterpolationLogSave refused;
+    EXPECT_TRUE(FitsTheLoad("Save/resDepth_cz.log", 2'000'000, 2'000'000, refused));
+    EXPECT_FALSE(FitsTheLoad("Save/resDepth_cz.log", 2'000'001, 2'000'000, refused));
+    EXPECT_EQ(refused.error, "Save/resDepth_cz.log未保存：表格有2000001行，最多可加载2000000条记录。");
+}

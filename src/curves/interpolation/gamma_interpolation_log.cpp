@@ -121,6 +121,9 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
                                         const std::function<GammaDepthRecord(std::size_t, uint8_t)>& recordOf,
                                         const GammaLogState& known, const std::filesystem::path& path)
 {
+    GammaLogSave refused;
+    if (!FitsTheLoad(path, count, kMaxGammaLogRecords, refused))
+        return refused;
     std::vector<uint8_t> table(count * kRecordSize);
     uint8_t state = DrillStateNone;
     for (std::size_t i = 0; i < count; ++i) {

@@ -43,6 +43,17 @@ InterpolationLogState CaptureInterpolationLogState(const std::filesystem::path& 
     return state;
 }
 
+bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_t maxRecords,
+                 InterpolationLogSave& refused)
+{
+    if (rows <= maxRecords)
+        return true;
+    refused = {};
+    refused.error = path.generic_string() + "未保存：表格有" + std::to_string(rows) + "行，最多可加载" +
+                    std::to_string(maxRecords) + "条记录。";
+    return false;
+}
+
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
                                           std::span<const uint8_t> tableRecords, const InterpolationLogState& known)
 {

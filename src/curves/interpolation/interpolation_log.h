@@ -42,6 +42,11 @@ struct InterpolationLogSave {
     InterpolationLogState state;  // the log as written (ok)
 };
 
+// False, with the reason naming the file in `refused`, for a table of more rows than the log's
+// load takes (maxRecords): such a log would not load back, so nothing is written.
+bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_t maxRecords,
+                 InterpolationLogSave& refused);
+
 // Writes the header (the row count, 0) and the table's records (a whole number of recordSize
 // records), followed by the records appended since `known`. An existing log is read, changed and
 // replaced under one hold of its lock; a missing one is created. On failure the old log stays as

@@ -185,6 +185,13 @@ void CResCurveListView::OnResInterpolate()
 void CResCurveListView::OnSaveInterpolation()
 {
     CommitOpenEdit();
+    // A table the log's load would refuse is not written, before its records are made.
+    curves::InterpolationLogSave refused;
+    if (!curves::FitsTheLoad(curves::kResInterpolationLogPath, static_cast<std::size_t>(RowCount()),
+                             curves::kMaxResLogRecords, refused)) {
+        ShowFileError(refused.error);
+        return;
+    }
     std::vector<ResDepthRecord> records;
     records.reserve(static_cast<std::size_t>(RowCount()));
     uint8_t previous = 0;

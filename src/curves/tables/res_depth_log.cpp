@@ -60,6 +60,9 @@ std::vector<ResTableRow> ResRowsOf(const ResLogLoad& load)
 InterpolationLogSave SaveResInterpolationLog(std::span<const ResDepthRecord> records, const InterpolationLogState& known,
                                              const std::filesystem::path& path)
 {
+    InterpolationLogSave refused;
+    if (!FitsTheLoad(path, records.size(), kMaxResLogRecords, refused))
+        return refused;
     std::vector<uint8_t> table(records.size() * kRecordSize);
     for (std::size_t i = 0; i < records.size(); ++i)
         records[i].Write(table.data() + i * kRecordSize);
