@@ -5,6 +5,7 @@
 // the sheet's full height takes: the import says the file is too large, naming the text limit,
 // the table stays as it was, and the child lives within its bound.
 
+#include "../../bench/process_memory.h"
 #include "address_space_limit.h"
 #include "crafted_workbook.h"
 #include "gamma_table_fixture.h"
@@ -23,18 +24,11 @@ namespace {
 // The resident set's growth while body runs: the peak is reset to what is resident now.
 uint64_t ResidentPeakGrowth(const std::function<void()>& body)
 {
-    const auto statusBytes = [](const std::string& field) -> uint64_t {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind(field + ":", 0) == 0)
-                return std::stoull(line.substr(field.size() + 1)) * 1024;
-        return 0;
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t before = statusBytes("VmRSS");
+    peers::ResetPeak();
+    const double before = peers::StatusBytes("VmRSS");
     body();
-    const uint64_t peak = statusBytes("VmHWM");
-    return peak > before ? peak - before : 0;
+    const double peak = peers::StatusBytes("VmHWM");
+    return peak > before ? static_cast<uint64_t>(peak - before) : 0;
 }
 
 struct Layout {

@@ -156,10 +156,7 @@ GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)
     platform::EnsureAddressSpace(count * sizeof(uint32_t));
     result.order.resize(count);
     std::iota(result.order.begin(), result.order.end(), 0u);
-    bool ordered = true;
-    for (uint32_t i = 1; i < count && ordered; ++i)
-        ordered = !(depthOf(i) < depthOf(i - 1));
-    if (!ordered) {
+    if (!InDepthOrder(static_cast<int>(count), [&depthOf](int i) { return depthOf(static_cast<uint32_t>(i)); })) {
         // The depths side by side for the sort, and the sort's buffer.
         platform::EnsureAddressSpace(count * (sizeof(float) + sizeof(uint32_t)));
         std::vector<float> depth(count);

@@ -75,6 +75,18 @@ void CCellTablePane::LoadTexts(std::vector<std::vector<std::string>> rows)
     });
 }
 
+void CCellTablePane::ImportWorkbook(const WorkbookImport& book, const WorkbookRowMaker& makeRow)
+{
+    CommitOpenEdit();
+    WithinMemory(kImportTooLargeText, [&] {
+        std::optional<std::vector<std::vector<std::string>>> rows = ImportWorkbookRows(book, makeRow);
+        if (!rows)
+            return;
+        LoadTexts(std::move(*rows));
+        platform::MessageBox(kImportDone, kImportCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+    });
+}
+
 bool CCellTablePane::WithinMemory(const std::string& refusal, const std::function<void()>& command)
 {
     try {

@@ -4,6 +4,7 @@
 // the current cell (last clicked or edited) and the menu cell (under the right click that opened
 // the context menu), and the context menu's commands by id.
 
+#include "curves/exports/workbook_export.h"
 #include "shared/cell_table_model.h"
 #include "curves/tracks/curve_pane.h"
 
@@ -39,6 +40,8 @@ class CCellTablePane : public CCurvePane {
 public:
     // The box of an import whose table could not have its memory.
     static constexpr char kImportTooLargeText[] = "所选文件未能导入.\n内存不足：文件过大";
+    static constexpr char kImportDone[] = "导入成功";
+    static constexpr char kImportCaption[] = "读取Excel";
 
     // A cell by row and column; -1 when not set.
     struct Cell {
@@ -86,6 +89,10 @@ protected:
     // Every row replaced by these texts (columns from 1 on; column 0 is the row number). An open
     // edit is dropped.
     void LoadTexts(std::vector<std::vector<std::string>> rows);
+    // "导入Excel": the open dialog, then every row of the sheet made by makeRow in place of the
+    // table's rows, and "导入成功". An import that reads nothing, or whose rows cannot have their
+    // memory, says why and leaves the table as it was.
+    void ImportWorkbook(const WorkbookImport& book, const WorkbookRowMaker& makeRow);
     // Runs a load or an import that replaces the rows. When its memory cannot be had
     // (std::bad_alloc) the table stays as it was and the box `refusal` says the file is too large
     // to load; false then.

@@ -59,8 +59,6 @@ public:
     static constexpr char kSheet[] = "LWD";
     static constexpr char kImportNoSheet[] = "没有工作表“LWD”";
     static constexpr char kImportTooFewColumns[] = "工作表“LWD”少于60列";
-    static constexpr char kImportDone[] = "导入成功";
-    static constexpr char kImportCaption[] = "读取Excel";
     static constexpr char kExportDone[] = "导出成功";
     static constexpr char kExportCaption[] = "导出Excel";
     static constexpr char kNoDepthText[] = "所选范围内没有井深数据";

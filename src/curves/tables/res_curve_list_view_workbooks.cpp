@@ -19,18 +19,10 @@ static_assert(CResCurveListView::kColumnCount <= static_cast<int>(kWidestTableSh
 
 void CResCurveListView::OnImportExcel()
 {
-    CommitOpenEdit();
-    const WorkbookImport book{kSheet, kColumnCount, kImportNoSheet, kImportTooFewColumns};
-    WithinMemory(kImportTooLargeText, [&] {
-        std::optional<std::vector<std::vector<std::string>>> rows =
-            ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
-                return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
-            });
-        if (!rows)
-            return;
-        LoadTexts(std::move(*rows));
-        platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
-    });
+    ImportWorkbook({kSheet, kColumnCount, kImportNoSheet, kImportTooFewColumns},
+                   [](std::vector<std::string> fields, int row) {
+                       return curves::SheetImportRow(std::move(fields), row, kColumnCount, kColLastChannel);
+                   });
 }
 
 void CResCurveListView::OnExportExcel()

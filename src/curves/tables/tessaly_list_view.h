@@ -51,8 +51,6 @@ public:
     static constexpr char kCorrectionRefused[] = "修正结果超出范围";
     static constexpr char kImportNoSheet[] = "没有工作表“井深伽马数据”";
     static constexpr char kImportTooFewColumns[] = "工作表“井深伽马数据”少于10列";
-    static constexpr char kImportDone[] = "导入成功";
-    static constexpr char kImportCaption[] = "读取Excel";
     static constexpr char kExportDone[] = "导出成功";
     static constexpr char kExportCaption[] = "导出Excel";
     static constexpr char kExportTvdCaption[] = "导出TVD插值";

@@ -35,18 +35,8 @@ std::vector<std::string> CTessalyListView::RowTexts(int row) const
 
 void CTessalyListView::OnImportExcel()
 {
-    CommitOpenEdit();
-    const WorkbookImport book{curves::kGammaSheet, curves::kGammaColumnCount, kImportNoSheet, kImportTooFewColumns};
-    WithinMemory(kImportTooLargeText, [&] {
-        std::optional<std::vector<std::vector<std::string>>> rows =
-            ImportWorkbookRows(book, [](std::vector<std::string> fields, int row) {
-                return curves::GammaImportRow(std::move(fields), row);
-            });
-        if (!rows)
-            return;
-        LoadTexts(std::move(*rows));
-        platform::MessageBox(kImportDone, kImportCaption, BoxButtons::Ok, BoxIcon::Information);
-    });
+    ImportWorkbook({curves::kGammaSheet, curves::kGammaColumnCount, kImportNoSheet, kImportTooFewColumns},
+                   [](std::vector<std::string> fields, int row) { return curves::GammaImportRow(std::move(fields), row); });
 }
 
 void CTessalyListView::OnExportExcel()
