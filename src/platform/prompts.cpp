@@ -1,5 +1,7 @@
 #include "platform/prompts.h"
 
+#include "platform/file_error_text.h"
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -137,6 +139,8 @@ const std::string& ProgramName()
 BoxResult MessageBox(const MessageBoxRequest& request)
 {
     MessageBoxRequest filled = request;
+    // A file error from the file layer reaches the user in Chinese.
+    filled.text = UserFileErrorText(request.text);
     auto& state = State();
     const bool single = !request.singleKey.empty() && request.buttons == BoxButtons::Ok;
     {
