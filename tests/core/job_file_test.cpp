@@ -1,7 +1,9 @@
 #include "core/survey/job_file.h"
 
+#include "address_space_limit.h"
 #include "file_size_limit.h"
 #include "platform/file_io.h"
+#include "sparse_file.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +75,40 @@ TEST_F(JobFileTest, WholeFileRoundTripsByteExact)
     ASSERT_TRUE(WriteJobFile(copy, record, settings, &error)) << error;
     EXPECT_EQ(ReadFileBytes(copy), original);
 
-    // Bytes after 235 are ignored.
-    Bytes longer = original;
-    longer.resize(300, 0xEE);
-    WriteFileBytes(m_job, longer);
-    PulseModeRecord record2;
-    CorrectionSettings settings2;
-    ASSERT_TRUE(ReadJobFile(m_job, record2, settings2));
-    EXPECT_EQ(JobFileBytes(record2, settings2), original);
+}
+
+// A file longer than a job is not one (a workbook renamed .ini): refused by its size before it is
+// read, with the file and its size named, by every reader and every partial write.
+TEST_F(JobFileTest, AFileLongerThanAJobIsRefusedByItsSize)
+{
+    const Bytes job = Pattern(235, 0x5A);
+    for (const uint64_t size : {uint64_t{236}, uint64_t{6112}, uint64_t{6} << 30}) {
+        SCOPED_TRACE(size);
+        if (size < (1u << 20)) {
+            Bytes longer = job;
+            longer.resize(size, 0xEE);
+            WriteFileBytes(m_job, longer);
+        } else {
+            ASSERT_TRUE(testenv::MakeSparseFile(m_job, size));
+        }
+        const std::string refusal = m_job.string() + "：不是mwd配置文件（文件有" + std::to_string(size) +
+                                    "字节，配置文件为207至235字节）";
+        // With 64 MB of address space to spare nothing near the file's size can be held.
+        const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [&] {
+            PulseModeRecord record;
+            CorrectionSettings settings;
+            std::string error;
+            if (ReadJobFile(m_job, record, settings, &error) || error != refusal)
+                return 1;
+            if (ReadJobFileBytes(m_job) || WriteJobRecord(m_job, record, &error) || error != refusal)
+                return 2;
+            if (WriteJobSettings(m_job, settings, &error) || error != refusal)
+                return 3;
+            return SaveJobSettings(m_job, record, settings, &error) ? 4 : 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(fs::file_size(m_job), size);
+    }
 }
 
 TEST_F(JobFileTest, ShortFilesByLength)
@@ -129,7 +157,7 @@ TEST_F(JobFileTest, ReadErrorsNameTheFile)
 
 TEST_F(JobFileTest, RecordWriteTouchesOnlyBytes0To206)
 {
-    const Bytes original = Pattern(240, 1);  // longer than a job: the tail survives too
+    const Bytes original = Pattern(235, 1);
     WriteFileBytes(m_job, original);
     const PulseModeRecord record = DefaultPulseModeRecord();
     std::string error;
@@ -151,7 +179,7 @@ TEST_F(JobFileTest, RecordWriteTouchesOnlyBytes0To206)
 
 TEST_F(JobFileTest, SettingsWriteTouchesOnlyBytes207To234)
 {
-    const Bytes original = Pattern(240, 3);
+    const Bytes original = Pattern(235, 3);
     WriteFileBytes(m_job, original);
     std::string error;
     ASSERT_TRUE(WriteJobSettings(m_job, OddSettings(), &error)) << error;
@@ -284,7 +312,18 @@ TEST_F(JobFileTest, DamagedPathDatReadsAsNoPreviousJob)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParsePathDat(c.bytes), c.path) << c.name;
-    EXPECT_EQ(ReadPathDat(m_dir / "missing.dat"), std::nullopt);
+    std::string error;
+    EXPECT_EQ(ReadPathDat(m_dir / "missing.dat", &error), std::nullopt);
+    EXPECT_EQ(error, "");  // missing: no previous job, nothing to say
+
+    // A file that is there and cannot be used says why.
+    const fs::path pathDat = m_dir / "path.dat";
+    WriteFileBytes(pathDat, {0x03, 0, 0, 0, 0x61, 0});
+    EXPECT_EQ(ReadPathDat(pathDat, &error), std::nullopt);
+    EXPECT_EQ(error, pathDat.string() + "：文件已损坏");
+    ASSERT_TRUE(testenv::MakeSparseFile(pathDat, 4 + 2 * 32767 + 1));
+    EXPECT_EQ(ReadPathDat(pathDat, &error), std::nullopt);
+    EXPECT_EQ(error, pathDat.string() + "：文件过大（最多65538字节）");
 
     // Over the limit with the text really there.
     Bytes big(4 + 2 * 32768, 0x41);

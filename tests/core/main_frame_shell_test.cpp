@@ -99,6 +99,7 @@ TEST_F(MainFrameShellTest, AShortJobFileAtResumeRunsTheNewJobFlow)
     testenv::WriteFileBytes(job, Bytes(120, 1));
     ASSERT_TRUE(WritePathDat(job.string()));
     m_prompts->ExpectBox(BoxResult::Yes);
+    m_prompts->ExpectBox(BoxResult::Ok);  // why it cannot be resumed
     m_prompts->ExpectFile((m_dir / "fresh.ini").string());
     CMainFrame& frame = ShowFrame();
     ASSERT_TRUE(frame.Job().StartupDone());

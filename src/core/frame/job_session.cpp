@@ -9,6 +9,7 @@
 #include "core/windows/bias_set_dlg.h"
 #include "platform/qt_text.h"
 #include "platform/byte_io.h"
+#include "platform/file_error_text.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/sqlite_database.h"
@@ -68,21 +69,29 @@ void JobSession::ResetGammaCoefficients()
 void JobSession::ReadGammaCoefficients(const std::filesystem::path& file)
 {
     ResetGammaCoefficients();
+    m_coefficientsRefusal.clear();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return;
-    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file);
-    if (!bytes)
-        return;  // unreadable: the defaults stand
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    switch (platform::ReadWholeFileCapped(file, kDepthIniMaxBytes, &bytes, &size)) {
+    case platform::CappedFileRead::Read: break;
+    case platform::CappedFileRead::TooLarge:
+        // Not the depth settings: the defaults stand, and the start-up says so.
+        m_coefficientsRefusal = platform::TooLargeFileText(file, kDepthIniMaxBytes) + "\n伽马系数使用默认值。";
+        return;
+    case platform::CappedFileRead::Failed: return;  // unreadable: the defaults stand
+    }
     GammaCoefficients& c = m_coefficients;
     float* fields[] = {&c.envCoefficient,    &c.mudExtraCounts,     &c.gammaZeroLength, &c.dirZeroLength,
                        &c.nearBitZeroLength, &c.lwdGammaZeroLength, &c.lwdResZeroLength};
     std::size_t offset = kGammaCoefficientOffset;
     for (float* field : fields) {
         // A value the file's end cuts keeps its default.
-        if (offset + 4 > bytes->size())
+        if (offset + 4 > bytes.size())
             break;
-        *field = platform::LoadF32(bytes->data() + offset);
+        *field = platform::LoadF32(bytes.data() + offset);
         offset += 4;
     }
 }
@@ -107,26 +116,32 @@ void JobSession::OnStartup()
         return;
     m_startupDone = true;
 
+    if (!m_coefficientsRefusal.empty())
+        platform::MessageBox(m_coefficientsRefusal, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+
     bool resumed = false;
-    if (const std::optional<std::string> previous = ReadPathDat()) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(*previous, ec)) {
-            const platform::BoxResult answer = platform::MessageBox(
-                "是否要继续以前的工作？", "继续？", platform::BoxButtons::YesNo, platform::BoxIcon::Question);
-            if (answer == platform::BoxResult::Yes) {
-                PulseModeRecord record = JobRecord();
-                CorrectionSettings settings = JobSettings();
-                std::string error;
-                if (ReadJobFile(*previous, record, settings, &error)) {
-                    SetJobRecord(record);
-                    SetJobSettings(settings);
-                    SetJobPath(*previous);
-                    resumed = true;
-                } else {
-                    qDebug().noquote() << "previous job not resumed:" << platform::QtText(error);
-                }
+    std::string pathDatError;
+    const std::optional<std::string> previous = ReadPathDat(kPathDatFile, &pathDatError);
+    std::error_code ec;
+    if (previous && std::filesystem::is_regular_file(*previous, ec)) {
+        const platform::BoxResult answer = platform::MessageBox(
+            "是否要继续以前的工作？", "继续？", platform::BoxButtons::YesNo, platform::BoxIcon::Question);
+        if (answer == platform::BoxResult::Yes) {
+            PulseModeRecord record = JobRecord();
+            CorrectionSettings settings = JobSettings();
+            std::string error;
+            if (ReadJobFile(*previous, record, settings, &error)) {
+                SetJobRecord(record);
+                SetJobSettings(settings);
+                SetJobPath(*previous);
+                resumed = true;
+            } else {
+                // The new-job dialog comes next: the user must know that it starts afresh.
+                ResumeFailedBox(error);
             }
         }
+    } else if (!pathDatError.empty()) {
+        ResumeFailedBox(pathDatError);
     }
     if (!resumed) {
         OnNewJobAtStartup();
@@ -161,17 +176,25 @@ platform::FileDialogRequest JobFileDialog(bool save)
 
 }  // namespace
 
+void JobSession::ResumeFailedBox(const std::string& reason)
+{
+    platform::MessageBox("以前的工作无法继续：\n" + reason + "\n接下来将新建作业，新建后以前的记录将被删除。", {},
+                         platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+}
+
 void JobSession::OnNewJobAtStartup()
 {
-    const std::optional<std::string> chosen = platform::FileDialog(JobFileDialog(true));
-    if (!chosen || chosen->empty()) {
-        EndProgram();
-        return;
+    // A job whose files cannot be written is not taken and nothing is deleted: the dialog comes
+    // again until a job is written or the user cancels.
+    for (;;) {
+        const std::optional<std::string> chosen = platform::FileDialog(JobFileDialog(true));
+        if (!chosen || chosen->empty()) {
+            EndProgram();
+            return;
+        }
+        if (StartNewJob(*chosen))
+            break;
     }
-    SetJobRecord(DefaultPulseModeRecord());
-    SetJobSettings(CorrectionSettings{});
-    SetJobPath(*chosen);
-    SaveJob();
 
     for (const char* log : {"Save/depth.log", "Save/depth2.log", "Save/gmdepth.log", "Save/resDepth.log",
                             "Save/decode.log", "Save/pipelist.ini", "Save/sxmsg.log"}) {
@@ -196,15 +219,23 @@ void JobSession::OnNewJobAtStartup()
     OpenDatabaseAndClearGamma();
 }
 
+bool JobSession::StartNewJob(const std::string& path)
+{
+    if (!WriteJob(path, DefaultPulseModeRecord(), CorrectionSettings{}))
+        return false;
+    SetJobRecord(DefaultPulseModeRecord());
+    SetJobSettings(CorrectionSettings{});
+    SetJobPath(path);
+    return true;
+}
+
 void JobSession::OnFileNew()
 {
     const std::optional<std::string> chosen = platform::FileDialog(JobFileDialog(true));
     if (!chosen || chosen->empty())
         return;
-    SetJobRecord(DefaultPulseModeRecord());
-    SetJobSettings(CorrectionSettings{});
-    SetJobPath(*chosen);
-    SaveJob();
+    // One that cannot be written leaves the current job as it is.
+    StartNewJob(*chosen);
 }
 
 void JobSession::OnFileOpen()
@@ -226,13 +257,19 @@ void JobSession::OnFileOpen()
 
 void JobSession::SaveJob()
 {
-    // The job stays in memory whatever the files did; a failure is shown and the step goes on.
+    // The job stays in memory whatever the files did.
+    WriteJob(m_jobPath, JobRecord(), JobSettings());
+}
+
+bool JobSession::WriteJob(const std::string& path, const PulseModeRecord& record, const CorrectionSettings& settings)
+{
+    // path.dat names only a job that was written.
     std::string error;
-    if (!WriteJobFile(m_jobPath, JobRecord(), JobSettings(), &error))
-        platform::MessageBox(error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
-    error.clear();
-    if (!WritePathDat(m_jobPath, &error))
-        platform::MessageBox(error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    if (!WriteJobFile(path, record, settings, &error) || !WritePathDat(path, &error)) {
+        platform::MessageBox("作业文件未能保存：\n" + error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+        return false;
+    }
+    return true;
 }
 
 void JobSession::OpenDatabaseAndClearGamma()

@@ -23,6 +23,8 @@ public:
     // Save/depth.ini: the seven gamma coefficients from this byte on.
     static constexpr std::size_t kGammaCoefficientOffset = 53;
     static constexpr const char* kDepthIniPath = "Save/depth.ini";
+    // The whole of Save/depth.ini: its settings end with the seven coefficients.
+    static constexpr std::size_t kDepthIniMaxBytes = kGammaCoefficientOffset + 7 * 4;
     static constexpr const char* kDatabasePath = "Data/GammaDecodeData.db";
 
     explicit JobSession(CMainFrame& frame);
@@ -44,6 +46,7 @@ public:
 
     void OnFileNew();
     void OnFileOpen();
+    // Writes the job file and path.dat; a failure is shown.
     void SaveJob();
     void OpenDatabaseAndClearGamma();
     const std::string& JobPath() const { return m_jobPath; }
@@ -75,6 +78,12 @@ public:
 
 private:
     void EndProgram();
+    // The job file and path.dat for a job; false, after a box naming the file and the reason,
+    // when either cannot be written.
+    bool WriteJob(const std::string& path, const PulseModeRecord& record, const CorrectionSettings& settings);
+    // A new job with the defaults at path, made current only once its files are written.
+    bool StartNewJob(const std::string& path);
+    void ResumeFailedBox(const std::string& reason);
 
     CMainFrame& m_frame;
     std::unique_ptr<CBiasSetDlg> m_biasDlg;
@@ -85,4 +94,6 @@ private:
     CalibrationCoefficients m_calibrationCoefficients{};
     bool m_startupDone = false;
     bool m_endRequested = false;
+    // Why Save/depth.ini was refused when the frame was made; shown at start-up.
+    std::string m_coefficientsRefusal;
 };

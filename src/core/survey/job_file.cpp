@@ -1,6 +1,7 @@
 #include "core/survey/job_file.h"
 
 #include "platform/byte_io.h"
+#include "platform/file_error_text.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
 
@@ -29,10 +30,11 @@ bool IsValidUtf16(std::u16string_view text)
     return true;
 }
 
-std::string TooShortText(const std::filesystem::path& path, std::size_t size)
+// The refusal of a file whose size is not a job's.
+std::string NotAJobText(const std::filesystem::path& path, uint64_t size)
 {
-    return "cannot use job file " + path.string() + ": it holds " + std::to_string(size) +
-           " bytes, fewer than the " + std::to_string(PulseModeRecord::kSize) + " of a coding table";
+    return path.string() + "：不是mwd配置文件（文件有" + std::to_string(size) + "字节，配置文件为" +
+           std::to_string(PulseModeRecord::kSize) + "至" + std::to_string(kJobFileSize) + "字节）";
 }
 
 // Reads the file, lets patch change its bytes, and rewrites it whole.
@@ -40,13 +42,13 @@ template <typename Patch>
 bool PatchFile(const std::filesystem::path& path, std::size_t minimumSize, Patch patch, std::string* error)
 {
     std::string readError;
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, &readError);
+    std::optional<std::vector<uint8_t>> bytes = ReadJobFileBytes(path, &readError);
     if (!bytes) {
         SetError(error, readError);
         return false;
     }
     if (bytes->size() < minimumSize) {
-        SetError(error, TooShortText(path, bytes->size()));
+        SetError(error, NotAJobText(path, bytes->size()));
         return false;
     }
     patch(*bytes);
@@ -94,14 +96,26 @@ std::optional<std::vector<uint8_t>> PathDatBytes(const std::string& jobPath)
     return out.take();
 }
 
+std::optional<std::vector<uint8_t>> ReadJobFileBytes(const std::filesystem::path& path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    switch (platform::ReadWholeFileCapped(path, kJobFileSize, &bytes, &size, error)) {
+    case platform::CappedFileRead::Read: return bytes;
+    case platform::CappedFileRead::TooLarge: SetError(error, NotAJobText(path, size)); return std::nullopt;
+    case platform::CappedFileRead::Failed: break;
+    }
+    return std::nullopt;
+}
+
 bool ReadJobFile(const std::filesystem::path& path, PulseModeRecord& record, CorrectionSettings& settings,
                  std::string* error)
 {
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, error);
+    std::optional<std::vector<uint8_t>> bytes = ReadJobFileBytes(path, error);
     if (!bytes)
         return false;
     if (ParseJobFile(*bytes, record, settings) == JobParse::TooShort) {
-        SetError(error, TooShortText(path, bytes->size()));
+        SetError(error, NotAJobText(path, bytes->size()));
         return false;
     }
     return true;
@@ -156,12 +170,23 @@ bool SaveJobSettings(const std::filesystem::path& path, const PulseModeRecord& j
     return WriteJobFile(path, jobRecord, settings, error);
 }
 
-std::optional<std::string> ReadPathDat(const std::filesystem::path& file)
+std::optional<std::string> ReadPathDat(const std::filesystem::path& file, std::string* error)
 {
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file);
-    if (!bytes)
+    if (!platform::FileExists(file))
         return std::nullopt;
-    return ParsePathDat(*bytes);
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    switch (platform::ReadWholeFileCapped(file, kPathDatMaxBytes, &bytes, &size, error)) {
+    case platform::CappedFileRead::Read: break;
+    case platform::CappedFileRead::TooLarge:
+        SetError(error, platform::TooLargeFileText(file, kPathDatMaxBytes));
+        return std::nullopt;
+    case platform::CappedFileRead::Failed: return std::nullopt;
+    }
+    std::optional<std::string> path = ParsePathDat(bytes);
+    if (!path)
+        SetError(error, file.string() + "：文件已损坏");
+    return path;
 }
 
 bool WritePathDat(const std::string& jobPath, std::string* error, const std::filesystem::path& file)

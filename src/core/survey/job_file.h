@@ -8,6 +8,11 @@
 // old file whole. The partial writes (the coding table only, the settings only) read the file,
 // patch their bytes and rewrite it: every other byte stays as it was. Errors come back as text
 // naming the file and the system's reason. "Save/" is never created.
+//
+// No read takes more than a job's 235 bytes: a longer file is not a job (a workbook renamed .ini,
+// say) and is refused by its size before anything is read, so it is never taken as the job and
+// never written over. 207..234 bytes hold the coding table whole (a job cut short, or a table
+// without its settings) and still open.
 
 #include "core/survey/correction_settings.h"
 #include "core/survey/pulse_mode_record.h"
@@ -25,6 +30,7 @@ static_assert(kJobFileSize == 235);
 inline constexpr const char* kPathDatFile = "Save/path.dat";
 // Longest path that path.dat may name; a longer count is read as damage.
 inline constexpr std::size_t kPathDatMaxUnits = 32767;
+inline constexpr std::size_t kPathDatMaxBytes = 4 + 2 * kPathDatMaxUnits;
 
 // ---- Bytes
 
@@ -47,8 +53,13 @@ std::optional<std::vector<uint8_t>> PathDatBytes(const std::string& jobPath);
 
 // ---- Files
 
-// Reads a job file (resume at start-up, File Open). A file under 207 bytes or one that cannot be
-// read is refused with an error and nothing changes; 207..234 bytes load the record only.
+// A job file's bytes, at most 235 of them: nothing, with the error, when it cannot be read or is
+// longer than a job.
+std::optional<std::vector<uint8_t>> ReadJobFileBytes(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Reads a job file (resume at start-up, File Open). A file under 207 or over 235 bytes or one
+// that cannot be read is refused with an error and nothing changes; 207..234 bytes load the
+// record only.
 bool ReadJobFile(const std::filesystem::path& path, PulseModeRecord& record, CorrectionSettings& settings,
                  std::string* error = nullptr);
 
@@ -57,13 +68,13 @@ bool WriteJobFile(const std::filesystem::path& path, const PulseModeRecord& reco
                   const CorrectionSettings& settings, std::string* error = nullptr);
 
 // Writes bytes 0..206 of an existing job file (coding-table dialog, probe read-back); bytes after
-// 206 stay as they were. A missing file is an error: it is not created.
+// 206 stay as they were. A missing file, or one longer than a job, is an error: it is not
+// created, nor written over.
 bool WriteJobRecord(const std::filesystem::path& path, const PulseModeRecord& record,
                     std::string* error = nullptr);
 
-// Writes bytes 207..234 of an existing job file of at least 207 bytes (a shorter tail grows to
-// 235 bytes); bytes 0..206 and any bytes after 234 stay as they were. A missing file or one
-// under 207 bytes is an error.
+// Writes bytes 207..234 of an existing job file of 207..235 bytes (a shorter tail grows to 235
+// bytes); bytes 0..206 stay as they were. A missing file or one of another size is an error.
 bool WriteJobSettings(const std::filesystem::path& path, const CorrectionSettings& settings,
                       std::string* error = nullptr);
 
@@ -72,8 +83,10 @@ bool WriteJobSettings(const std::filesystem::path& path, const CorrectionSetting
 bool SaveJobSettings(const std::filesystem::path& path, const PulseModeRecord& jobRecord,
                      const CorrectionSettings& settings, std::string* error = nullptr);
 
-// The previous job's path from path.dat; nothing when the file is missing, unreadable or damaged.
-std::optional<std::string> ReadPathDat(const std::filesystem::path& file = kPathDatFile);
+// The previous job's path from path.dat; nothing when the file is missing, unreadable, damaged or
+// longer than the longest path makes it. error (when given) says why for a file that is there
+// and cannot be used, and stays empty for a missing one.
+std::optional<std::string> ReadPathDat(const std::filesystem::path& file = kPathDatFile, std::string* error = nullptr);
 // Writes path.dat naming the job path (UTF-8).
 bool WritePathDat(const std::string& jobPath, std::string* error = nullptr,
                   const std::filesystem::path& file = kPathDatFile);
