@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -531,10 +532,10 @@ TEST_F(ReplayTest, LastTwentyMinutesKeepTheLastTwelveHundredBlocks)
     EXPECT_EQ(first.packet.pressure[0], 1800.0f);
     EXPECT_EQ(last.packet.pressure[0], 2999.0f);
 
-    // A place that cannot be written.
+    // A place that cannot be written: the box says where and why.
     m_prompts->ExpectFile((m_dir / "no-such-folder" / "x.wfm").string());
-    m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, "保存失败！");
+    m_prompts->ExpectBox([&](const platform::MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "保存失败！\n无法写入 " + (m_dir / "no-such-folder" / "x.wfm").string() + "：文件或文件夹不存在");
         return platform::BoxResult::Ok;
     });
     m_frame->Replay().OnSaveLast20Minutes();
@@ -557,17 +558,38 @@ TEST_F(ReplayTest, ARecordingIsSavedAsSucceededOnlyWhenTheCopyWasWritten)
     ASSERT_EQ(copy.size(), wavefile::kHeaderSize);
     EXPECT_EQ(copy, testenv::ReadFileBytes("Save/autoRecord.wfm"));
 
-    // A copy to a place that cannot be written is reported as failed and leaves nothing there.
+    // A copy to a place that cannot be written is reported as failed, leaves nothing there, and
+    // the recording goes on: the next command offers the save again, with what was recorded.
     m_frame->Replay().OnRecordWave();
     ASSERT_TRUE(m_frame->Pipeline().Recording());
+    {
+        std::ofstream recorded("Save/autoRecord.wfm", std::ios::binary | std::ios::app);
+        recorded << std::string(wavefile::kBlockSize, '\x11');  // a block acquisition appended
+    }
+    const auto recording = testenv::ReadFileBytes("Save/autoRecord.wfm");
     m_prompts->ExpectFile((m_dir / "no-such-folder" / "rec.wfm").string());
-    m_prompts->ExpectBox([](const platform::MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, "保存失败！");
+    m_prompts->ExpectBox([&](const platform::MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "保存失败！\n无法写入 " + (m_dir / "no-such-folder" / "rec.wfm").string() +
+                                "：文件或文件夹不存在\n" + wavefile::kStillRecordingText);
         return platform::BoxResult::Ok;
     });
     m_frame->Replay().OnRecordWave();
-    EXPECT_FALSE(m_frame->Pipeline().Recording());
+    EXPECT_TRUE(m_frame->Pipeline().Recording());
     EXPECT_FALSE(fs::exists(m_dir / "no-such-folder"));
+    EXPECT_EQ(testenv::ReadFileBytes("Save/autoRecord.wfm"), recording);
+
+    m_prompts->ExpectFile((m_dir / "rec2.wfm").string());
+    m_prompts->ExpectBox(platform::BoxResult::Ok);
+    m_frame->Replay().OnRecordWave();
+    EXPECT_FALSE(m_frame->Pipeline().Recording());
+    EXPECT_EQ(testenv::ReadFileBytes(m_dir / "rec2.wfm"), recording);
+    EXPECT_EQ(m_prompts->Boxes().back().request.text, "保存成功！");
+
+    // Cancel still ends the recording.
+    m_frame->Replay().OnRecordWave();
+    m_prompts->ExpectFile(std::nullopt);
+    m_frame->Replay().OnRecordWave();
+    EXPECT_FALSE(m_frame->Pipeline().Recording());
 }
 
 TEST_F(ReplayTest, AJobFileThatCannotBeWrittenIsReportedAndTheJobStays)

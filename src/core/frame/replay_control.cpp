@@ -39,10 +39,13 @@ void ReplayControl::OnRecordWave()
     const std::optional<std::string> chosen = platform::FileDialog(WaveFileDialog(true));
     const bool copy = chosen && !chosen->empty();
     const WaveFileResult stopped = pipeline.StopRecording(copy ? std::filesystem::path(*chosen) : std::filesystem::path());
-    if (copy)
-        platform::MessageBox(stopped ? wavefile::kSaveSucceededText : wavefile::kSaveFailedText);
-    if (copy && !stopped)
-        qDebug().noquote() << "recording not copied:" << platform::QtText(stopped.detail);
+    if (!copy)
+        return;
+    if (stopped)
+        platform::MessageBox(wavefile::kSaveSucceededText);
+    else
+        platform::MessageBox(std::string(wavefile::kSaveFailedText) + "\n" + stopped.detail + "\n" +
+                             wavefile::kStillRecordingText);
 }
 
 void ReplayControl::OnSaveLast20Minutes()
@@ -53,8 +56,7 @@ void ReplayControl::OnSaveLast20Minutes()
         return;
     const WaveFileResult saved = SaveLast20Minutes(pipeline.LastReplayPath(), *chosen);
     if (!saved) {
-        qDebug().noquote() << "last 20 minutes not saved:" << platform::QtText(saved.detail);
-        platform::MessageBox(wavefile::kSaveFailedText);
+        platform::MessageBox(std::string(wavefile::kSaveFailedText) + "\n" + saved.detail);
     }
 }
 

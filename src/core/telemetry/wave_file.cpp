@@ -229,10 +229,15 @@ WaveFileResult WaveRecorder::Start(const PulseModeRecord& jobHeader)
 
 WaveFileResult WaveRecorder::Stop(const fs::path& destination)
 {
-    m_recording = false;
-    if (destination.empty())
+    if (destination.empty()) {
+        m_recording = false;
         return WaveFileResult::Success();
-    return CopyWaveFile(m_path, destination);
+    }
+    // A recording that could not be saved goes on, so the next stop offers the save again.
+    WaveFileResult copied = CopyWaveFile(m_path, destination);
+    if (copied)
+        m_recording = false;
+    return copied;
 }
 
 // ---- WaveReplayFile

@@ -40,6 +40,7 @@ inline const std::filesystem::path kAutoRecordPath = "Save/autoRecord.wfm";
 inline constexpr const char* kReplayFileNotFoundText = "未找到波形记录文件";
 inline constexpr const char* kSaveSucceededText = "保存成功！";
 inline constexpr const char* kSaveFailedText = "保存失败！";
+inline constexpr const char* kStillRecordingText = "波形仍在记录，再次“停止记录波形”可重新保存。";
 
 // Number of whole blocks of a file of the given length (0 for a length below the header).
 std::size_t BlocksInLength(uint64_t length);
@@ -109,7 +110,8 @@ public:
 
     // Recording stays off when the file cannot be created.
     WaveFileResult Start(const PulseModeRecord& jobHeader);
-    // destination empty: the user cancelled; recording ends, nothing is copied, success.
+    // Copies the recording to destination and ends it; when the copy fails the recording goes
+    // on. destination empty: the user cancelled; recording ends, nothing is copied, success.
     WaveFileResult Stop(const std::filesystem::path& destination);
 
 private:
