@@ -454,6 +454,22 @@ TEST_F(HistoryDataTest, TheTableFileSavesAndLoadsEveryCell)
     ASSERT_EQ(prompts->Boxes().size(), boxes + 1);
     EXPECT_EQ(prompts->Boxes().back().request.icon, platform::BoxIcon::Error);
 
+    // A file from which no row can be read (empty, a count of -1, the first row cut) leaves the
+    // table as it was: the two rows stay, and the box says why.
+    const std::vector<depth::ProbeMemoryRow> kept = {dialog->RowTexts(0), dialog->RowTexts(1)};
+    for (const std::string& unreadable :
+         {std::string(), std::string("\xFF\xFF\xFF\xFF", 4), five.substr(0, 4 + row.size() / 2)}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;
+        prompts->ExpectBox(platform::BoxResult::Ok);
+        Click(CHisDataDlg::kLoadLogButton);
+        ASSERT_EQ(Rows(), 2);
+        EXPECT_EQ(dialog->RowTexts(0), kept[0]);
+        EXPECT_EQ(dialog->RowTexts(1), kept[1]);
+        const std::string& text = prompts->Boxes().back().request.text;
+        EXPECT_EQ(text.rfind("Save/IncProbe.log: ", 0), 0u) << text;
+        EXPECT_NE(text.find(CHisDataDlg::kTableKeptText), std::string::npos) << text;
+    }
+
     // Without the folder the file cannot be made: the file error, not "保存成功！".
     fs::remove_all("Save");
     prompts->ExpectBox(platform::BoxResult::Ok);
@@ -512,7 +528,7 @@ TEST_F(HistoryDataTest, ExportsTheTableToAWorkbookAndKeepsTheOldOneWhenWritesFai
         testenv::ScopedFileSizeLimit limit(before.size());
         Click(CHisDataDlg::kExportButton);
     }
-    EXPECT_EQ(prompts->Boxes().back().request.text, "数据写入失败");
+    EXPECT_EQ(prompts->Boxes().back().request.text, "数据写入失败\n" + path + "：文件未能写完整（磁盘已满或无法写入）");
     EXPECT_EQ(prompts->Boxes().back().request.caption, "导出EXCEL");
     EXPECT_EQ(FileBytes(path), before);
 }

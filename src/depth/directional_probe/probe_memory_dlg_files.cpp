@@ -51,7 +51,12 @@ void CHisDataDlg::OnLoadLog()
     case depth::ProbeMemoryLoad::Damaged:
         break;
     }
-    // The rows read whole are shown, also from a damaged file.
+    // A file without one whole row leaves the table as it is: rows read from the probe and not
+    // yet saved stay. Otherwise the rows read whole are shown, also from a damaged file.
+    if (file.read.rows.empty() && file.status == depth::ProbeMemoryLoad::Damaged) {
+        FileErrorBox(file.read.error + "\n" + kTableKeptText);
+        return;
+    }
     m_table->setRowCount(0);
     for (const depth::ProbeMemoryCells& cells : file.read.rows) {
         const int r = InsertRow(m_table->rowCount());
@@ -77,8 +82,10 @@ void CHisDataDlg::OnExportExcel()
     const std::vector<std::string> columns(depth::kProbeExportColumnDefinitions.begin(),
                                            depth::kProbeExportColumnDefinitions.end());
     // The chosen file is replaced only when the new workbook has been written whole.
-    if (WriteSheetWorkbook(*path, depth::kProbeMemorySheet, columns, rows))
+    std::string error;
+    if (WriteSheetWorkbook(*path, depth::kProbeMemorySheet, columns, rows, &error))
         platform::MessageBox(kExportedText, kExportCaption, platform::BoxButtons::Ok, platform::BoxIcon::Information);
     else
-        platform::MessageBox(kExportFailedText, kExportCaption, platform::BoxButtons::Ok, platform::BoxIcon::Error);
+        platform::MessageBox(WorkbookWriteFailedText(error), kExportCaption, platform::BoxButtons::Ok,
+                             platform::BoxIcon::Error);
 }
