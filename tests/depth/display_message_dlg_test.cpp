@@ -5,6 +5,7 @@
 
 #include "core/frame/command_table.h"
 #include "depth/messages/display_message_dlg.h"
+#include "depth/messages/display_message_log.h"
 #include "rig_dialog_test.h"
 
 #include <QLineEdit>
@@ -138,6 +139,10 @@ TEST_F(MsgSdDlgTest, APrefixOfAHistoryLineIsNotLoggedAndAnEmptyTextIsLoggedOnce)
 TEST_F(MsgSdDlgTest, DoubleClickFillsTheEditAndADamagedLogListsItsWholeEntries)
 {
     Write("Save/sxmsg.log", Hex("04 00 00 00 D7 EA BD F8  E8 03 00 00 41 42 43"));
+    prompts->ExpectBox([](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, depth::DamagedDisplayMessageLogText("Save/sxmsg.log", 1));
+        return platform::BoxResult::Ok;
+    });
     Showing([&](CMsgSdDlg& d) {
         ASSERT_EQ(History(d), QStringList({QString::fromUtf8("钻进")}));
         const QRect rect = d.HistoryList()->visualItemRect(d.HistoryList()->item(0));
@@ -174,6 +179,38 @@ TEST_F(MsgSdDlgTest, DoubleClickFillsTheEditAndADamagedLogListsItsWholeEntries)
         EXPECT_EQ(d.MessageEdit()->text(), QStringLiteral("D"));
         ASSERT_TRUE(WaitFor([&] { return prompts->PendingAnswers() == 0; }));
     });
+}
+
+TEST_F(MsgSdDlgTest, ADamagedLogIsNamedAndANewTextGoesWhereTheHistoryReachesIt)
+{
+    struct Case {
+        const char* name;
+        Bytes log;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"damaged from the start", Hex("4E 4F 54 41 4D 53 47 FF FF FF FF"), {}},
+        {"torn last entry", Hex("01 00 00 00 41  05 00 00 00 42 43"), {QStringLiteral("A")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Save/sxmsg.log", c.log);
+        prompts->ExpectBox([&](const platform::MessageBoxRequest& r) {
+            EXPECT_NE(r.text.find("Save/sxmsg.log"), std::string::npos) << r.text;
+            EXPECT_NE(r.text.find("已损坏"), std::string::npos) << r.text;
+            return platform::BoxResult::Ok;
+        });
+        Showing([&](CMsgSdDlg& d) {
+            EXPECT_EQ(History(d), c.listed);
+            SendAcknowledged(d, QStringLiteral("Z"));
+        });
+        // Reopened: the new text is listed after the whole entries, and no box comes.
+        Showing([&](CMsgSdDlg& d) { EXPECT_EQ(History(d), c.listed + QStringList({QStringLiteral("Z")})); });
+        Bytes expected(c.log.begin(), c.log.begin() + 5 * c.listed.size());
+        const Bytes entry = Hex("01 00 00 00 5A");
+        expected.insert(expected.end(), entry.begin(), entry.end());
+        EXPECT_EQ(Log(), expected);
+    }
 }
 
 TEST_F(MsgSdDlgTest, DisplayModesGoOutAtOnceOrByTheTimers)

@@ -110,6 +110,12 @@ TEST_F(DisplayMessageLogTest, AHistoryTooBigToListIsRefusedWithItsSize)
     }
     const auto read = log.Read();
     EXPECT_TRUE(read.ok) << read.error;
+
+    // A full history takes no further entry, which no history could list: refused, unchanged.
+    std::string error;
+    EXPECT_FALSE(log.Append("A", &error));
+    EXPECT_EQ(error, "Save/sxmsg.log过大（400000字节，100000条记录），最多可加载100000条记录。");
+    EXPECT_EQ(std::filesystem::file_size("Save/sxmsg.log"), 4u * 100'000);
 }
 
 TEST_F(DisplayMessageLogTest, ClearDeletesAndNamesAMissingFile)

@@ -93,7 +93,10 @@ void CMsgSdDlg::OnInitDialog()
     const depth::DisplayMessageLog::ReadResult read = m_log.Read();
     if (!read.ok)
         ErrorBox(read.error);
-    // A damaged entry ends the history: the texts before it are listed.
+    // A damaged entry ends the history: the texts before it are listed, and the user is told
+    // that what follows will go when the next text is logged.
+    if (read.damaged)
+        ErrorBox(depth::DamagedDisplayMessageLogText(m_log.Path(), read.texts.size()));
     for (const std::string& text : read.texts)
         m_history->addItem(platform::QtText(text));
     m_edit->setText(m_messageText);

@@ -5,7 +5,15 @@
 #include "platform/text.h"
 #include "shared/whole_log_read.h"
 
+#include <system_error>
+
 namespace depth {
+
+std::string DamagedDisplayMessageLogText(const std::filesystem::path& path, std::size_t listed)
+{
+    return path.generic_string() + "：文件已损坏，只能列出前" + std::to_string(listed) +
+           "条消息；发送新消息时，其后无法读取的部分将被删除。";
+}
 
 DisplayMessageLog::ReadResult DisplayMessageLog::Read() const
 {
@@ -47,6 +55,7 @@ DisplayMessageLog::ReadResult DisplayMessageLog::ReadBytes(const std::vector<uin
         for (char& c : gbk)
             c = static_cast<char>(in.U8());
         result.texts.push_back(platform::GbkToUtf8(gbk));
+        result.wholeBytes = bytes.size() - in.remaining();
     }
     return result;
 }
@@ -64,8 +73,28 @@ bool DisplayMessageLog::Append(std::string_view utf8, std::string* error) const
     for (char c : gbk.bytes)
         entry.U8(static_cast<uint8_t>(c));
     const std::vector<uint8_t> bytes = entry.take();
-    // One write at the old end, cut back when it fails part-way: the reader stops at the first
-    // broken entry, so a partial one would hide every later message.
+    // The reader stops at the first broken entry, so a new one after it would never be listed:
+    // a damaged tail (a write cut by a power failure) goes first, and one write at the end is cut
+    // back when it fails part-way.
+    if (platform::FileExists(m_path)) {
+        const ReadResult read = Read();
+        if (!read.ok) {
+            if (error)
+                *error = read.error;
+            return false;
+        }
+        if (read.texts.size() >= kMaxDisplayMessages) {
+            if (error)
+                *error = TooLargeLogText(m_path, read.wholeBytes, read.texts.size(), kMaxDisplayMessages);
+            return false;
+        }
+        std::error_code ec;
+        if (read.damaged && (std::filesystem::resize_file(m_path, read.wholeBytes, ec), ec)) {
+            if (error)
+                *error = platform::FileErrorText("cannot cut the torn tail of", m_path, ec.value());
+            return false;
+        }
+    }
     return platform::AppendToFile(m_path, bytes, error);
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t kDisplayMessageMaxBytes = 64;
 inline constexpr std::size_t kMaxDisplayMessages = 100'000;
 inline constexpr uint64_t kMaxDisplayMessageLogBytes = kMaxDisplayMessages * (4 + kDisplayMessageMaxBytes);
 
+// What the dialog says of a damaged log: its name, how many entries are listed, and that the rest
+// goes when the next entry is appended.
+std::string DamagedDisplayMessageLogText(const std::filesystem::path& path, std::size_t listed);
+
 class DisplayMessageLog {
 public:
     explicit DisplayMessageLog(std::filesystem::path path = kDisplayMessageLogPath) : m_path(std::move(path)) {}
@@ -31,6 +35,7 @@ public:
         bool exists = false;
         bool ok = true;       // false: the file could not be read or is too big (error says why)
         bool damaged = false; // an entry's count was outside 0..64 or ran past the end
+        std::size_t wholeBytes = 0;  // the bytes of the entries read, from the start
         std::string error;
     };
     // The entries up to the first one whose count is outside 0..64 or runs past the end. A file
@@ -38,8 +43,10 @@ public:
     ReadResult Read() const;
     static ReadResult ReadBytes(const std::vector<uint8_t>& bytes);
 
-    // Appends one entry for a UTF-8 text, creating the file when missing. Refused (false, nothing
-    // written) when the text has no exact GBK form or takes more than 64 bytes.
+    // Appends one entry for a UTF-8 text, creating the file when missing, right after the last
+    // entry Read reaches: a damaged tail is cut off first. Refused (false, nothing written) when
+    // the text has no exact GBK form or takes more than 64 bytes, or when the file cannot be read
+    // or holds as many entries as Read lists.
     bool Append(std::string_view utf8, std::string* error = nullptr) const;
 
     // Deletes the file; false with the framework's text "没有找到 Save/sxmsg.log。" when it is
