@@ -154,8 +154,7 @@ void CGammaLogPrint::FilePrint(bool withDialog)
         return;
     if (gamma_print::ShowJobRefusal(JobRange(Printer())))
         return;
-    if (!PrintDocument(Printer()))
-        platform::MessageBox(kStartFailed, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    gamma_print::PrintAndReport(Printer(), [this](QPrinter& printer) { return PrintDocument(printer); });
 }
 
 void CGammaLogPrint::FilePrintPreview()

@@ -22,7 +22,6 @@ public:
     static constexpr int kPrintDirectCommand = 57608;
     static constexpr int kPrintPreviewCommand = 57609;
     static constexpr const char* kLogoResource = ":/displays/logo_353.png";
-    static constexpr const char* kStartFailed = "未能启动打印作业。";
 
     // Gives the print header its start values.
     explicit CGammaLogPrint(CPelorinView& view);

@@ -1,11 +1,16 @@
 #include "shared/gamma_print_paint.h"
 
+#include "platform/file_error_text.h"
+#include "platform/file_io.h"
 #include "platform/prompts_qt.h"
 
 #include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace gamma_print {
 
@@ -73,9 +78,77 @@ bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
             printer.newPage();
         print(painter, page);
     }
-    painter.end();
+    const bool finished = painter.end();
     end();
-    return true;
+    return finished;
+}
+
+namespace {
+
+// A printer for the same output as printer, with its page, range and document settings.
+void CopyPrintSettings(const QPrinter& from, QPrinter& to)
+{
+    to.setOutputFormat(from.outputFormat());
+    to.setResolution(from.resolution());
+    to.setPageLayout(from.pageLayout());
+    to.setFullPage(from.fullPage());
+    to.setColorMode(from.colorMode());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setPageOrder(from.pageOrder());
+    to.setDuplex(from.duplex());
+    to.setDocName(from.docName());
+    to.setCreator(from.creator());
+    to.setPdfVersion(from.pdfVersion());
+    to.setPrintRange(from.printRange());
+    to.setFromTo(from.fromPage(), from.toPage());
+}
+
+// A PDF that was written to its end finishes with its end-of-file marker; one cut by a failed
+// write does not.
+bool EndsLikeAPdf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= 0)
+        return false;
+    const std::streamoff tail = std::min<std::streamoff>(size, 64);
+    std::string last(static_cast<std::size_t>(tail), '\0');
+    in.seekg(size - tail);
+    in.read(last.data(), tail);
+    return in && last.find("%%EOF") != std::string::npos;
+}
+
+}  // namespace
+
+bool PrintAndReport(QPrinter& printer, const std::function<bool(QPrinter&)>& document)
+{
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) {
+        if (document(printer))
+            return true;
+        platform::MessageBox(kPrintStartFailedText, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        return false;
+    }
+    const std::filesystem::path path = target.toStdString();
+    std::string error;
+    const bool printed = platform::AtomicWriteFileWith(
+        path,
+        [&](const std::filesystem::path& temporary, std::string* fillError) {
+            QPrinter writer(QPrinter::HighResolution);
+            CopyPrintSettings(printer, writer);
+            writer.setOutputFileName(QString::fromStdString(temporary.string()));
+            if (!document(writer) || !EndsLikeAPdf(temporary)) {
+                if (fillError)
+                    *fillError = platform::IncompleteFileText(path);
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (!printed)
+        platform::MessageBox("打印失败：\n" + error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    return printed;
 }
 
 }  // namespace gamma_print

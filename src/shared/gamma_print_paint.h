@@ -31,8 +31,19 @@ bool ShowJobRefusal(const PrintJobRange& range);
 
 // Begins a painter on printer, asks begin() for the page count, has print() draw each page of
 // the printer's page range (all pages when it has none; none when begin() gives none) and calls
-// end() once the job is done. False (and no end()) when the printer cannot start.
+// end() once the job is done. False (and no end()) when the printer cannot start, and false when
+// the printer could not finish the document.
 bool PrintPages(QPrinter& printer, const std::function<int()>& begin,
                 const std::function<void(QPainter& painter, int page)>& print, const std::function<void()>& end);
+
+inline constexpr const char* kPrintStartFailedText = "未能启动打印作业。";
+
+// Prints with document (PrintPages on the printer it is given) and shows a box when that fails.
+// A printer that writes a PDF file gets a temporary file beside it from a printer of the same
+// settings, and the file is replaced only once the document is whole: a failed print (a full
+// disk, a missing folder) leaves the old file as it was and names the file and the reason. The
+// session's printer never writes the file itself, since a PDF printer whose write failed once
+// writes nothing ever after. False when the print failed.
+bool PrintAndReport(QPrinter& printer, const std::function<bool(QPrinter&)>& document);
 
 }  // namespace gamma_print

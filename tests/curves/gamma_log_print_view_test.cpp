@@ -5,6 +5,7 @@
 
 #include "curves/printing/gamma_log_print_view.h"
 #include "curves/frame/main_frame.h"
+#include "file_size_limit.h"
 #include "pdf_probe.h"
 #include "platform/fonts.h"
 #include "platform/prompts_qt.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using tessaly::CMainFrame;
@@ -302,6 +305,52 @@ TEST_F(GammaLogPrintViewTest, ADamagedDepthOrAJobOfThousandsOfPagesIsRefusedWith
     Records()[7].depth = 103.5f;
     EXPECT_EQ(testenv::PdfPages(Print("after_refusal")), 3);
     EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
+}
+
+// A print to a PDF file that cannot be finished (a write error part-way, as on a full disk, or a
+// missing folder) leaves the old file as it was, says which file and why, and the next print
+// into the same file works.
+TEST_F(GammaLogPrintViewTest, AFailedPrintToAFileKeepsTheOldFileAndTheNextPrintWorks)
+{
+    const fs::path pdf = m_dir / "log.pdf";
+    const std::vector<uint8_t> old(3000, 'x');
+    testenv::WriteFileBytes(pdf, old);
+    struct Case {
+        const char* name;
+        fs::path target;
+        const char* reason;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"write error", pdf, "文件未能写完整", 8192},
+        {"missing folder", m_dir / "nodir" / "log.pdf", "文件或文件夹不存在", RLIM_INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = c.target;
+        m_prompts->ExpectPrint([target](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+            ToPdf(device.Printer(), target);
+            return true;
+        });
+        m_prompts->ExpectBox([&](const platform::MessageBoxRequest& r) {
+            EXPECT_EQ(r.text.rfind("打印失败：\n", 0), 0u) << r.text;
+            EXPECT_NE(r.text.find(target.string()), std::string::npos) << r.text;
+            EXPECT_NE(r.text.find(c.reason), std::string::npos) << r.text;
+            return platform::BoxResult::Ok;
+        });
+        {
+            std::optional<testenv::ScopedFileSizeLimit> limit;
+            if (c.limit != RLIM_INFINITY)
+                limit.emplace(c.limit);
+            m_frame->Command(CMainFrame::kIdFilePrint)->trigger();
+        }
+        EXPECT_EQ(testenv::ReadFileBytes(pdf), old);
+        EXPECT_FALSE(fs::exists(m_dir / "nodir"));
+        // Nothing left beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);  // Save, log.pdf
+    }
+    EXPECT_EQ(testenv::PdfPages(Print("log")), 3);
+    EXPECT_EQ(m_prompts->Boxes().size(), 2u);
 }
 
 TEST_F(GammaLogPrintViewTest, ScreenShowsTheLayoutName)

@@ -8,6 +8,7 @@
 #include "core/frame/main_frame.h"
 #include "displays/gamma_print.h"
 #include "displays/pelorin_view.h"
+#include "file_size_limit.h"
 #include "gamma_print_records.h"
 #include "pdf_probe.h"
 #include "platform/fonts.h"
@@ -307,6 +308,31 @@ TEST_F(GammaPrintTest, CancellingThePrintDialogPrintsNothing)
     EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrintSetup));
     EXPECT_TRUE(m_frame->Shell().RunCommand(CGammaLogPrint::kPrintDirectCommand));
     EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+// A print to a PDF whose write fails part-way (as on a full disk) keeps the old file, says which
+// and why, and the next print into it works.
+TEST_F(GammaPrintTest, AFailedPrintToAFileKeepsTheOldFileAndTheNextPrintWorks)
+{
+    Points() = Records(10, 20, 1, 100);
+    const fs::path pdf = m_dir / "log.pdf";
+    const std::vector<uint8_t> old(3000, 'x');
+    testenv::WriteFileBytes(pdf, old);
+    m_prompts->ExpectPrint([pdf](const platform::PrintDialogRequest&, platform::PrintDevice& device) {
+        ToPdf(device.Printer(), pdf);
+        return true;
+    });
+    m_prompts->ExpectBox([&](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, "打印失败：\n" + pdf.string() + "：文件未能写完整（磁盘已满或无法写入）");
+        return platform::BoxResult::Ok;
+    });
+    {
+        testenv::ScopedFileSizeLimit limit(8192);
+        EXPECT_TRUE(m_frame->Shell().RunCommand(cmd::kFilePrint));
+    }
+    EXPECT_EQ(testenv::ReadFileBytes(pdf), old);
+    EXPECT_EQ(PdfPages(PrintWithDialog("log")), 1);
+    EXPECT_EQ(m_prompts->Boxes().size(), 1u);
 }
 
 TEST_F(GammaPrintTest, UpAndDownGammaAreGreyDottedAndDashDotDotted)

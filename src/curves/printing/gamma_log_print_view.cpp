@@ -156,7 +156,7 @@ void CTessalisView::OnFilePrint()
 {
     ++m_printRequests;
     if (OnPreparePrinting(false) && !JobRefused())
-        PrintDocument(*m_printer);
+        gamma_print::PrintAndReport(*m_printer, [this](QPrinter& printer) { return PrintDocument(printer); });
 }
 
 void CTessalisView::OnFilePrintPreview()
