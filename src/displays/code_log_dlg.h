@@ -66,7 +66,6 @@ public:
     static constexpr const char* kWarningCaption = "警告！";
     static constexpr const char* kEmptyLogText = "解码记录为空！";
     static constexpr const char* kNoLogFileText = "未找到记录文件";
-    static constexpr const char* kWriteFailedText = "数据写入失败";
     static constexpr const char* kSavedText = "保存成功";
     static constexpr const char* kNotNumberText = "请输入一个数字，记录未修改。";
 

@@ -1,5 +1,6 @@
 #include "shared/excel.h"
 
+#include "platform/file_error_text.h"
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -157,14 +158,14 @@ StreamResult StreamSheet(const std::string& path, const std::string& sheet, cons
                     continue;
                 if (next >= platform::XlsxLimits{}.maxRows || !IsStorableRow(*values, plan->names.size())) {
                     if (why)
-                        *why = path + ": a row the sheet cannot take";
+                        *why = path + "：有一行数据无法写入表格";
                     return false;
                 }
                 writer.Row(next++, *values, plan->numbers);
             }
             const char* failure = writer.Finish();
             if (failure && why)
-                *why = path + ": " + failure;
+                *why = platform::IncompleteFileText(path);
             return failure == nullptr;
         },
         error);
@@ -520,11 +521,16 @@ std::optional<std::string> AskWorkbookPath(bool save)
 }
 
 bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
-                        const std::vector<std::vector<std::string>>& rows)
+                        const std::vector<std::vector<std::string>>& rows, std::string* error)
 {
     return StreamSheet(path, sheet, columns, static_cast<int>(rows.size()),
                        [&rows](int row) { return std::optional(rows[static_cast<std::size_t>(row)]); },
-                       nullptr) == StreamResult::Written;
+                       error) == StreamResult::Written;
+}
+
+std::string WorkbookWriteFailedText(const std::string& why)
+{
+    return std::string(kWorkbookWriteFailedText) + "\n" + why;
 }
 
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt)
@@ -532,7 +538,7 @@ bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int row
     std::string error;
     if (StreamSheet(path, book.sheet, book.columns, rows, rowAt, &error) != StreamResult::Failed)
         return true;
-    platform::MessageBox(std::string(kWorkbookWriteFailedText), book.failureCaption, platform::BoxButtons::Ok,
+    platform::MessageBox(WorkbookWriteFailedText(error), book.failureCaption, platform::BoxButtons::Ok,
                          book.failureIcon);
     return false;
 }

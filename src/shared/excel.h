@@ -34,12 +34,14 @@ std::optional<std::string> AskWorkbookPath(bool save);
 
 // A new workbook at path with one sheet holding the rows (OpenEmpty, CreateTable, one InsertRow
 // each, Close). The file there is replaced only when every row went in and the workbook was
-// written whole; otherwise it stays as it was and the result is false (a sheet the workbook
-// cannot make shows the workbook's own box first).
+// written whole; otherwise it stays as it was and the result is false, with the file and why in
+// *error (a sheet the workbook cannot make shows the workbook's own box first).
 bool WriteSheetWorkbook(const std::string& path, const std::string& sheet, const std::vector<std::string>& columns,
-                        const std::vector<std::vector<std::string>>& rows);
+                        const std::vector<std::vector<std::string>>& rows, std::string* error = nullptr);
 
 inline constexpr std::string_view kWorkbookWriteFailedText = "数据写入失败";
+// The box of a workbook that was not written: kWorkbookWriteFailedText, then the file and why.
+std::string WorkbookWriteFailedText(const std::string& why);
 
 struct WorkbookExport {
     std::string sheet;
@@ -55,7 +57,7 @@ using WorkbookRowSource = std::function<std::optional<std::vector<std::string>>(
 // Every export of a table: `rows` source rows written into a new workbook at the path, one at a
 // time as the source gives them (the rows are never all held at once). The file there is
 // replaced only when the workbook has been written whole: a refused row ends the export and a
-// failed write leaves the old file as it was; each shows "数据写入失败" and gives false. A sheet
+// failed write leaves the old file as it was; each shows WorkbookWriteFailedText and gives false. A sheet
 // the workbook cannot make shows the workbook's own box; with no rows that is all.
 bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int rows, const WorkbookRowSource& rowAt);
 

@@ -323,7 +323,7 @@ TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
     // The folder is gone when the workbook is written: no file anywhere.
     const fs::path gone = fs::absolute("gone");
     Run(CTessalyListView::kIdExportExcel, gone / "gamma.xlsx");
-    ExpectLastBox("数据写入失败", "", BoxIcon::None);
+    ExpectLastBox("数据写入失败\n无法写入 " + (gone / "gamma.xlsx").string() + "：文件或文件夹不存在", "", BoxIcon::None);
     EXPECT_FALSE(fs::exists(gone));
 
     // An existing file stays byte for byte when the write fails, in each export.
@@ -339,7 +339,7 @@ TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
             testenv::ScopedFileSizeLimit limit(200);
             Menu(-1, -1, id);
         }
-        EXPECT_EQ(LastBox().text, "数据写入失败") << id;
+        EXPECT_EQ(LastBox().text, "数据写入失败\n" + path.string() + "：文件未能写完整（磁盘已满或无法写入）") << id;
         if (id == CTessalyListView::kIdExportTimeDepth) {
             EXPECT_EQ(LastBox().caption, "Error");
             EXPECT_EQ(LastBox().icon, BoxIcon::Error);
@@ -355,7 +355,7 @@ TEST_F(GammaWorkbooks, AFailedWriteLeavesTheOldFileAndShowsNoSuccess)
     m_prompts->ExpectFile(path.string());
     m_prompts->ExpectBox(BoxResult::Ok);
     Menu(-1, -1, CTessalyListView::kIdExportExcel);
-    EXPECT_EQ(LastBox().text, "数据写入失败");
+    EXPECT_EQ(LastBox().text, "数据写入失败\n" + path.string() + "：有一行数据无法写入表格");
     EXPECT_EQ(testenv::ReadFileBytes(path), old);
     SetRows({kFirst, kSecond});
     // No temporary workbook is left beside it.

@@ -161,7 +161,7 @@ TEST_F(ResWorkbooks, AFailedExportLeavesTheOldFileAndShowsNoSuccess)
         testenv::ScopedFileSizeLimit limit(200);
         Run(CResCurveListView::kIdExportExcel, path);
     }
-    EXPECT_EQ(LastBox().text, "数据写入失败");
+    EXPECT_EQ(LastBox().text, "数据写入失败\n" + path.string() + "：文件未能写完整（磁盘已满或无法写入）");
     EXPECT_EQ(testenv::ReadFileBytes(path), old);
 }
 

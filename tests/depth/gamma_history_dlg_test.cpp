@@ -363,7 +363,7 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
         testenv::ScopedFileSizeLimit limit(1024);
         Click(CGmHisDlg::kExportButton);
     }
-    EXPECT_EQ(prompts->Boxes().back().request.text, "数据写入失败");
+    EXPECT_EQ(prompts->Boxes().back().request.text, "数据写入失败\n" + path + "：文件未能写完整（磁盘已满或无法写入）");
     EXPECT_EQ(FileBytes(path), before);
 }
 

@@ -145,7 +145,8 @@ TEST_F(CodeLogDlgTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
         m_prompts->ExpectBox(BoxResult::Ok);
         QTest::mouseClick(Button(1208), Qt::LeftButton);
         ASSERT_FALSE(m_prompts->Boxes().empty());
-        EXPECT_EQ(m_prompts->Boxes().back().request.text, "数据写入失败");
+        const std::string& text = m_prompts->Boxes().back().request.text;
+        EXPECT_EQ(text.rfind("数据写入失败\n无法写入 " + target.string() + "：", 0), 0u) << text;
         EXPECT_FALSE(fs::exists(target));
     }
     for (const testenv::RecordedBox& box : m_prompts->Boxes())
@@ -178,7 +179,7 @@ TEST_F(CodeLogDlgTest, AnExportFailingAtTheCloseKeepsTheOldWorkbook)
         QTest::mouseClick(Button(1208), Qt::LeftButton);
     }
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "数据写入失败");
+    EXPECT_EQ(m_prompts->Boxes()[0].request.text, "数据写入失败\n" + book.string() + "：文件未能写完整（磁盘已满或无法写入）");
     EXPECT_EQ(testenv::ReadFileBytes(book), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -42,7 +42,7 @@ public:
     static constexpr const char* kLoadedText = "读取成功！";
     static constexpr const char* kExportCaption = "导出EXCEL";
     static constexpr const char* kExportedText = "导出完毕";
-    static constexpr const char* kExportFailedText = "数据写入失败";
+    static constexpr const char* kTableKeptText = "表格未改变。";
 
     explicit CHisDataDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CHisDataDlg() override;

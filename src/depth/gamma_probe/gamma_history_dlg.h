@@ -47,7 +47,6 @@ public:
     static constexpr const char* kNoDepthLogText = "文件未找到！";
     static constexpr const char* kDepthLogReadText = "读取成功！";
     static constexpr const char* kSavedText = "保存成功";
-    static constexpr const char* kWriteFailedText = "数据写入失败";
 
     explicit CGmHisDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~CGmHisDlg() override;

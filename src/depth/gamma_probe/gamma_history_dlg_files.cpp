@@ -36,7 +36,10 @@ void CGmHisDlg::OnExport()
     const std::vector<std::string> columns(depth::kGammaHistoryColumnDefinitions.begin(),
                                            depth::kGammaHistoryColumnDefinitions.end());
     // The chosen file is replaced only when the new workbook has been written whole.
-    ApplicationBox(WriteSheetWorkbook(*path, depth::kGammaHistorySheet, columns, rows) ? kSavedText : kWriteFailedText);
+    std::string error;
+    ApplicationBox(WriteSheetWorkbook(*path, depth::kGammaHistorySheet, columns, rows, &error)
+                       ? std::string(kSavedText)
+                       : WorkbookWriteFailedText(error));
 }
 
 void CGmHisDlg::OnImport()
