@@ -3,6 +3,7 @@
 #include "core/survey/parameter_codes.h"
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
+#include "shared/typed_number.h"
 #include "shared/utilities.h"
 
 #include <charconv>
@@ -82,9 +83,6 @@ std::string ResolutionText(const _uPulseCode& record)
         return platform::FormatC("%.2f", static_cast<double>(record.resolution));
     return platform::FormatC("±%0.3f", static_cast<double>(record.resolution / 2));
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -206,47 +204,14 @@ std::string TextExport(const uint8_t* bytes, std::size_t size)
 
 std::optional<float> EditedNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-
-    // The longest decimal number from here: digits, one point, digits, an exponent with digits.
-    const std::size_t start = i;
-    std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    const TypedNumber typed = ReadTypedNumber(text, kFloatRange);
+    if (!typed)
         return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j]))
-                ++j;
-            i = j;
-        }
-    }
-
-    double value = 0.0;
-    const char* first = text.data() + start;
-    const char* last = text.data() + i;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error != std::errc{} || end != last)
+    const auto number = static_cast<float>(typed.value);
+    // The cell keeps the typed text: a number too small for a float would show what was not written.
+    if (number == 0.0f && typed.value != 0.0)
         return std::nullopt;
-    if (negative)
-        value = -value;
-    if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return static_cast<float>(value);
+    return number;
 }
 
 }  // namespace displays::code_log

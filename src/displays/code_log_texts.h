@@ -66,9 +66,10 @@ std::string TextExportLine(const _uPulseCode& record);
 // Every whole record of the file's bytes, in order (a torn tail is ignored).
 std::string TextExport(const uint8_t* bytes, std::size_t size);
 
-// The number an edited value or precision cell stores: the decimal number that begins the text
-// (blanks, sign, digits, one point, an exponent with digits; the rest ignored). Empty when the
-// text does not begin with a number or the number does not fit a finite float.
+// The number an edited value or precision cell stores: the whole text read as one decimal number
+// (blanks around it allowed). Empty when the text is anything else ("1,5", "abc", "nan"), or the
+// number does not fit a finite float or would become 0 in one, so the cell, which keeps the
+// typed text, always shows what the file holds.
 std::optional<float> EditedNumber(std::string_view text);
 
 }  // namespace displays::code_log

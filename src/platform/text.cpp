@@ -388,11 +388,19 @@ int ParseIntLax(std::string_view text)
 
 int ParseIntLax(std::u16string_view text) { return ParseIntLax(Narrow(text)); }
 
-std::optional<double> ParseDoubleStrict(std::string_view text)
+StrictDouble ReadDoubleStrict(std::string_view text)
 {
     const DecimalScan scan = ScanDecimal(text, SkipBlanks(text, 0));
-    if (!scan.found || !scan.inRange || SkipBlanks(text, scan.end) != text.size()) return std::nullopt;
-    return scan.value;
+    if (!scan.found || SkipBlanks(text, scan.end) != text.size()) return {};
+    if (!scan.inRange) return {StrictStatus::OutOfRange, 0.0};
+    return {StrictStatus::Number, scan.value};
+}
+
+std::optional<double> ParseDoubleStrict(std::string_view text)
+{
+    const StrictDouble read = ReadDoubleStrict(text);
+    if (read.status != StrictStatus::Number) return std::nullopt;
+    return read.value;
 }
 
 std::optional<double> ParseDoubleStrict(std::u16string_view text) { return ParseDoubleStrict(Narrow(text)); }

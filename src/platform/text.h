@@ -71,4 +71,13 @@ std::optional<double> ParseDoubleStrict(std::u16string_view text);
 std::optional<int> ParseIntStrict(std::string_view text);
 std::optional<int> ParseIntStrict(std::u16string_view text);
 
+// The strict reading with its reason: a whole decimal number too large for a double is
+// OutOfRange, any other text that is not one whole number NotANumber.
+enum class StrictStatus { Number, NotANumber, OutOfRange };
+struct StrictDouble {
+    StrictStatus status = StrictStatus::NotANumber;
+    double value = 0.0;
+};
+StrictDouble ReadDoubleStrict(std::string_view text);
+
 }  // namespace platform

@@ -208,6 +208,16 @@ bool CCellTableModel::IsEmpty(int row, int column) const
     return SourceCell(r, column).empty();
 }
 
+std::optional<TypedCell> CCellTableModel::FirstUntypedCell(std::span<const TypedColumn> columns) const
+{
+    const auto recordNumber = [this](std::size_t row, int column) {
+        const Row& r = m_rows[row];
+        return !Edited(r, column) && KnownNumber(r, column).has_value();
+    };
+    const auto text = [this](std::size_t row, int column) { return Utf8Text(static_cast<int>(row), column); };
+    return ::FirstUntypedCell(m_rows.size(), columns, text, recordNumber);
+}
+
 void CCellTableModel::SetText(int row, int column, const QString& text)
 {
     if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount())

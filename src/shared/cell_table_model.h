@@ -6,6 +6,8 @@
 // table supplies with its records. Whatever reads a cell, the view or a command, gets exactly the
 // text the row shows.
 
+#include "shared/typed_number.h"
+
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <QString>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,6 +111,10 @@ public:
     // The cell's number by the lax reading (an empty cell or one without a number reads 0).
     float Number(int row, int column) const;
     bool IsEmpty(int row, int column) const;
+    // The first cell of `columns`, row by row, that a command may not take as a number: a typed or
+    // imported text that ReadTypedNumber refuses. A cell whose number its record gives is taken as
+    // it is, whatever the record holds.
+    std::optional<TypedCell> FirstUntypedCell(std::span<const TypedColumn> columns) const;
     void SetText(int row, int column, const QString& text);
 
     // Removes rows (ascending, each once) and, unless told to keep the numbers, renumbers every

@@ -3,7 +3,6 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 
-#include <cmath>
 #include <vector>
 
 namespace wits {
@@ -129,26 +128,18 @@ std::string PortDevicePath(int portNumber)
     return platform::SerialDevicePath(portNumber);
 }
 
-namespace {
-
-std::optional<uint16_t> PortFromNumber(double value)
-{
-    const double whole = std::trunc(value);
-    if (!(whole >= 1.0 && whole <= 65535.0))
-        return std::nullopt;
-    return static_cast<uint16_t>(whole);
-}
-
-}  // namespace
-
 std::optional<uint16_t> ParseTcpPort(std::string_view text)
 {
-    return PortFromNumber(platform::ParseDoubleLax(text));
+    // Only a whole port number: "1e3", "80.9" or "80abc" would quietly connect somewhere else.
+    const std::optional<int> port = platform::ParseIntStrict(text);
+    if (!port || *port < 1 || *port > 65535)
+        return std::nullopt;
+    return static_cast<uint16_t>(*port);
 }
 
 std::optional<uint16_t> ParseTcpPort(std::u16string_view text)
 {
-    return PortFromNumber(platform::ParseDoubleLax(text));
+    return ParseTcpPort(std::string_view(platform::Utf16ToUtf8(text)));
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The port and address texts of the Wits dialog read into what the serial line and the TCP
 // socket need. The serial settings text is "<baud>,<parity>,<data>,<stop>", as the dialog joins
-// its four lists; the TCP port and address are read the way the old socket code read them, with
-// the readings that only ever produced a wrong port or address refused instead.
+// its four lists; the TCP address is read the way the old socket code read it, with the
+// readings that only ever produced a wrong address refused, and the port only as a whole number.
 
 #include "platform/serial_device.h"
 
@@ -36,9 +36,8 @@ int PortNumberFromListIndex(int listIndex);
 std::string PortName(int portNumber);
 std::string PortDevicePath(int portNumber);
 
-// The TCP port text read as a decimal floating-point number with the C run-time's lax rule
-// (leading blanks, sign, digits, fraction, exponent, the rest ignored; C locale), cut toward
-// zero. A text that gives no number, or a number outside 1-65535, gives nullopt.
+// The TCP port text as a whole integer from 1 to 65535 (blanks around it and a sign allowed);
+// anything else ("80.9", "1e3", "80abc", "") gives nullopt.
 std::optional<uint16_t> ParseTcpPort(std::string_view text);
 std::optional<uint16_t> ParseTcpPort(std::u16string_view text);
 

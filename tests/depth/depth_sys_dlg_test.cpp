@@ -326,7 +326,7 @@ TEST_F(DepthSysDlgTest, TheGammaViewReloadsTheStretchedLogOnceAndPostsItsCurveAg
     EXPECT_EQ(curves, 1);
 }
 
-TEST_F(DepthSysDlgTest, EntriesTakeTheNumberTheTextStartsWithAndApplyTakesAllOrNothing)
+TEST_F(DepthSysDlgTest, EntriesTakeOnlyAWholeNumberAndApplyTakesAllOrNothing)
 {
     Write("Save/depth.ini", SequenceSettings(false).Write());
     Write("Save/depth.log", testenv::HeaderBytes(0, 1000.0f));
@@ -335,28 +335,33 @@ TEST_F(DepthSysDlgTest, EntriesTakeTheNumberTheTextStartsWithAndApplyTakesAllOrN
     CDepthSysDlg* dialog = ShowGamma();
     ASSERT_NE(dialog, nullptr);
 
+    // A refused entry stays in its edit under the box; the depth, its display and the logs'
+    // header depth keep what the last taken entry gave.
     struct Entry {
         const char* typed;
-        bool taken;
+        const char* refusal;  // nullptr: taken
         float hole;
     };
     const Entry entries[] = {
-        {"1005", true, 1005.0f}, {"", false, 1005.0f}, {"abc", false, 1005.0f},
-        {"nan", false, 1005.0f}, {"12abc", true, 12.0f},
+        {"1005", nullptr, 1005.0f},          {"", kNotANumberText, 1005.0f},
+        {"abc", kNotANumberText, 1005.0f},   {"nan", kNotANumberText, 1005.0f},
+        {"12abc", kNotANumberText, 1005.0f}, {"1,5", kNotANumberText, 1005.0f},
+        {"1e39", depth::kOutOfRangeText, 1005.0f}, {"1e400", depth::kOutOfRangeText, 1005.0f},
+        {" 12 ", nullptr, 12.0f},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.typed);
         const QString before = Text(ctl::kHoleDepth);
-        if (!e.taken)
-            m_prompts->ExpectBox([](const platform::MessageBoxRequest& r) {
-                EXPECT_EQ(r.text, kNotANumberText);
+        if (e.refusal)
+            m_prompts->ExpectBox([&e](const platform::MessageBoxRequest& r) {
+                EXPECT_EQ(r.text, e.refusal);
                 return BoxResult::Ok;
             });
         Type(ctl::kHoleDepthEntry, QString::fromUtf8(e.typed));
         Click(CDepthSysDlg::kSetHoleDepth);
         EXPECT_EQ(dialog->Tracker().State().holeDepth, e.hole);
-        EXPECT_EQ(Text(ctl::kHoleDepth), e.taken ? QString::fromUtf8(e.typed) : before);
-        EXPECT_EQ(Text(ctl::kHoleDepthEntry), e.taken ? QString() : QString::fromUtf8(e.typed));
+        EXPECT_EQ(Text(ctl::kHoleDepth), e.refusal ? before : QString::fromUtf8(e.typed));
+        EXPECT_EQ(Text(ctl::kHoleDepthEntry), e.refusal ? QString::fromUtf8(e.typed) : QString());
         for (const char* log : {"Save/depth.log", "Save/gmdepth.log"})
             EXPECT_EQ(depthtest::Slice(Read(log), 4, 4), depthtest::FloatBytes(e.hole)) << log;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -413,7 +414,7 @@ TEST_F(TrackerTest, DrillingTimeReadsTheTypedBitDepth)
     StartWith(SequenceSettings(false));
     tracker.OnSetBitDepth("1000.5");
     tracker.UpdateRateOfPenetration();
-    tracker.OnSetBitDepth("1001.5abc");
+    tracker.OnSetBitDepth(" 1001.5 ");
     host.now = TestClock(30);
     ExpectTexts(tracker.UpdateRateOfPenetration(), {{ctl::kRateOfPenetration, "0.50 min/m"}});
 }
@@ -454,17 +455,8 @@ TEST_F(TrackerTest, ManualSettings)
     ExpectTexts(r, {{ctl::kBitDepth, "995.5"}, {ctl::kBitDepthEntry, ""}, {ctl::kBitOffBottom, "4.50"}});
     EXPECT_EQ(tracker.State().referenceDepth, 995.5f);
 
-    // A text no number starts is refused: a slip must not set the hole depth to 0.
-    for (const char* typed : {"", "abc", "nan", "inf", " -x"}) {
-        r = tracker.OnSetHoleDepth(typed);
-        EXPECT_TRUE(r.refused) << typed;
-        EXPECT_EQ(r.refusal, kNotANumberText) << typed;
-        EXPECT_EQ(r.refusedControl, ctl::kHoleDepthEntry) << typed;
-        EXPECT_TRUE(r.texts.empty()) << typed;
-        EXPECT_EQ(tracker.State().holeDepth, 1000.0f) << typed;
-    }
-    r = tracker.OnSetHoleDepth("12abc");  // the number the text starts with
-    ExpectTexts(r, {{ctl::kHoleDepth, "12abc"}, {ctl::kHoleDepthEntry, ""}, {ctl::kBitOffBottom, "-983.50"}});
+    r = tracker.OnSetHoleDepth(" 12 ");  // the text shown as typed
+    ExpectTexts(r, {{ctl::kHoleDepth, " 12 "}, {ctl::kHoleDepthEntry, ""}, {ctl::kBitOffBottom, "-983.50"}});
     EXPECT_EQ(tracker.State().holeDepth, 12.0f);
     r = tracker.OnSetHoleDepth(" -.5");
     EXPECT_FALSE(r.refused);
@@ -472,11 +464,65 @@ TEST_F(TrackerTest, ManualSettings)
     r = tracker.OnSetHoleDepth("0");
     EXPECT_EQ(tracker.State().holeDepth, 0.0f);
     EXPECT_EQ(tracker.State().lastLoggedDepth, 1000.0f);
+}
 
-    r = tracker.OnSetHoleDepth("1e39");  // no float holds it
-    EXPECT_TRUE(r.refused);
-    EXPECT_EQ(r.refusal, depth::kOutOfRangeText);
-    EXPECT_EQ(tracker.State().holeDepth, 0.0f);
+// Every "←" entry takes a whole number its quantity can be, or refuses the text and changes
+// nothing: no state, no display, no log header.
+TEST_F(TrackerTest, ArrowEntriesRefuseWhatIsNotANumberTheyCanTake)
+{
+    StartWith(SequenceSettings(false));
+    Feed(10000, 5000);
+    using Setter = depth::DepthResult (depth::DepthTracker::*)(std::string_view);
+    struct Entry {
+        const char* name;
+        Setter set;
+        int entry;
+    };
+    const Entry entries[] = {
+        {"总钩载", &depth::DepthTracker::OnSetTotalHookload, ctl::kTotalHookloadEntry},
+        {"游车高", &depth::DepthTracker::OnSetBlockHeight, ctl::kBlockHeightEntry},
+        {"钻头深", &depth::DepthTracker::OnSetBitDepth, ctl::kBitDepthEntry},
+        {"井眼深", &depth::DepthTracker::OnSetHoleDepth, ctl::kHoleDepthEntry},
+    };
+    struct Typed {
+        const char* text;
+        const char* refusal;
+    };
+    const Typed typed[] = {
+        {"abc", kNotANumberText},   {"1,5", kNotANumberText},         {"nan", kNotANumberText},
+        {"", kNotANumberText},      {"12abc", kNotANumberText},       {"1-2", kNotANumberText},
+        {"inf", kNotANumberText},   {"1e39", depth::kOutOfRangeText}, {"1e400", depth::kOutOfRangeText},
+        {"-1e400", depth::kOutOfRangeText}, {"3e38", depth::kOutOfRangeText},
+    };
+    Write("Save/depth.log", Bytes(8, 0));
+    Write("Save/gmdepth.log", Bytes(8, 0));
+    const auto stateOf = [this] {
+        const depth::DepthState& s = tracker.State();
+        return std::vector<float>{s.totalHookload, s.hookloadConstant, s.weightOnBit, s.blockHeight, s.blockZero,
+                                  s.bitDepth,      s.referenceDepth,   s.bitOffBottom, s.holeDepth};
+    };
+    for (const Entry& e : entries) {
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(std::string(e.name) + " " + t.text);
+            const std::vector<float> before = stateOf();
+            const depth::DepthResult r = (tracker.*e.set)(t.text);
+            EXPECT_TRUE(r.refused);
+            EXPECT_EQ(r.refusal, t.refusal);
+            EXPECT_EQ(r.refusedControl, e.entry);
+            EXPECT_TRUE(r.texts.empty());
+            EXPECT_EQ(stateOf(), before);
+        }
+    }
+    EXPECT_EQ(Read("Save/depth.log"), Bytes(8, 0));
+    EXPECT_EQ(Read("Save/gmdepth.log"), Bytes(8, 0));
+    // The hookloads stay finite with the largest of everything.
+    EXPECT_FALSE(tracker.OnApply({"100000", "100000", "1000", "10000000", "1"}).refused);
+    EXPECT_FALSE(tracker.OnSetBitDepth("-100000").refused);
+    EXPECT_FALSE(tracker.OnSetTotalHookload("-10000000").refused);
+    Feed(10000, 5000);
+    EXPECT_TRUE(std::isfinite(tracker.State().totalHookload));
+    EXPECT_TRUE(std::isfinite(tracker.State().hookloadConstant));
+    EXPECT_TRUE(std::isfinite(tracker.State().weightOnBit));
 }
 
 TEST_F(TrackerTest, ApplyTakesTheEditsOrNothing)
@@ -500,7 +546,10 @@ TEST_F(TrackerTest, ApplyTakesTheEditsOrNothing)
     };
     const std::vector<Bad> bad = {
         {{"0.1", "x", "0.3", "150", "2"}, ctl::kKellyLength, depth::kNotANumberText},
-        {{"0.1", "12", "0.3", "1e39", "2"}, ctl::kSlipsThreshold, depth::kNotANumberText},
+        {{"0.1", "12", "0.3", "1e39", "2"}, ctl::kSlipsThreshold, depth::kOutOfRangeText},
+        {{"0.1", "12", "3e38", "150", "2"}, ctl::kWeightPerMetre, depth::kOutOfRangeText},
+        {{"0.1", "12", "1,5", "150", "2"}, ctl::kWeightPerMetre, depth::kNotANumberText},
+        {{"0.1", "1e400", "0.3", "150", "2"}, ctl::kKellyLength, depth::kOutOfRangeText},
         {{"", "12", "0.3", "150", "2"}, ctl::kRecordInterval, depth::kNotANumberText},
         {{"0.2", "12", "0.3", "150", "0"}, ctl::kTimeInterval, depth::kTimeIntervalRangeText},
         {{"0.2", "12", "0.3", "150", "1.5"}, ctl::kTimeInterval, depth::kTimeIntervalRangeText},

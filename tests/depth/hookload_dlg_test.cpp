@@ -6,6 +6,7 @@
 #include "depth/calibration/hookload_dlg.h"
 #include "screenshot.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/typed_number.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -142,9 +143,46 @@ TEST_F(HookloadDlgTest, SaveWantsNamesAndRowsAndKeepsRecordsByName)
     EXPECT_EQ(depth::HookloadCalibrationFile().List().records.size(), 3u);
     // A typed load no float holds never reaches the file.
     Hook().Table()->SetItemText(0, 1, QStringLiteral("1e300"));
-    ExpectBox(depth::kOutOfRangeText);
+    ExpectBox(CellNotANumberText(0, "钩载(千牛)", kReadingRange));
     Press(CHookLoadDlg::kSave);
     EXPECT_EQ(depth::HookloadCalibrationFile().List().records.at(2).points.at(0).load, 0.0f);
+}
+
+// "应用" and "保存" take a point only when both its cells are whole numbers: otherwise the box
+// names the row and the column, and neither the fit, the depth dialog nor a file changes.
+TEST_F(HookloadDlgTest, APointThatIsNoNumberIsNamedAndNothingChanges)
+{
+    OpenEmpty();
+    Hook().AddPoint(0.0f, 1000.0f);
+    Hook().AddPoint(100.0f, 2000.0f);
+    Hook().AddPoint(200.0f, 3000.0f);
+    Press(CHookLoadDlg::kApply);
+    Reading(10000, 2000);
+    const Bytes settings = Read("Save/depth.ini");
+    const Bytes records = Read("Save/hookload.ini");
+    const float scale = depthDlg->Tracker().State().hookScale;
+    const float offset = depthDlg->Tracker().State().hookOffset;
+    struct Cell {
+        int row;
+        int column;
+        const char* heading;
+    };
+    for (const Cell cell : {Cell{0, 1, "钩载(千牛)"}, Cell{2, 2, "采样值"}}) {
+        const QString kept = Hook().Table()->GetItemText(cell.row, cell.column);
+        for (const char* typed : {"abc", "1,5", "1e39", "1e400", "nan", "", "12abc"}) {
+            SCOPED_TRACE(std::string(cell.heading) + " " + typed);
+            Hook().Table()->SetItemText(cell.row, cell.column, QString::fromUtf8(typed));
+            for (int button : {CHookLoadDlg::kApply, CHookLoadDlg::kSave}) {
+                ExpectBox(CellNotANumberText(cell.row, cell.heading, kReadingRange));
+                Press(button);
+            }
+            EXPECT_EQ(depthDlg->Tracker().State().hookScale, scale);
+            EXPECT_EQ(depthDlg->Tracker().State().hookOffset, offset);
+            EXPECT_EQ(Read("Save/depth.ini"), settings);
+            EXPECT_EQ(Read("Save/hookload.ini"), records);
+        }
+        Hook().Table()->SetItemText(cell.row, cell.column, kept);
+    }
 }
 
 TEST_F(HookloadDlgTest, OpensOnTheRecordAtTheDepthDialogsIndex)

@@ -6,6 +6,7 @@
 #include "scripted_prompts.h"
 #include "shared/edit_list_ctrl.h"
 #include "shared/field_texts.h"
+#include "shared/typed_number.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -257,6 +258,43 @@ TEST_F(PipeListDlgTest, SaveRefusesABadEntryOrALongCellAndLeavesTheFileAsItWas)
     Click(CPipeListDlg::kComputeButton);
     EXPECT_EQ(At(0, 4), QStringLiteral("12345678901"));
     EXPECT_EQ(At(1, 4), QStringLiteral("59.60"));
+}
+
+// "计算" and "保存" use a joint length only when the whole cell is a length: otherwise the box
+// names the row and the column, and no cell, field or file changes.
+TEST_F(PipeListDlgTest, AJointLengthThatIsNoLengthIsNamedAndNothingChanges)
+{
+    Make();
+    TwoJoints();
+    Click(CPipeListDlg::kSaveButton);
+    const Bytes stored = Read("Save/pipelist.ini");
+    ASSERT_FALSE(stored.empty());
+    const std::string box = CellNotANumberText(1, "单根长度(米)", kLengthRange);
+    for (const char* typed : {"abc", "1,5", "1e39", "1e400", "nan", "1-2", "100000.5"}) {
+        SCOPED_TRACE(typed);
+        Cell(1, 2, QString::fromUtf8(typed));
+        dialog->StartLengthEdit()->setText(QStringLiteral("99"));
+        for (int button : {CPipeListDlg::kComputeButton, CPipeListDlg::kSaveButton}) {
+            prompts->ExpectBox([&](const platform::MessageBoxRequest& r) {
+                EXPECT_EQ(r.text, box);
+                return BoxResult::Ok;
+            });
+            Click(button);
+        }
+        EXPECT_EQ(At(1, 3), QStringLiteral("49.60"));
+        EXPECT_EQ(At(1, 4), QStringLiteral("59.60"));
+        EXPECT_EQ(Read("Save/pipelist.ini"), stored);
+        EXPECT_EQ(tracker.State().startLength, 30.5f);
+    }
+    // A start length past any rig is refused as out of range.
+    Cell(1, 2, QStringLiteral("9.60"));
+    dialog->StartLengthEdit()->setText(QStringLiteral("3e38"));
+    prompts->ExpectBox([&](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, depth::kOutOfRangeText);
+        return BoxResult::Ok;
+    });
+    Click(CPipeListDlg::kComputeButton);
+    EXPECT_EQ(At(1, 3), QStringLiteral("49.60"));
 }
 
 TEST_F(PipeListDlgTest, AFileWhoseCountOutrunsItsBytesGivesTheRowsItHolds)

@@ -11,8 +11,6 @@
 
 namespace {
 
-using depth::TraceCheck;
-
 std::u16string U(const char* utf8)
 {
     return platform::Utf8ToUtf16(utf8);
@@ -73,26 +71,48 @@ TEST(TraceCalculation, OneRowIsOnlyReformattedAndEqualDepthsKeepTheirOrder)
     EXPECT_EQ(depth::CompareByDepth(2.0f, 1.0f), 1);
 }
 
-TEST(TraceCalculation, CheckOfTheTypedCells)
+// 计算 needs every station's depth, inclination and azimuth and may take the tie-in's TVD, east
+// and north; 保存 keeps what is empty. Whatever is typed must be a whole number in range.
+TEST(TraceCalculation, TheFirstCellThatIsNoNumberIsNamed)
 {
+    using depth::TraceUse;
     struct Case {
         const char* name;
         TraceTable rows;
-        TraceCheck expected;
+        TraceUse use;
+        int row;  // -1: none
+        int column;
     };
     const std::string digits(40, '9');  // past the float range
     const Case cases[] = {
-        {"no rows", {}, TraceCheck::Empty},
-        {"good", {Row("500", "0", "0"), Row("600", " 1.5", "-3")}, TraceCheck::Ok},
-        {"kept lax reading", {Row("1-2.3.4", "0", "0")}, TraceCheck::Ok},
-        {"empty inclination", {Row("500", "0", "0"), Row("600", "", "0")}, TraceCheck::BadNumber},
-        {"letters", {Row("500", "abc", "0")}, TraceCheck::BadNumber},
-        {"empty depth", {Row("", "1", "0")}, TraceCheck::BadNumber},
-        {"no float", {Row(digits.c_str(), "1", "0")}, TraceCheck::BadNumber},
-        {"unchecked columns", {Row("500", "0", "0", "abc", "x", "y", "z", "n")}, TraceCheck::Ok},
+        {"good", {Row("500", "0", "0"), Row("600", " 1.5", "-3")}, TraceUse::Calculate, -1, 0},
+        {"tie-in given", {Row("500", "0", "0", "499.5", "-1", "2")}, TraceUse::Calculate, -1, 0},
+        {"dash inside", {Row("1-2", "0", "0")}, TraceUse::Calculate, 0, 1},
+        {"empty inclination", {Row("500", "0", "0"), Row("600", "", "0")}, TraceUse::Calculate, 1, 2},
+        {"empty inclination kept", {Row("500", "0", "0"), Row("600", "", "0")}, TraceUse::Save, -1, 0},
+        {"letters", {Row("500", "abc", "0")}, TraceUse::Save, 0, 2},
+        {"comma", {Row("500", "1,5", "0")}, TraceUse::Calculate, 0, 2},
+        {"inclination past 180", {Row("500", "181", "0")}, TraceUse::Calculate, 0, 2},
+        {"empty depth", {Row("", "1", "0")}, TraceUse::Calculate, 0, 1},
+        {"no float", {Row(digits.c_str(), "1", "0")}, TraceUse::Calculate, 0, 1},
+        {"tie-in TVD past a float", {Row("500", "0", "0", "1e39")}, TraceUse::Calculate, 0, 4},
+        {"tie-in east 1e400", {Row("500", "0", "0", "", "1e400")}, TraceUse::Save, 0, 5},
+        {"tie-in north nan", {Row("500", "0", "0", "", "", "nan")}, TraceUse::Calculate, 0, 6},
+        {"later TVD is calculated", {Row("500", "0", "0"), Row("600", "1", "0", "abc")}, TraceUse::Calculate, -1, 0},
+        {"later TVD is saved", {Row("500", "0", "0"), Row("600", "1", "0", "abc")}, TraceUse::Save, 1, 4},
+        {"dog-leg and number are text", {Row("500", "0", "0", "", "", "", "x", "y")}, TraceUse::Save, -1, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(depth::CheckTraceTable(c.rows), c.expected) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cell = depth::FirstUntypedTraceCell(c.rows, c.use);
+        if (c.row < 0) {
+            EXPECT_FALSE(cell.has_value());
+            continue;
+        }
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_EQ(cell->row, static_cast<std::size_t>(c.row));
+        EXPECT_EQ(cell->column.column, c.column);
+    }
 }
 
 TEST(TraceCalculation, TheFirstCellTooLongIsNamedAsTheTableShowsIt)

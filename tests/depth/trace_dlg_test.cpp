@@ -12,6 +12,7 @@
 #include "modal_showing.h"
 #include "scripted_prompts.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/typed_number.h"
 #include "table_driving.h"
 
 #include <QPushButton>
@@ -141,15 +142,53 @@ TEST_F(TraceDlgTest, EmptyTablesAndBadNumbersChangeNothing)
 
     Showing([&](CTraceDlg&) {
         PasteRows(QStringLiteral("900\t1\t2\r\n800\t3\t4"));
-        for (const char* inclination : {"", "abc"}) {
-            Table()->SetItemText(1, 2, QString::fromUtf8(inclination));
+        ExpectBox("保存完毕！", "轨迹保存", BoxIcon::Information);
+        Click(CTraceDlg::kSaveButton);
+    });
+    const Bytes stored = Read("Save/trace.trg");
+    const std::vector<SurveyStation> stations = Stations();
+
+    // A cell that is not a whole number its column can hold is named by row (its place, column 0
+    // being empty) and heading; neither
+    // "计算", "保存" nor "确定" changes a cell, the stations or the file.
+    struct Typed {
+        int column;
+        const char* text;
+        const char* heading;
+        NumberRange range;
+        bool saves;  // an empty cell is still to be calculated
+    };
+    std::vector<Typed> typed = {{2, "", "井斜(°)", kInclinationRange, true}};
+    for (const char* text : {"abc", "1,5", "1e39", "1e400", "nan", "1-2", "181"})
+        typed.push_back({2, text, "井斜(°)", kInclinationRange, false});
+    for (const char* text : {"abc", "1,5", "1e39", "1e400", "nan"})
+        typed.push_back({1, text, "测深(米)", kLengthRange, false});
+    // The tie-in's TVD, east and north are read by "计算" too.
+    for (const char* text : {"abc", "1,5", "1e39", "1e400", "nan"})
+        typed.push_back({5, text, "东坐标(米)", kLengthRange, false});
+    Showing([&](CTraceDlg& d) {
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(std::string(t.heading) + " " + t.text);
+            // The tie-in is the first row; the others are typed into the second.
+            const int row = t.column == 5 ? 0 : 1;
+            const QString kept = Table()->GetItemText(row, t.column);
+            Table()->SetItemText(row, t.column, QString::fromUtf8(t.text));
             const auto before = AllTexts();
-            ExpectBox("数据格式不正确！");
-            Click(CTraceDlg::kCalculateButton);
-            EXPECT_EQ(AllTexts(), before) << inclination;
+            const std::string box = CellNotANumberText(row, t.heading, t.range);
+            std::vector<int> buttons = {CTraceDlg::kCalculateButton};
+            if (!t.saves)
+                buttons.insert(buttons.end(), {CTraceDlg::kSaveButton, CTraceDlg::kOkButton});
+            for (int button : buttons) {
+                ExpectBox(box);
+                Click(button);
+                EXPECT_EQ(AllTexts(), before);
+                EXPECT_TRUE(d.isVisible());
+            }
+            EXPECT_EQ(Read("Save/trace.trg"), stored);
+            EXPECT_EQ(Stations(), stations);
+            Table()->SetItemText(row, t.column, kept);
         }
     });
-    EXPECT_TRUE(Stations().empty());
 }
 
 TEST_F(TraceDlgTest, SaveWritesTheWholeTableAndTheNextShowingLoadsIt)
@@ -169,7 +208,7 @@ TEST_F(TraceDlgTest, SaveWritesTheWholeTableAndTheNextShowingLoadsIt)
     QList<QStringList> saved;
     Showing([&](CTraceDlg& d) {
         EXPECT_EQ(ColumnTexts(7), QStringList({QString::fromUtf8("狗")}));
-        PasteRows(QStringLiteral("600\t2\t91\t") + long63 + QStringLiteral("\t\t\t") + long63);
+        PasteRows(QStringLiteral("600\t2\t91\t\t\t\t") + long63);
         // "确定" saves and closes.
         ExpectBox("保存完毕！", "轨迹保存", BoxIcon::Information);
         saved = AllTexts();

@@ -56,8 +56,8 @@ TEST_F(CodeLogDlgTest, ExcelExportWritesWhatTheListShows)
         ASSERT_TRUE(old.Close());
     }
     Show();
-    // A formula-looking text typed after a number stays the text the list shows.
-    TypeIntoCell(1, 3, QStringLiteral("3=1+2"));
+    // A typed cell goes out as the list shows it, not as the file's number would be formatted.
+    TypeIntoCell(1, 3, QStringLiteral("3.0"));
 
     m_prompts->ExpectFile(book.string());
     m_prompts->ExpectBox(BoxResult::Ok);
@@ -69,7 +69,7 @@ TEST_F(CodeLogDlgTest, ExcelExportWritesWhatTheListShows)
 
     const Rows expected = {
         {"   0", "井斜", "90.00", "±0.500", kT1, "测斜数据"},
-        {"   1", "井斜", "45.50", "3=1+2", kT1, "n/a"},
+        {"   1", "井斜", "45.50", "3.0", kT1, "n/a"},
         {"   2", "0", "7.00", "±0.250", kT2, "n/a"},
     };
     const std::vector<Sheet> sheets = ReadBook(book);

@@ -156,13 +156,13 @@ TEST_F(CodeLogDlgTest, AnEditChangesExactlyTheFourBytesOfItsField)
 
     // The precision of a resistivity row: its resolution field only, and the texts come back the
     // same, as they are made from the raw symbols.
-    TypeIntoCell(3, 3, QStringLiteral("0.75 x"));
+    TypeIntoCell(3, 3, QStringLiteral(" 0.75 "));
     expected[3 * 44 + 4] = 0x00, expected[3 * 44 + 5] = 0x00, expected[3 * 44 + 6] = 0x40, expected[3 * 44 + 7] = 0x3F;
     EXPECT_EQ(testenv::ReadFileBytes(kLog), expected);
-    EXPECT_EQ(Shown()[3][3], "0.75 x");
+    EXPECT_EQ(Shown()[3][3], " 0.75 ");
 
-    // The number at the start of the text is taken.
-    TypeIntoCell(6, 2, QStringLiteral("-2.5e1m"));
+    // Any decimal form of the number.
+    TypeIntoCell(6, 2, QStringLiteral("-2.5e1"));
     expected[6 * 44 + 0] = 0x00, expected[6 * 44 + 1] = 0x00, expected[6 * 44 + 2] = 0xC8, expected[6 * 44 + 3] = 0xC1;
     EXPECT_EQ(testenv::ReadFileBytes(kLog), expected);
 
@@ -198,20 +198,26 @@ TEST_F(CodeLogDlgTest, EnterEndsAnEditWithoutReachingTheDefaultButton)
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
-TEST_F(CodeLogDlgTest, TextsWithoutANumberAreRefusedAndNothingIsWritten)
+// Only a whole number a float holds is written, so the cell, which keeps the typed text, always
+// shows what the file holds; anything else is refused and changes neither.
+TEST_F(CodeLogDlgTest, TextsThatAreNoWholeNumberAreRefusedAndNothingIsWritten)
 {
     UseFixture("mixed.log");
     const Bytes before = testenv::ReadFileBytes(kLog);
     Show();
-    for (const QString& text : {QStringLiteral("abc"), QString(), QStringLiteral("inf"), QStringLiteral("1e39")}) {
-        SCOPED_TRACE(text.toStdString());
-        m_prompts->ExpectBox(BoxResult::Ok);
-        TypeIntoCell(1, 2, text);
-        ASSERT_FALSE(m_prompts->Boxes().empty());
-        EXPECT_EQ(m_prompts->Boxes().back().request.text, CCodeLogDlg::kNotNumberText);
-        EXPECT_EQ(m_prompts->Boxes().back().request.icon, platform::BoxIcon::Warning);
-        EXPECT_EQ(Shown()[1][2], "45.50");
-        EXPECT_EQ(testenv::ReadFileBytes(kLog), before);
+    const std::vector<std::string> shown = {Shown()[1][2], Shown()[1][3]};
+    for (int column : {2, 3}) {
+        for (const char* text : {"abc", "", "inf", "1,5", "1e39", "1e400", "nan", "12abc", "1-2", "1e-50"}) {
+            SCOPED_TRACE(std::to_string(column) + " " + text);
+            m_prompts->ExpectBox(BoxResult::Ok);
+            TypeIntoCell(1, column, QString::fromUtf8(text));
+            ASSERT_FALSE(m_prompts->Boxes().empty());
+            EXPECT_EQ(m_prompts->Boxes().back().request.text, CCodeLogDlg::kNotNumberText);
+            EXPECT_EQ(m_prompts->Boxes().back().request.icon, platform::BoxIcon::Warning);
+            EXPECT_EQ(Shown()[1][2], shown[0]);
+            EXPECT_EQ(Shown()[1][3], shown[1]);
+            EXPECT_EQ(testenv::ReadFileBytes(kLog), before);
+        }
     }
 }
 

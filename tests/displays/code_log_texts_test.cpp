@@ -170,15 +170,17 @@ TEST(CodeLogTexts, TextExportLineIsGbkWithFixedFields)
     EXPECT_EQ(cl::TextExport(bytes.data(), 43), "");
 }
 
-TEST(CodeLogTexts, EditedNumberTakesTheLeadingDecimalNumber)
+TEST(CodeLogTexts, EditedNumberTakesOnlyAWholeNumberAFloatHolds)
 {
     const std::vector<std::pair<std::string, std::optional<float>>> cases = {
-        {"12.5", 12.5f},   {"  12.5abc", 12.5f}, {"-3", -3.f},  {"+.5", 0.5f},     {"5.", 5.f},
-        {"1e3", 1000.f},   {"1e", 1.f},          {"1e+x", 1.f}, {"2E-1", 0.2f},    {"0x1A", 0.f},
-        {"0", 0.f},        {"-0", -0.f},         {"\t7 m", 7.f}, {"3.4e38", 3.4e38f},
-        {"", std::nullopt},      {"abc", std::nullopt},   {"inf", std::nullopt},  {"nan", std::nullopt},
-        {"-", std::nullopt},     {".", std::nullopt},     {"+.e1", std::nullopt}, {"±0.5", std::nullopt},
-        {"1e39", std::nullopt},  {"-1e39", std::nullopt}, {"1e400", std::nullopt}, {"  ", std::nullopt},
+        {"12.5", 12.5f},   {"  12.5 ", 12.5f},  {"-3", -3.f},   {"+.5", 0.5f},  {"5.", 5.f},
+        {"1e3", 1000.f},   {"2E-1", 0.2f},      {"0", 0.f},     {"-0", -0.f},   {"3.4e38", 3.4e38f},
+        {"1e-400", 0.f},  // zero however it is written
+        {"12.5abc", std::nullopt}, {"1e", std::nullopt},     {"1e+x", std::nullopt}, {"0x1A", std::nullopt},
+        {"\t7 m", std::nullopt},   {"1,5", std::nullopt},    {"1-2", std::nullopt},  {"1e-50", std::nullopt},
+        {"", std::nullopt},        {"abc", std::nullopt},    {"inf", std::nullopt},  {"nan", std::nullopt},
+        {"-", std::nullopt},       {".", std::nullopt},      {"+.e1", std::nullopt}, {"±0.5", std::nullopt},
+        {"1e39", std::nullopt},    {"-1e39", std::nullopt},  {"1e400", std::nullopt}, {"  ", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const std::optional<float> got = cl::EditedNumber(text);

@@ -1,6 +1,7 @@
 #include "wits/port_settings.h"
 
 #include "platform/settings.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -116,22 +117,22 @@ TEST(PortSettings, PortNumberMapsToTheDevicePathOfItsSetting)
     EXPECT_EQ(wits::PortDevicePath(10), "/dev/ttyS9");
 }
 
-TEST(TcpPortText, ReadAsADecimalNumberCutTowardZero)
+TEST(TcpPortText, OnlyAWholePortNumberReads)
 {
     struct Case {
         std::u16string text;
         int port;  // 0: refused
     };
     const Case cases[] = {
-        {u"8080", 8080},  {u"80.9", 80},    {u"  502", 502},  {u"+21", 21},   {u"1e3", 1000},
-        {u"80abc", 80},   {u"65535", 65535}, {u"65535.99", 65535}, {u"1", 1},
-        // No number, or one that gives no port (70000 once wrapped to 4464).
-        {u"abc", 0},      {u"", 0},         {u"0", 0},        {u"0.9", 0},    {u"-80", 0},
-        {u"70000", 0},    {u"65536", 0},    {u"1e400", 0},    {u"inf", 0},    {u"nan", 0},
-        {u"0x50", 0},     {u"端口", 0},
+        {u"8080", 8080},  {u"  502 ", 502}, {u"+21", 21},     {u"65535", 65535}, {u"1", 1},
+        // Anything but one whole number in 1-65535: "1e3" once connected to 1000, "80abc" to 80.
+        {u"1e3", 0},      {u"80abc", 0},    {u"80.9", 0},     {u"65535.99", 0},  {u"1,5", 0},
+        {u"abc", 0},      {u"", 0},         {u"0", 0},        {u"-80", 0},       {u"70000", 0},
+        {u"65536", 0},    {u"1e39", 0},     {u"1e400", 0},    {u"inf", 0},       {u"nan", 0},
+        {u"0x50", 0},     {u"端口", 0},     {u"８０", 0},     {u"99999999999", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
         const auto port = ParseTcpPort(std::u16string_view(c.text));
         if (c.port == 0) {
             EXPECT_FALSE(port.has_value());
@@ -140,7 +141,8 @@ TEST(TcpPortText, ReadAsADecimalNumberCutTowardZero)
             EXPECT_EQ(*port, c.port);
         }
     }
-    EXPECT_EQ(ParseTcpPort(std::string_view("80.9")), 80);
+    EXPECT_EQ(ParseTcpPort(std::string_view("80")), 80);
+    EXPECT_FALSE(ParseTcpPort(std::string_view("80.9")));
 }
 
 TEST(TcpAddressText, DottedFormsOnlyNeverANameLookup)

@@ -228,6 +228,14 @@ TEST(WitsTcpClient, PortAndAddressTextsAreReadOrRefusedWithoutAnAttempt)
         {QStringLiteral("127.0.0.1"), QStringLiteral("0"), ConnectResult::InvalidPort},
         {QStringLiteral("127.0.0.1"), QStringLiteral("70000"), ConnectResult::InvalidPort},
         {QStringLiteral("abc"), QStringLiteral("abc"), ConnectResult::InvalidPort},  // the port is read first
+        // Only a whole port: these once connected to 1000, 80 or the port before the point.
+        {QStringLiteral("127.0.0.1"), QStringLiteral("1e3"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("80abc"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), server.PortText() + QStringLiteral(".9"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("1,5"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("1e39"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("1e400"), ConnectResult::InvalidPort},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("nan"), ConnectResult::InvalidPort},
         {QStringLiteral("abc.def"), server.PortText(), ConnectResult::InvalidAddress},
         {QStringLiteral("localhost"), server.PortText(), ConnectResult::InvalidAddress},
         {QString(), server.PortText(), ConnectResult::InvalidAddress},
@@ -240,15 +248,15 @@ TEST(WitsTcpClient, PortAndAddressTextsAreReadOrRefusedWithoutAnAttempt)
     }
     EXPECT_EQ(states.count(), 0);
 
-    // "<port>.9" is the port itself; blanks after the address end it.
-    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1 "), server.PortText() + QStringLiteral(".9")),
+    // Blanks around the port are no part of it; blanks after the address end it.
+    ASSERT_EQ(client.Connect(QStringLiteral("127.0.0.1 "), QStringLiteral(" ") + server.PortText() + QStringLiteral(" ")),
               ConnectResult::Started);
     EXPECT_EQ(client.PeerText(), QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     ASSERT_TRUE(server.Accept());
     ASSERT_TRUE(WaitForState(client, State::Connected));
     client.Disconnect();
 
-    ASSERT_EQ(client.Connect(QStringLiteral("127.1"), QStringLiteral("80.9")), ConnectResult::Started);
+    ASSERT_EQ(client.Connect(QStringLiteral("127.1"), QStringLiteral("80")), ConnectResult::Started);
     EXPECT_EQ(client.PeerText(), QStringLiteral("127.0.0.1:80"));
     client.Disconnect();  // cancels the attempt: no failure is reported
     EXPECT_EQ(client.GetState(), State::NotConnected);

@@ -71,6 +71,11 @@ TEST_F(WitsOutputTest, AddressAndPortTexts)
         {"127.0.0.1", "abc", "端口号无效"}, {"127.0.0.1", "", "端口号无效"},
         {"127.0.0.1", "0", "端口号无效"},   {"127.0.0.1", "70000", "端口号无效"},
         {"abc.def", "8080", "未能连接到服务器"},
+        // Only a whole port: no more connecting to 1000 for "1e3" or to 80 for "80abc".
+        {"127.0.0.1", "1,5", "端口号无效"}, {"127.0.0.1", "1e39", "端口号无效"},
+        {"127.0.0.1", "1e400", "端口号无效"}, {"127.0.0.1", "nan", "端口号无效"},
+        {"127.0.0.1", "1e3", "端口号无效"}, {"127.0.0.1", "80abc", "端口号无效"},
+        {"127.0.0.1", "80.9", "端口号无效"},
     };
     for (const Case& c : cases) {
         Control<QLineEdit>(1033)->setText(QString::fromUtf8(c.address));
@@ -80,9 +85,9 @@ TEST_F(WitsOutputTest, AddressAndPortTexts)
         EXPECT_EQ(m_dlg->TcpClient().GetState(), wits::WitsTcpClient::State::NotConnected);
         EXPECT_EQ(Caption(1030), "连接Socket");
     }
-    // "80.9" is port 80; a press while connecting cancels without a box.
+    // A press while connecting cancels without a box.
     Control<QLineEdit>(1033)->setText(QStringLiteral("127.0.0.1"));
-    Control<QLineEdit>(1032)->setText(QStringLiteral("80.9"));
+    Control<QLineEdit>(1032)->setText(QStringLiteral(" 80 "));
     m_dlg->TcpClient().SetConnectTimeout(60s);
     Click(1030);
     EXPECT_EQ(m_dlg->TcpClient().PeerText(), QStringLiteral("127.0.0.1:80"));

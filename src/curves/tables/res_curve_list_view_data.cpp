@@ -7,7 +7,9 @@
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
+#include "curves/tables/typed_columns.h"
 #include "shared/list_cell.h"
+#include "shared/typed_cells.h"
 #include "shared/whole_log_read.h"
 
 #include <QDialog>
@@ -119,6 +121,9 @@ void CResCurveListView::OnResInterpolate()
         platform::MessageBox(kNoRows);
         return;
     }
+    // Before the sort, which would order the rows by what a refused depth reads.
+    if (!TypedCellsRead(*m_model, curves::kResInterpolatedColumns))
+        return;
     OnSort();
     const HeldUpdates held(*m_list);
 
@@ -185,6 +190,8 @@ void CResCurveListView::OnResInterpolate()
 void CResCurveListView::OnSaveInterpolation()
 {
     CommitOpenEdit();
+    if (!TypedCellsRead(*m_model, curves::kResSavedColumns))
+        return;
     // A table the log's load would refuse is not written, before its records are made.
     curves::InterpolationLogSave refused;
     if (!curves::FitsTheLoad(curves::kResInterpolationLogPath, static_cast<std::size_t>(RowCount()),

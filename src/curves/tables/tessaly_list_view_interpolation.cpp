@@ -6,7 +6,9 @@
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
+#include "curves/tables/typed_columns.h"
 #include "shared/list_cell.h"
+#include "shared/typed_cells.h"
 #include "shared/whole_log_read.h"
 
 #include <QDialog>
@@ -50,6 +52,8 @@ void CTessalyListView::OnGmInterpolate()
         platform::MessageBox(kNoRowsText);
         return;
     }
+    if (!TypedCellsRead(*m_model, curves::kGammaInterpolatedColumns))
+        return;
 
     // The stretch: from the first to the last selected row (every row when none is), and the
     // depths of the selected rows.
@@ -126,6 +130,8 @@ void CTessalyListView::OnGmInterpolate()
 void CTessalyListView::OnSaveInterpolation()
 {
     CommitOpenEdit();
+    if (!TypedCellsRead(*m_model, curves::kGammaSavedColumns))
+        return;
     // Each row's record straight from its cells' numbers, its status and its time.
     const curves::GammaLogSave save = curves::SaveGammaInterpolationRows(
         static_cast<std::size_t>(RowCount()),

@@ -6,7 +6,9 @@
 #include "platform/file_io.h"
 #include "platform/prompts.h"
 #include "shared/excel.h"
+#include "curves/tables/typed_columns.h"
 #include "shared/list_cell.h"
+#include "shared/typed_cells.h"
 
 #include <memory>
 
@@ -68,6 +70,8 @@ void CTessalyListView::OnExportTvdInterpolation()
 void CTessalyListView::OnExportTimeDepth()
 {
     CommitOpenEdit();
+    if (!TypedCellsRead(*m_model, curves::kTimeDepthColumns))
+        return;
     std::vector<curves::TimeDepthRecord> records;
     records.reserve(static_cast<std::size_t>(RowCount()));
     for (int row = 0; row < RowCount(); ++row)

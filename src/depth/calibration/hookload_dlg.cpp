@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/typed_cells.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+// A calibration point: the hookload (kN) and the sensor's sample, both needed.
+constexpr TypedColumn kPointColumns[] = {{1, kReadingRange}, {2, kReadingRange}};
+
+}  // namespace
 
 CHookLoadDlg::CHookLoadDlg(CMainFrame& frame, depth::DepthTracker& tracker, QWidget* parent)
     : QDialog(parent), m_frame(frame), m_tracker(tracker), m_target(this)
@@ -207,18 +215,13 @@ bool CHookLoadDlg::SaveRecord()
         platform::MessageBox(missing);
         return false;
     }
+    if (!TypedCellsRead(*m_table, kPointColumns))
+        return false;
     depth::HookloadCalibration record;
     record.crew = m_crew;
     record.well = m_well;
-    for (const depth::HookloadRow& row : Rows()) {
-        const depth::HookloadPoint point{static_cast<float>(row.load), static_cast<float>(row.sample)};
-        if (!std::isfinite(point.load) || !std::isfinite(point.sample)) {
-            // A typed number no float holds would put inf into the file.
-            platform::MessageBox(depth::kOutOfRangeText, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
-            return false;
-        }
-        record.points.push_back(point);
-    }
+    for (const depth::HookloadRow& row : Rows())
+        record.points.push_back({static_cast<float>(row.load), static_cast<float>(row.sample)});
     record.saved = m_tracker.Now();
     depth::HookloadCalibrationFile file(m_tracker.Paths().hookload);
     const depth::NamedRecordFile::WriteResult result = file.Save(record);
@@ -239,6 +242,9 @@ void CHookLoadDlg::OnSave()
 
 void CHookLoadDlg::OnApply()
 {
+    // A point that is no number would bend the line without a word.
+    if (!TypedCellsRead(*m_table, kPointColumns))
+        return;
     FitLine();
     if (!m_fit) {
         platform::MessageBox(kNoFitText, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "shared/drill_state.h"
 #include "shared/gamma_depth_record.h"
+#include "shared/typed_number.h"
 
 #include <climits>
 #include <cmath>
@@ -24,20 +25,6 @@ std::string ExchangeFloat(float value)
     return platform::FormatC("%g", static_cast<double>(value));
 }
 
-// True when a decimal number starts the text (after blanks and a sign): the lax reader gives 0
-// both for "0" and for a text without a number, and only the first may set a depth.
-bool StartsWithNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                               text[i] == '\v' || text[i] == '\f'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-    return digit(i) || (i < text.size() && text[i] == '.' && digit(i + 1));
-}
-
 DepthResult RefusedEntry(int controlId, const char* text)
 {
     DepthResult result;
@@ -47,23 +34,21 @@ DepthResult RefusedEntry(int controlId, const char* text)
     return result;
 }
 
-// A "←" button's entry: the number the text starts with, the text shown unchanged in the display
-// edit and the entry emptied; or *result refused and nothing else when no number starts the text
-// (a slip would set a depth to 0) or no float holds it.
-std::optional<float> TakeEntry(std::string_view typed, int displayId, int entryId, DepthResult& result)
+// A "←" button's entry: the typed number, the text shown unchanged in the display edit and the
+// entry emptied; or *result refused and nothing else when the whole text is not one number (a
+// slip would set a depth to 0 or 1) or the number lies outside what the quantity can be (it would
+// put inf into the files and the hookloads).
+std::optional<float> TakeEntry(std::string_view typed, NumberRange range, int displayId, int entryId,
+                               DepthResult& result)
 {
-    if (!StartsWithNumber(typed)) {
-        result = RefusedEntry(entryId, kNotANumberText);
-        return std::nullopt;
-    }
-    const float value = static_cast<float>(platform::ParseDoubleLax(typed));
-    if (!std::isfinite(value)) {
-        result = RefusedEntry(entryId, kOutOfRangeText);
+    const TypedNumber value = ReadTypedNumber(typed, range);
+    if (!value) {
+        result = RefusedEntry(entryId, value.status == TypedStatus::OutOfRange ? kOutOfRangeText : kNotANumberText);
         return std::nullopt;
     }
     result.texts.Set(displayId, std::string(typed));
     result.texts.Set(entryId, "");
-    return value;
+    return static_cast<float>(value.value);
 }
 
 void Collect(DepthResult& result, std::optional<FileFailure> failure)
@@ -297,7 +282,8 @@ DepthResult DepthTracker::OnDrawworksReset()
 DepthResult DepthTracker::OnSetTotalHookload(std::string_view typed)
 {
     DepthResult result;
-    const std::optional<float> value = TakeEntry(typed, control::kTotalHookload, control::kTotalHookloadEntry, result);
+    const std::optional<float> value =
+        TakeEntry(typed, kReadingRange, control::kTotalHookload, control::kTotalHookloadEntry, result);
     if (!value)
         return result;
     m_state.pipeLength = m_state.referenceDepth - m_state.kellyLength - m_state.startLength;
@@ -314,7 +300,8 @@ DepthResult DepthTracker::OnSetBlockHeight(std::string_view typed)
     if (!travel)
         return RefusedEntry(control::kBlockHeightEntry, kOutOfRangeText);
     DepthResult result;
-    const std::optional<float> value = TakeEntry(typed, control::kBlockHeight, control::kBlockHeightEntry, result);
+    const std::optional<float> value =
+        TakeEntry(typed, kLengthRange, control::kBlockHeight, control::kBlockHeightEntry, result);
     if (!value)
         return result;
     m_state.blockHeight = *value;
@@ -326,7 +313,8 @@ DepthResult DepthTracker::OnSetBlockHeight(std::string_view typed)
 DepthResult DepthTracker::OnSetBitDepth(std::string_view typed)
 {
     DepthResult result;
-    const std::optional<float> value = TakeEntry(typed, control::kBitDepth, control::kBitDepthEntry, result);
+    const std::optional<float> value =
+        TakeEntry(typed, kLengthRange, control::kBitDepth, control::kBitDepthEntry, result);
     if (!value)
         return result;
     m_state.bitDepth = *value;
@@ -340,7 +328,8 @@ DepthResult DepthTracker::OnSetBitDepth(std::string_view typed)
 DepthResult DepthTracker::OnSetHoleDepth(std::string_view typed)
 {
     DepthResult result;
-    const std::optional<float> value = TakeEntry(typed, control::kHoleDepth, control::kHoleDepthEntry, result);
+    const std::optional<float> value =
+        TakeEntry(typed, kLengthRange, control::kHoleDepth, control::kHoleDepthEntry, result);
     if (!value)
         return result;
     m_state.holeDepth = *value;
@@ -362,22 +351,25 @@ DepthResult DepthTracker::OnApply(const SettingsEntries& entries)
 {
     // The data exchange's order: 1181, 1182, 1184, 1180 as floats, then 1183; the first bad
     // edit is refused and nothing is applied.
+    // Each within what its quantity can be, so the hookloads made from them stay finite.
     struct FloatEntry {
         int id;
         const std::string* text;
+        NumberRange range;
         float value;
     };
     FloatEntry floats[] = {
-        {control::kKellyLength, &entries.kellyLength, 0.0f},
-        {control::kWeightPerMetre, &entries.weightPerMetre, 0.0f},
-        {control::kSlipsThreshold, &entries.slipsThreshold, 0.0f},
-        {control::kRecordInterval, &entries.recordInterval, 0.0f},
+        {control::kKellyLength, &entries.kellyLength, kLengthRange, 0.0f},
+        {control::kWeightPerMetre, &entries.weightPerMetre, kWeightPerMetreRange, 0.0f},
+        {control::kSlipsThreshold, &entries.slipsThreshold, kReadingRange, 0.0f},
+        {control::kRecordInterval, &entries.recordInterval, kLengthRange, 0.0f},
     };
     for (FloatEntry& entry : floats) {
-        const std::optional<double> parsed = platform::ParseDoubleStrict(*entry.text);
-        if (!parsed || !std::isfinite(static_cast<float>(*parsed)))
-            return RefusedEntry(entry.id, kNotANumberText);
-        entry.value = static_cast<float>(*parsed);
+        const TypedNumber parsed = ReadTypedNumber(*entry.text, entry.range);
+        if (!parsed)
+            return RefusedEntry(entry.id,
+                                parsed.status == TypedStatus::OutOfRange ? kOutOfRangeText : kNotANumberText);
+        entry.value = static_cast<float>(parsed.value);
     }
     const std::optional<int> interval = platform::ParseIntStrict(entries.timeInterval);
     if (!interval || *interval < 1)

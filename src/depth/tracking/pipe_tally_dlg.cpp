@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "shared/edit_list_ctrl.h"
 #include "shared/field_texts.h"
+#include "shared/typed_cells.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,6 +25,11 @@ namespace {
 
 constexpr int kKellyDownColumn = 4;
 constexpr int kJointLengthColumn = 2;
+// The cells read as lengths: a joint's own by 计算, with the two sums it fills (any float) by
+// 保存. An empty cell is a row still to be filled (the table always ends with one).
+constexpr TypedColumn kJointColumns[] = {{kJointLengthColumn, kLengthRange, true}};
+constexpr TypedColumn kLengthColumns[] = {
+    {kJointLengthColumn, kLengthRange, true}, {3, kFloatRange, true}, {kKellyDownColumn, kFloatRange, true}};
 
 // Draws every cell of the dialog's current row white on teal: the mark is read from the row
 // index at each paint, so it follows the row, not the cells it was first set on.
@@ -220,10 +226,11 @@ void CPipeListDlg::OnCustomDraw()
 
 std::optional<float> CPipeListDlg::NumberIn(QLineEdit* edit)
 {
-    const std::optional<double> value = platform::ParseDoubleStrict(edit->text().toStdU16String());
-    if (value && std::isfinite(static_cast<float>(*value)))
-        return static_cast<float>(*value);
-    platform::MessageBox(kNotANumberText, {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    const TypedNumber value = ReadTypedNumber(edit->text().toStdU16String(), kLengthRange);
+    if (value)
+        return static_cast<float>(value.value);
+    platform::MessageBox(value.status == TypedStatus::OutOfRange ? depth::kOutOfRangeText : kNotANumberText, {},
+                         platform::BoxButtons::Ok, platform::BoxIcon::Warning);
     edit->setFocus();
     edit->selectAll();
     return std::nullopt;
@@ -232,7 +239,7 @@ std::optional<float> CPipeListDlg::NumberIn(QLineEdit* edit)
 void CPipeListDlg::OnCompute()
 {
     const std::optional<float> start = NumberIn(m_startEdit);
-    if (!start)
+    if (!start || !TypedCellsRead(*m_table, kJointColumns))
         return;
     std::vector<std::u16string> joints;
     for (int r = 0; r < m_table->GetItemCount(); ++r)
@@ -253,7 +260,7 @@ void CPipeListDlg::OnSave()
     if (!start)
         return;
     const std::optional<float> tolerance = NumberIn(m_toleranceEdit);
-    if (!tolerance)
+    if (!tolerance || !TypedCellsRead(*m_table, kLengthColumns))
         return;
     depth::PipeTallyFile file;
     file.tolerance = *tolerance;

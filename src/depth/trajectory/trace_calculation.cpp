@@ -22,19 +22,32 @@ std::u16string Fixed2(float value)
 
 }  // namespace
 
-TraceCheck CheckTraceTable(const TraceTable& rows)
+std::optional<TypedCell> FirstUntypedTraceCell(const TraceTable& rows, TraceUse use)
 {
+    const bool save = use == TraceUse::Save;
+    // The tie-in's TVD, east and north are typed; what 计算 wrote below it may lie past the typed
+    // range (a tie-in far out plus the whole course), so any float is kept there.
+    const TypedColumn tieIn[] = {{1, kLengthRange, save}, {2, kInclinationRange, save}, {3, kAzimuthRange, save},
+                                 {4, kLengthRange, true}, {5, kLengthRange, true},      {6, kLengthRange, true}};
+    const TypedColumn stations[] = {{1, kLengthRange, save}, {2, kInclinationRange, save},
+                                    {3, kAzimuthRange, save}, {4, kFloatRange, true},
+                                    {5, kFloatRange, true},  {6, kFloatRange, true}};
+    // 计算 reads only the first three columns below the tie-in.
+    const std::span<const TypedColumn> below = save ? std::span(stations) : std::span(stations).first(3);
     if (rows.empty())
-        return TraceCheck::Empty;
-    for (const TraceRow& row : rows) {
-        for (std::size_t c = 1; c <= 3; ++c) {
-            const std::u16string& cell = row[c];
-            // A run of digits past the float range would carry inf into every later station.
-            if (cell.empty() || !IsNumericText(std::u16string_view(cell)) || !std::isfinite(CellNumber(cell)))
-                return TraceCheck::BadNumber;
-        }
-    }
-    return TraceCheck::Ok;
+        return std::nullopt;
+    const auto text = [&rows](std::size_t r, int c) -> const std::u16string& {
+        return rows[r][static_cast<std::size_t>(c)];
+    };
+    if (const auto cell = FirstUntypedCell(1, tieIn, text))
+        return cell;
+    const auto rest = [&rows](std::size_t r, int c) -> const std::u16string& {
+        return rows[r + 1][static_cast<std::size_t>(c)];
+    };
+    auto cell = FirstUntypedCell(rows.size() - 1, below, rest);
+    if (cell)
+        ++cell->row;
+    return cell;
 }
 
 int CompareByDepth(float first, float second)

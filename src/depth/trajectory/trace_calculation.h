@@ -5,6 +5,7 @@
 // (ProgramVariables::surveyStations).
 
 #include "shared/survey_station.h"
+#include "shared/typed_number.h"
 
 #include <cstddef>
 #include <optional>
@@ -15,17 +16,16 @@ namespace depth {
 
 inline constexpr char kTracePath[] = "Save/trace.trg";
 
-enum class TraceCheck {
-    Ok,
-    Empty,      // "表格中没有数据！"
-    BadNumber,  // "数据格式不正确！"
-};
 inline constexpr char kTraceEmptyText[] = "表格中没有数据！";
-inline constexpr char kTraceBadNumberText[] = "数据格式不正确！";
 
-// Rows in order, columns 1, 2 and 3 of each: a cell passes when it is not empty, holds only
-// digits, '.', '-' and blanks, and reads as a finite 32-bit number.
-TraceCheck CheckTraceTable(const TraceTable& rows);
+// What the table's cells are read for.
+enum class TraceUse { Calculate, Save };
+// The first cell, row by row, that the use cannot take as a number (see typed_number.h): 计算
+// reads the depth, inclination and azimuth of every row (none may be empty) and the tie-in row's
+// TVD, east and north (empty is 0); 保存 keeps the text, and any of columns 1 to 6 that holds
+// some must be a number (an empty one is still to be calculated), the calculated TVD, east and
+// north below the tie-in any float.
+std::optional<TypedCell> FirstUntypedTraceCell(const TraceTable& rows, TraceUse use);
 
 // +1 when the first depth is greater, -1 otherwise (never 0): ascending, equal depths in their
 // table order under a stable sort.

@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/typed_cells.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -97,12 +98,16 @@ void CTraceDlg::SetRows(const TraceTable& rows)
 
 bool CTraceDlg::ValidateTable()
 {
-    switch (depth::CheckTraceTable(Rows())) {
-    case depth::TraceCheck::Ok: return true;
-    case depth::TraceCheck::Empty: Box(depth::kTraceEmptyText); return false;
-    case depth::TraceCheck::BadNumber: Box(depth::kTraceBadNumberText); return false;
+    const TraceTable rows = Rows();
+    if (rows.empty()) {
+        Box(depth::kTraceEmptyText);
+        return false;
     }
-    return false;
+    if (const auto cell = depth::FirstUntypedTraceCell(rows, depth::TraceUse::Calculate)) {
+        ShowUntypedCell(*m_table, *cell);
+        return false;
+    }
+    return true;
 }
 
 void CTraceDlg::Calculate()
@@ -142,6 +147,10 @@ CTraceDlg::SaveOutcome CTraceDlg::Save()
     if (const auto cell = depth::FirstTooLongCell(rows)) {
         const int shownRow = platform::ParseIntLax(std::u16string_view(rows[cell->row][0]));
         Box(depth::TraceTooLongText(shownRow, static_cast<int>(cell->column)), {}, platform::BoxIcon::Warning);
+        return SaveOutcome::NotWritten;
+    }
+    if (const auto cell = depth::FirstUntypedTraceCell(rows, depth::TraceUse::Save)) {
+        ShowUntypedCell(*m_table, *cell);
         return SaveOutcome::NotWritten;
     }
     std::string error;

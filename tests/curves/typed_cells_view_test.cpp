@@ -1,0 +1,142 @@
+// The curve editor's table commands that write or re-sample what the cells hold use a typed cell
+// only when it is a whole number its column can hold: otherwise one box names the row and the
+// column, and no row and no file changes.
+
+#include "curves/interpolation/gm_smooth_dlg.h"
+#include "gamma_table_fixture.h"
+#include "res_record_fixture.h"
+#include "res_table_fixture.h"
+#include "shared/typed_number.h"
+
+#include <QTimer>
+
+#include <optional>
+
+namespace fs = std::filesystem;
+using platform::BoxResult;
+using tessaly::CResCurveListView;
+using tessaly::CTessalyListView;
+using testenv::GammaRecord;
+using testenv::ResRecordAt;
+
+namespace {
+
+const char* const kTyped[] = {"abc", "1,5", "1e39", "1e400", "nan", "12abc", "1-2", "１２"};
+
+std::optional<std::vector<uint8_t>> FileBytes(const char* path)
+{
+    if (!fs::exists(path))
+        return std::nullopt;
+    return testenv::ReadFileBytes(path);
+}
+
+// Runs a menu command that must stop at a box naming the cell, before any dialog: a dialog that
+// shows anyway is cancelled and fails the test.
+template <typename Table>
+void ExpectRefused(testenv::ScriptedPrompts& prompts, Table& table, QDialog& dialog, int id, const std::string& box)
+{
+    prompts.ExpectBox([box](const platform::MessageBoxRequest& r) {
+        EXPECT_EQ(r.text, box);
+        EXPECT_EQ(r.icon, platform::BoxIcon::Warning);
+        return BoxResult::Ok;
+    });
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        EXPECT_FALSE(dialog.isVisible());
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    testenv::RunTableMenu(table, -1, -1, id);
+    QCoreApplication::processEvents();
+}
+
+class GammaTypedCells : public testenv::GammaTableTest {
+protected:
+    GammaTypedCells() : GammaTableTest("gamma-typed-cells") {}
+    std::vector<std::vector<std::string>> Rows() const
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < Table().RowCount(); ++row) {
+            std::vector<std::string> texts;
+            for (int column = 0; column < 10; ++column)
+                texts.push_back(Cell(row, column));
+            rows.push_back(texts);
+        }
+        return rows;
+    }
+};
+
+class ResTypedCells : public testenv::ResTableTest {
+protected:
+    ResTypedCells() : ResTableTest("res-typed-cells") {}
+};
+
+}  // namespace
+
+TEST_F(GammaTypedCells, SaveInterpolateAndTimeDepthNameTheCellAndChangeNothing)
+{
+    LoadRecords({GammaRecord(100.0f, 50.0f), GammaRecord(101.0f, 60.0f), GammaRecord(102.0f, 70.0f)});
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Menu(-1, -1, CTessalyListView::kIdSaveInterpolation);
+    const auto saved = FileBytes("Save/gmdepth_cz.log");
+    ASSERT_TRUE(saved);
+    testenv::WriteFileBytes("Save/timedepth.log", {1, 2, 3});
+
+    struct Column {
+        int column;
+        const char* heading;
+        NumberRange range;
+    };
+    for (const Column c : {Column{1, "井深", kLengthRange}, Column{3, "伽马", kReadingRange}}) {
+        const QString kept = Table().Model().Text(1, c.column);
+        for (const char* typed : kTyped) {
+            SCOPED_TRACE(std::string(c.heading) + " " + typed);
+            Table().Model().SetText(1, c.column, QString::fromUtf8(typed));
+            const auto rows = Rows();
+            const std::string box = CellNotANumberText(1, c.heading, c.range);
+            ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdSaveInterpolation, box);
+            ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdGmInterpolate, box);
+            if (c.column == 1)  // the time-depth log reads the depths only
+                ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdExportTimeDepth,
+                              box);
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(FileBytes("Save/gmdepth_cz.log"), saved);
+            EXPECT_EQ(FileBytes("Save/timedepth.log"), (std::vector<uint8_t>{1, 2, 3}));
+        }
+        Table().Model().SetText(1, c.column, kept);
+    }
+    // An empty depth is a row the interpolation passes over, but no record can be written without one.
+    Table().Model().SetText(2, 1, QString());
+    ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdSaveInterpolation,
+                  CellNotANumberText(2, "井深", kLengthRange));
+    EXPECT_EQ(FileBytes("Save/gmdepth_cz.log"), saved);
+    EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
+}
+
+TEST_F(ResTypedCells, SaveAndInterpolateNameTheCellAndChangeNothing)
+{
+    LoadRecords({ResRecordAt(100.0f, {{testenv::kRs, 5.0f}}), ResRecordAt(101.0f, {{testenv::kRs, 6.0f}}),
+                 ResRecordAt(99.0f, {{testenv::kRs, 7.0f}})});
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Menu(-1, -1, CResCurveListView::kIdSaveInterpolation);
+    const auto saved = FileBytes("Save/resDepth_cz.log");
+    ASSERT_TRUE(saved);
+
+    for (const int column : {1, testenv::kRs}) {
+        const std::string heading = Table().Model().Columns()[static_cast<std::size_t>(column)].heading;
+        const NumberRange range = column == 1 ? kLengthRange : kReadingRange;
+        const QString kept = Table().Model().Text(1, column);
+        for (const char* typed : kTyped) {
+            SCOPED_TRACE(heading + " " + typed);
+            Table().Model().SetText(1, column, QString::fromUtf8(typed));
+            const Texts before = Column(1);
+            const std::string box = CellNotANumberText(1, heading, range);
+            ExpectRefused(*m_prompts, Table(), Table().InterpolationDialog(), CResCurveListView::kIdSaveInterpolation, box);
+            // Refused before its sort too: the rows keep their order.
+            ExpectRefused(*m_prompts, Table(), Table().InterpolationDialog(), CResCurveListView::kIdResInterpolate, box);
+            EXPECT_EQ(Column(1), before);
+            EXPECT_EQ(FileBytes("Save/resDepth_cz.log"), saved);
+        }
+        Table().Model().SetText(1, column, kept);
+    }
+    EXPECT_EQ(m_prompts->UnexpectedCount(), 0);
+}
