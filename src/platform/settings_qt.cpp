@@ -165,9 +165,10 @@ bool QtSettingsStore::WritableStill()
 std::string InstallQtSettings()
 {
     auto store = std::make_unique<QtSettingsStore>();
-    std::string refusal = store->Refusal();
+    // At the start only the file itself is looked at (PrepareFile), so a refusal is its own.
+    std::string refused = store->Refusal().empty() ? std::string() : store->Path();
     InstallSettingsStore(std::move(store));
-    return refusal;
+    return refused;
 }
 
 }  // namespace platform

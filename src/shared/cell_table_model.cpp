@@ -261,9 +261,14 @@ void CCellTableModel::Reorder(const std::vector<std::size_t>& order)
     // The rows are moved in place along the permutation's cycles, so a table at the cap is never
     // held twice.
     platform::EnsureAddressSpace(order.size() * (sizeof(int) + 1));
-    std::vector<int> newRowOf(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    // Built anyway for the selection, the inverse also tells an order that is not a permutation
+    // (a row twice, or one past the end), whose cycles would never close.
+    std::vector<int> newRowOf(order.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] >= order.size() || newRowOf[order[i]] >= 0)
+            return;
         newRowOf[order[i]] = static_cast<int>(i);
+    }
     std::vector<bool> placed(order.size(), false);
     emit layoutAboutToBeChanged();
     for (std::size_t start = first; start < order.size(); ++start) {

@@ -121,7 +121,8 @@ public:
     // row from 0.
     void RemoveRows(const std::vector<int>& rows, Numbering numbering = Numbering::Renumber);
     // Row i becomes the old row order[i] (a permutation); numbers and edits go with the rows. The
-    // rows are moved in place; an order that changes nothing changes nothing.
+    // rows are moved in place; an order that changes nothing, or is not a permutation of the
+    // rows, changes nothing.
     void Reorder(const std::vector<std::size_t>& order);
     // Rows first to last give way to `count` new rows whose cells hold text(i, column) (empty
     // texts are not kept); rows from `first` on are numbered by their index.

@@ -94,6 +94,9 @@ inline constexpr std::string_view kWorkbookImportFailedText = "所选文件未�
 // The first line where nothing tells why: the file may be held by another program.
 inline constexpr std::string_view kWorkbookImportInUseText = "所选文件已打开, 关闭后再导入.";
 
+// Why an import read nothing from a workbook without the table's sheet.
+std::string WorkbookNoSheetReason(std::string_view sheet);
+
 // The box of an import whose workbook could not be read: kWorkbookImportFailedText, then on a
 // second line the file's name and why, as a user understands it ("文件已损坏", "文件过大（…）").
 std::string WorkbookImportFailedText(const std::string& path, const platform::XlsxError& error);

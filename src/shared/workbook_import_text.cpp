@@ -85,3 +85,8 @@ std::string WorkbookImportFailedText(const std::string& path, const XlsxError& e
 {
     return WorkbookImportFailedText(path, ReasonText(error));
 }
+
+std::string WorkbookNoSheetReason(std::string_view sheet)
+{
+    return "没有工作表“" + std::string(sheet) + "”";
+}

@@ -336,16 +336,25 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
         EXPECT_EQ(Rows(), 3);
     }
 
-    // A workbook without the sheet: no rows, no box.
+    // A good workbook without the history's sheet is refused as Tessaly's tables refuse it, and
+    // the rows stay; one whose sheet has only its header empties the table without a box.
     const std::string other = (fs::current_path() / "other.xlsx").string();
-    {
+    const std::string empty = (fs::current_path() / "empty.xlsx").string();
+    for (const auto& [file, sheet] : {std::pair{other, std::string("别的")}, std::pair{empty, std::string("井深伽马数据")}}) {
         CExcel excel;
-        ASSERT_TRUE(excel.Open(other));
-        ASSERT_TRUE(excel.CreateTable("别的", {"a Text"}));
+        ASSERT_TRUE(excel.Open(file));
+        ASSERT_TRUE(excel.CreateTable(sheet, {"a Text"}));
         ASSERT_TRUE(excel.Close());
     }
-    const std::size_t boxes = prompts->Boxes().size();
     prompts->ExpectFile(other);
+    prompts->ExpectBox(platform::BoxResult::Ok);
+    Click(CGmHisDlg::kImportButton);
+    EXPECT_EQ(prompts->Boxes().back().request.text, "所选文件未能导入.\nother.xlsx：没有工作表“井深伽马数据”");
+    EXPECT_EQ(prompts->Boxes().back().request.caption, "TarvelMWD");
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Column(0), (std::vector<QString>{"1", "2", "3"}));
+    const std::size_t boxes = prompts->Boxes().size();
+    prompts->ExpectFile(empty);
     Click(CGmHisDlg::kImportButton);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(prompts->Boxes().size(), boxes);

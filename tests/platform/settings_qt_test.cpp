@@ -204,15 +204,15 @@ TEST(QtSettingsStore, AStartOverAFifoIsRefusedInABoxNamingTheFile)
     EXPECT_EQ(StoreRun([&] {
                   testenv::ScopedScriptedPrompts prompts;
                   prompts->ExpectBox(BoxResult::Ok);
-                  const std::string refusal = InstallQtSettings();
-                  if (!refusal.empty())
-                      ReportSettingsRefusal(refusal);
+                  const std::string refused = InstallQtSettings();
+                  if (!refused.empty())
+                      ReportSettingsRefusal(refused);
                   const std::string box = prompts->Boxes().empty() ? "no box" : prompts->Boxes()[0].request.text;
                   const std::string port = SerialDevicePath(1);
                   InstallSettingsStore(nullptr);
                   return box + "|" + port;
               }),
-              "无法读取设置文件：" + path + " is not a regular file\n删除或换掉它后再启动程序。|/dev/ttyS0");
+              "无法读取设置文件：" + path + "：不是普通文件\n删除或换掉它后再启动程序。|/dev/ttyS0");
     EXPECT_EQ(KindAt(path), std::filesystem::file_type::fifo);
     std::filesystem::remove(path);
 }

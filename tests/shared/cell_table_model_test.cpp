@@ -120,3 +120,27 @@ TEST(CellTableModel, AppendedRowsShowTheRecordsTheirOwnerAddedAndRecordsFollowTh
     EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(model.RecordOf(0), std::nullopt);
 }
+
+TEST(CellTableModel, AReorderThatIsNotAPermutationChangesNothing)
+{
+    CCellTableModel model(ThreeColumns());
+    Block loaded = MakeBlock("L", 7.0f);
+    model.Load(3, loaded.text, loaded.numbers);
+    int layoutChanges = 0;
+    QObject::connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, [&layoutChanges] { ++layoutChanges; });
+    const std::vector<std::size_t> orders[] = {
+        {1, 0, 0},     // a row twice: its cycle never closes
+        {0, 2, 2},     // the same past an unchanged first row
+        {3, 0, 1},     // a row past the end
+        {1, 0},        // too short
+        {0, 1, 2, 3},  // too long
+    };
+    for (const std::vector<std::size_t>& order : orders) {
+        model.Reorder(order);
+        EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"L0", "L1", "L2"})) << ::testing::PrintToString(order);
+    }
+    EXPECT_EQ(layoutChanges, 0);
+    model.Reorder({2, 0, 1});
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"L2", "L0", "L1"}));
+    EXPECT_EQ(layoutChanges, 1);
+}

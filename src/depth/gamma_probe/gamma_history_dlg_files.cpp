@@ -53,8 +53,14 @@ void CGmHisDlg::OnImport()
         return;
     }
     const std::string sheet = depth::kGammaHistorySheet;
-    std::vector<depth::HistoryRow> rows;
     const int n = excel.GetRowCount(sheet) - 1;
+    if (n < 0) {
+        // A workbook without the history's sheet is not a history of no rows: the table stays.
+        excel.Discard();
+        ApplicationBox(WorkbookImportFailedText(*path, WorkbookNoSheetReason(sheet)));
+        return;
+    }
+    std::vector<depth::HistoryRow> rows;
     for (int r = 0; r < n; ++r) {
         std::vector<std::string> values;
         if (!excel.ReadRow(sheet, values, r + 1))
