@@ -275,6 +275,11 @@ void XmlPart::StartHandler(void* self, const char* name, const char** attributes
 {
     auto* part = static_cast<XmlPart*>(self);
     part->Guarded([&] {
+        if (++part->m_state.elements > part->m_state.limits.maxElements) {
+            part->TooLarge(XlsxLimit::Elements, part->m_state.limits.maxElements,
+                           "more than " + std::to_string(part->m_state.limits.maxElements) + " elements");
+            return;
+        }
         if (++part->m_depth > kMaxXmlDepth) {
             part->TooLarge(XlsxLimit::Nesting, kMaxXmlDepth,
                            "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels");

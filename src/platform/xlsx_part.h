@@ -33,6 +33,7 @@ struct ReadState {
     uint64_t totalBytes = 0;
     std::size_t cells = 0;
     std::size_t strings = 0;  // shared and inline, kept or not
+    uint64_t elements = 0;    // start tags of every part read
     ReadBudget budget;
     XlsxError error;
 

@@ -29,6 +29,13 @@ constexpr uint64_t SheetPartBytes(uint64_t rows, uint64_t cells)
     return rows * 256 + cells * 64;
 }
 
+// The XML elements a read may meet in all its parts: a row's few, three a cell (its value, or an
+// inline string's and its text's) and two a shared string; each costs time however small it is.
+constexpr uint64_t ElementsOf(uint64_t rows, uint64_t cells, uint64_t strings)
+{
+    return 4 * rows + 3 * cells + 2 * strings;
+}
+
 // The inflated bytes the parts other than the largest may take together.
 inline constexpr uint64_t kOtherPartsBytes = 512ull << 20;
 
@@ -65,6 +72,7 @@ struct XlsxLimits {
     uint64_t maxPartBytes = SheetPartBytes(maxRows, maxCells);  // inflated bytes of one part
     uint64_t maxSheetPartBytes = 0;                             // of one worksheet part; 0: maxPartBytes
     uint64_t maxTotalBytes = maxPartBytes + kOtherPartsBytes;   // inflated bytes of all parts read
+    uint64_t maxElements = ElementsOf(maxRows, maxCells, maxStrings);  // start tags of all parts read
     // Bytes the read may hold at once, counted before they are taken: the XML parser's memory,
     // the shared strings with their index, sheet names, relationships and styles, the cells kept
     // with the texts a reader of them copies out (a shared string once for each cell naming it,
@@ -88,6 +96,7 @@ constexpr XlsxLimits StreamedSheetLimits(std::size_t columns)
     if (limits.maxSheetPartBytes < limits.maxPartBytes)
         limits.maxSheetPartBytes = limits.maxPartBytes;
     limits.maxTotalBytes = limits.maxSheetPartBytes + kOtherPartsBytes;
+    limits.maxElements = ElementsOf(limits.maxRows, limits.maxCells, limits.maxStrings);
     limits.maxHeldBytes = uint64_t{limits.maxRows} * columns * kHeldBytesPerCell + kReaderHeldBytes;
     if (limits.maxTotalBytes > limits.maxFileBytes)
         limits.maxFileBytes = limits.maxTotalBytes;
@@ -112,6 +121,7 @@ enum class XlsxLimit : uint8_t {
     HeldBytes,   // maxHeldBytes; also memory the system refused before the budget was spent
     TokenBytes,  // kMaxXmlTokenBytes
     Nesting,     // kMaxXmlDepth
+    Elements,    // maxElements
 };
 
 struct XlsxError {

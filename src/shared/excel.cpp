@@ -239,8 +239,11 @@ private:
 platform::XlsxLimits SheetImportLimits(std::size_t columns)
 {
     platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
-    limits.maxHeldBytes =
-        uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1) * platform::kHeldBytesPerCell + platform::kReaderHeldBytes;
+    const uint64_t cells = uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1);
+    limits.maxHeldBytes = cells * platform::kHeldBytesPerCell + platform::kReaderHeldBytes;
+    // The time a read takes is the table's own: another table's sheet at full height is read
+    // through only as far as this table's would be.
+    limits.maxElements = platform::ElementsOf(limits.maxRows, cells, limits.maxStrings);
     return limits;
 }
 

@@ -64,8 +64,9 @@ bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int row
 inline constexpr std::size_t kWidestTableSheetColumns = 60;
 
 // The limits of ReadSheetRows for a table `columns` wide: a sheet kWidestTableSheetColumns wide at
-// the sheet's full height, and a budget of what such a table's own rows hold at that height
-// (kHeldBytesPerCell a cell of its columns) and the reader besides.
+// the sheet's full height, a budget of what such a table's own rows hold at that height
+// (kHeldBytesPerCell a cell of its columns) and the reader besides, and as many XML elements as
+// the table's own sheet at that height has.
 platform::XlsxLimits SheetImportLimits(std::size_t columns);
 
 // What a row of texts kept by a receiver of ReadSheetRows holds: its array and every text too

@@ -45,6 +45,8 @@ std::string TooLargeText(const XlsxError& error)
         return "文件过大（读取需占用内存超过" + SizeText(error.limitValue) + "）";
     case XlsxLimit::TokenBytes:
         return "文件过大（单个XML标记超过" + SizeText(error.limitValue) + "）";
+    case XlsxLimit::Elements:
+        return "文件过大（XML元素超过" + count + "个）";
     case XlsxLimit::Nesting:
         return "文件过大（XML元素嵌套超过" + count + "层）";
     case XlsxLimit::None:

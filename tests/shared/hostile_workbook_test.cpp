@@ -25,11 +25,13 @@ using platform::XlsxLimit;
 using Texts = std::vector<std::string>;
 
 constexpr uint64_t kBudget = 8u << 20;
+constexpr uint64_t kElements = 1'000'000;
 
 platform::XlsxLimits SmallBudget(std::size_t columns)
 {
     platform::XlsxLimits limits = SheetImportLimits(columns);
     limits.maxHeldBytes = kBudget;
+    limits.maxElements = kElements;
     return limits;
 }
 
@@ -74,7 +76,7 @@ TEST(HostileWorkbooks, EachFamilyIsRefusedByWhatBoundsItWithinTheBudget)
 {
     const fs::path dir = testenv::FreshDir("hostile-workbooks");
     for (const testenv::HostileLayout& layout :
-         {testenv::HostileLayout{"井深伽马数据", 10, kBudget}, testenv::HostileLayout{"LWD", 60, kBudget}}) {
+         {testenv::HostileLayout{"井深伽马数据", 10, kBudget, kElements}, testenv::HostileLayout{"LWD", 60, kBudget, kElements}}) {
         for (const testenv::HostileFamily& family : testenv::HostileFamilies()) {
             const fs::path path = testenv::WriteCraftedBook(dir / (std::string(family.name) + ".xlsx"), family.make(layout));
             SheetRowsRead result = SheetRowsRead::Read;
@@ -84,6 +86,7 @@ TEST(HostileWorkbooks, EachFamilyIsRefusedByWhatBoundsItWithinTheBudget)
 
             platform::XlsxLimits whole;
             whole.maxHeldBytes = kBudget;
+            whole.maxElements = kElements;
             XlsxError kept;
             EXPECT_FALSE(platform::ReadXlsxFile(path, kept, whole));
             ExpectRefusal("whole", family.name, kept, family.wholeLimit);

@@ -2,7 +2,8 @@
 // Hostile workbooks by family, each sized from a read's budget to land just past what it bounds:
 // nesting, one long token of each kind, many small strings, long sheet names, numbers printed
 // with thirty decimals, many relationships, many attribute names (the parser's own memory), rows
-// a sink keeps, and long texts beyond the table (which a read must not hold at all). The sheet
+// a sink keeps, empty cells past the elements a read may meet, and long texts beyond the table
+// (which a read must not hold at all). The sheet
 // of each is named and as wide as the table it is aimed at.
 
 #include "crafted_workbook.h"
@@ -20,6 +21,7 @@ struct HostileLayout {
     std::string sheet;
     std::size_t columns = 0;
     uint64_t budget = 0;  // the read's maxHeldBytes
+    uint64_t elements = 0;  // the read's maxElements
 };
 
 struct HostileFamily {
@@ -142,6 +144,11 @@ inline std::vector<HostileFamily> HostileFamilies()
              // Each row kept costs its cells (a workbook kept whole) or its texts' objects (a
              // sink's rows), however short they are.
              return HostileRows(layout, "<c><v>1</v></c>", layout.budget / (layout.columns * 24 + 32) + 16);
+         }},
+        {"many-empty-cells", XlsxLimit::Elements, XlsxLimit::Elements,
+         [](const HostileLayout& layout) {
+             // Cells that hold nothing cost the parser's time all the same.
+             return HostileSheet(layout, {"", "<row>" + Repeated(1000, "<c/>") + "</row>", layout.elements / 1000 + 1, ""});
          }},
         {"texts-beyond-the-table", XlsxLimit::None, XlsxLimit::HeldBytes,
          [](const HostileLayout& layout) {
