@@ -1,5 +1,6 @@
 // The texts a workbook's cells show, and the number formats they are shown by.
 
+#include "platform/xlsx_part.h"
 #include "platform/xlsx_reader.h"
 
 #include <algorithm>
@@ -70,10 +71,23 @@ std::string_view ShownValue(XlsxCellKind kind, double number, int decimals, std:
 
 }  // namespace
 
+namespace xlsx {
+
+std::size_t PrintedLengthBound(double number, int decimals)
+{
+    if (decimals < 0 || decimals > kMaxFixedDecimals)
+        return 24;  // the shortest round trip: sign, 17 digits, point, exponent
+    const double magnitude = std::fabs(number);
+    const std::size_t integral = magnitude < 10.0 ? 1 : static_cast<std::size_t>(std::log10(magnitude)) + 2;
+    return 1 + integral + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+}
+
+}  // namespace xlsx
+
 std::string XlsxCellText(const XlsxWorkbook& book, const XlsxCell& cell)
 {
     if (cell.kind == XlsxCellKind::Text)
-        return cell.text < book.strings.size() ? book.strings[cell.text] : std::string();
+        return cell.text < book.strings.size() ? std::string(book.strings[cell.text]) : std::string();
     char buffer[512];
     return std::string(ShownValue(cell.kind, cell.number, cell.decimals, buffer));
 }

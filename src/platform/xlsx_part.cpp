@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace platform::xlsx {
 namespace {
@@ -141,12 +142,22 @@ bool CheckString(ReadState& state, XmlPart& part, std::string& text)
     return true;
 }
 
-bool CountText(ReadState& state, XmlPart& part, std::size_t bytes)
+bool Hold(ReadState& state, XmlPart& part, uint64_t bytes)
 {
-    state.textBytes += bytes;
-    if (state.textBytes > state.limits.maxTextBytes)
-        return part.TooLarge(XlsxLimit::TextBytes, state.limits.maxTextBytes,
-                             "more than " + std::to_string(state.limits.maxTextBytes) + " bytes of text");
+    if (state.budget.Charge(bytes))
+        return true;
+    return part.TooLarge(XlsxLimit::HeldBytes, state.budget.Limit(),
+                         "the read would hold more than " + std::to_string(state.budget.Limit()) + " bytes");
+}
+
+bool KeepString(ReadState& state, XmlPart& part, XlsxStrings& strings, std::string_view text, uint32_t& index)
+{
+    const uint64_t before = strings.HeldBytes();
+    const uint64_t growth = strings.GrowthOf(text.size());
+    if (!Hold(state, part, growth))
+        return false;
+    index = strings.Add(text);
+    state.budget.Release(before + growth - strings.HeldBytes());
     return true;
 }
 
@@ -245,25 +256,52 @@ void XmlPart::Stop()
         XML_StopParser(m_parser, XML_FALSE);
 }
 
+// No exception may pass through the parser's C frames: it is held, the parser stopped, and it is
+// thrown again once the parser has returned.
+template <typename Handle>
+void XmlPart::Guarded(Handle&& handle)
+{
+    if (!Live())
+        return;
+    try {
+        handle();
+    } catch (...) {
+        m_thrown = std::current_exception();
+        Stop();
+    }
+}
+
 void XmlPart::StartHandler(void* self, const char* name, const char** attributes)
 {
     auto* part = static_cast<XmlPart*>(self);
-    if (!part->m_failed && !part->m_done)
+    part->Guarded([&] {
+        if (++part->m_state.elements > part->m_state.limits.maxElements) {
+            part->TooLarge(XlsxLimit::Elements, part->m_state.limits.maxElements,
+                           "more than " + std::to_string(part->m_state.limits.maxElements) + " elements");
+            return;
+        }
+        if (++part->m_depth > kMaxXmlDepth) {
+            part->TooLarge(XlsxLimit::Nesting, kMaxXmlDepth,
+                           "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels");
+            return;
+        }
         part->OnStart(LocalName(name), Attributes(attributes));
+    });
 }
 
 void XmlPart::EndHandler(void* self, const char* name)
 {
     auto* part = static_cast<XmlPart*>(self);
-    if (!part->m_failed && !part->m_done)
+    part->Guarded([&] {
+        --part->m_depth;
         part->OnEnd(LocalName(name));
+    });
 }
 
 void XmlPart::TextHandler(void* self, const char* text, int length)
 {
     auto* part = static_cast<XmlPart*>(self);
-    if (!part->m_failed && !part->m_done)
-        part->OnText(std::string_view(text, static_cast<std::size_t>(length)));
+    part->Guarded([&] { part->OnText(std::string_view(text, static_cast<std::size_t>(length))); });
 }
 
 void XmlPart::DoctypeHandler(void* self, const char*, const char*, const char*, int)
@@ -291,9 +329,9 @@ bool XmlPart::Parse(bool* missing)
     if (!part.file)
         return m_state.Fail(m_name + ": " + zip_strerror(m_state.archive));
 
-    m_parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    m_parser = CreateBudgetedParser(m_state.budget, kNamespaceSeparator);
     if (!m_parser)
-        return m_state.Fail(m_name + ": out of memory");
+        return m_state.HeldTooMuch(m_name);
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, &XmlPart::StartHandler, &XmlPart::EndHandler);
     XML_SetCharacterDataHandler(m_parser, &XmlPart::TextHandler);
@@ -302,9 +340,13 @@ bool XmlPart::Parse(bool* missing)
 
     uint64_t partBytes = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(m_parser, kChunkBytes);
+        void* buffer = nullptr;
+        {
+            const BudgetScope scope(m_state.budget);
+            buffer = XML_GetBuffer(m_parser, kChunkBytes);
+        }
         if (!buffer)
-            return m_state.Fail(m_name + ": out of memory");
+            return m_state.HeldTooMuch(m_name);
         const zip_int64_t n = zip_fread(part.file, buffer, kChunkBytes);
         if (n < 0)
             return m_state.Fail(m_name + ": " + zip_error_strerror(zip_file_get_error(part.file)));
@@ -316,19 +358,40 @@ bool XmlPart::Parse(bool* missing)
         if (m_state.totalBytes > m_state.limits.maxTotalBytes)
             return m_state.TooLarge(XlsxLimit::InflatedBytes, m_state.limits.maxTotalBytes,
                                     m_name + ": inflates beyond the size limit");
+        if (!m_tokens.Feed(static_cast<const char*>(buffer), static_cast<uint64_t>(n)))
+            return TooLarge(XlsxLimit::TokenBytes, kMaxXmlTokenBytes,
+                            "an XML token longer than " + std::to_string(kMaxXmlTokenBytes) + " bytes");
         const bool last = n == 0;
-        if (XML_ParseBuffer(m_parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-            if (m_failed)
-                return false;
-            if (m_done)
-                return true;
-            return Fail(XML_ErrorString(XML_GetErrorCode(m_parser)));
-        }
-        if (m_failed)
+        if (!Feed(static_cast<int>(n), last))
             return false;
         if (m_done || last)
             return true;
     }
+}
+
+// One chunk through the parser: false when the part ends in a fault (an exception a handler
+// threw is thrown again here); true when it read on or was read far enough.
+bool XmlPart::Feed(int bytes, bool last)
+{
+    XML_Status status;
+    {
+        const BudgetScope scope(m_state.budget);
+        status = XML_ParseBuffer(m_parser, bytes, last ? XML_TRUE : XML_FALSE);
+    }
+    if (m_thrown)
+        std::rethrow_exception(std::exchange(m_thrown, nullptr));
+    if (m_failed)
+        return false;
+    if (status == XML_STATUS_OK || m_done)
+        return true;
+    if (XML_GetErrorCode(m_parser) == XML_ERROR_NO_MEMORY) {
+        // What the parser lacked was the budget's, or memory the system would not give.
+        return TooLarge(XlsxLimit::HeldBytes, m_state.budget.Limit(),
+                        m_state.budget.Spent()
+                            ? "the parser would hold more than " + std::to_string(m_state.budget.Limit()) + " bytes"
+                            : "out of memory");
+    }
+    return Fail(XML_ErrorString(XML_GetErrorCode(m_parser)));
 }
 
 }  // namespace platform::xlsx

@@ -2,12 +2,16 @@
 // One XML part of a workbook archive, streamed out of the zip and parsed as it inflates: the
 // reader's parts are handlers of its start tags, end tags and character data. Inflated bytes are
 // counted as they arrive and the read stops once a cap is passed, whatever the entry's header
-// claims; a DOCTYPE is refused, so no entity is ever declared.
+// claims; a DOCTYPE is refused, so no entity is ever declared. The parser's memory is charged to
+// the read's budget, its nesting and its tokens are bounded, and an exception thrown by a
+// handler is held while the parser stops and thrown again once it has returned.
 
+#include "platform/xlsx_budget.h"
 #include "platform/xlsx_reader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,15 +23,18 @@ struct zip;
 
 namespace platform::xlsx {
 
+class XmlPart;
+
 // One fault ends the whole read; the first one's text and kind are kept.
 struct ReadState {
-    explicit ReadState(const XlsxLimits& l) : limits(l) {}
+    explicit ReadState(const XlsxLimits& l) : limits(l), budget(l.maxHeldBytes) {}
     const XlsxLimits& limits;
     zip* archive = nullptr;
     uint64_t totalBytes = 0;
     std::size_t cells = 0;
     std::size_t strings = 0;  // shared and inline, kept or not
-    uint64_t textBytes = 0;   // counted against limits.maxTextBytes
+    uint64_t elements = 0;    // start tags of every part read
+    ReadBudget budget;
     XlsxError error;
 
     bool Fail(std::string text, XlsxFault fault = XlsxFault::Damaged)
@@ -46,7 +53,34 @@ struct ReadState {
         }
         return Fail(std::move(text), XlsxFault::TooLarge);
     }
+    // Charges bytes about to be held; beyond the budget the read is refused, `what` telling by what.
+    bool Hold(uint64_t bytes, const std::string& what)
+    {
+        if (budget.Charge(bytes))
+            return true;
+        return HeldTooMuch(what);
+    }
+    bool HeldTooMuch(const std::string& what)
+    {
+        return TooLarge(XlsxLimit::HeldBytes, budget.Limit(),
+                        what + ": the read would hold more than " + std::to_string(budget.Limit()) + " bytes");
+    }
 };
+
+// A kept string: charged with what the store grows by (the blocks it moves out of given back
+// once moved), then added.
+bool KeepString(ReadState& state, XmlPart& part, XlsxStrings& strings, std::string_view text, uint32_t& index);
+
+// What a node of a std::map or std::set takes beyond its texts' own blocks, with the allocator's
+// header and rounding.
+inline constexpr uint64_t kMapNodeBytes = 160;
+
+// Room for one more element of a vector that grows by doubling: the larger array is charged
+// before it is taken and the one it replaces given back.
+template <typename T>
+bool ReserveOneMore(ReadState& state, XmlPart& part, std::vector<T>& items);
+
+using platform::HeapTextBytes;
 
 // The attributes of a start tag, by local name; a name with a namespace prefix is qualified.
 class Attributes {
@@ -69,8 +103,6 @@ private:
 bool ParseUint(std::string_view text, uint64_t& value);
 bool ParseNumber(std::string_view text, double& value);
 
-class XmlPart;
-
 // UTF-16 units of UTF-8 text: one per character, two for one beyond the basic plane.
 std::size_t Utf16Units(std::string_view text);
 // "_xHHHH_" stands for one UTF-16 unit: the escape Excel uses for control characters. Two that
@@ -82,9 +114,11 @@ bool AppendCapped(XmlPart& part, const XlsxLimits& limits, std::string& out, std
 // A string of the workbook, its escapes decoded in place, checked against the length and count
 // limits and counted.
 bool CheckString(ReadState& state, XmlPart& part, std::string& text);
-// Text held or handed on, counted against the text limit.
-bool CountText(ReadState& state, XmlPart& part, std::size_t bytes);
+// Bytes about to be held, charged to the read's budget.
+bool Hold(ReadState& state, XmlPart& part, uint64_t bytes);
 std::string_view Trimmed(std::string_view text);
+// At least the characters a number cell's text takes (XlsxCellText).
+std::size_t PrintedLengthBound(double number, int decimals);
 
 class XmlPart {
 public:
@@ -100,6 +134,7 @@ public:
     bool Fail(const std::string& text);
     bool TooLarge(XlsxLimit limit, uint64_t value, const std::string& text);
     const std::string& Name() const { return m_name; }
+    std::string AtLine(const std::string& text) const;
 
 protected:
     // The inflated bytes the part may take.
@@ -120,14 +155,21 @@ private:
     static void TextHandler(void* self, const char* text, int length);
     static void DoctypeHandler(void* self, const char*, const char*, const char*, int);
     void Stop();
-    std::string AtLine(const std::string& text) const;
     bool Failed();
+    // Whether handlers still run; false after a fault, the end, or a held exception.
+    bool Live() const { return !m_failed && !m_done && !m_thrown; }
+    template <typename Handle>
+    void Guarded(Handle&& handle);
+    bool Feed(int bytes, bool last);
 
     std::string m_name;
     uint64_t m_maxBytes;
     XML_ParserStruct* m_parser = nullptr;
+    TokenScanner m_tokens{kMaxXmlTokenBytes};
+    int m_depth = 0;
     bool m_failed = false;
     bool m_done = false;
+    std::exception_ptr m_thrown;
 };
 
 // The text of a <si> or <is>: its <t> elements, directly or in runs; phonetic runs left out, and
@@ -195,15 +237,32 @@ public:
     // kUnkeptText. 0 for a part only checked, whose inline texts are not counted either.
     virtual uint32_t KeptColumns() const = 0;
     // Keeps the inline text of a cell of the row being read (checked; it may be moved from) and
-    // gives the index the cell refers to it by.
-    virtual uint32_t KeepText(std::string& text) = 0;
-    // The cells of one row, ascending columns, never empty; rows in ascending order.
-    virtual void Row(uint32_t index, std::span<const XlsxCell> cells) = 0;
+    // sets the index the cell refers to it by; false (the read's error set) when it cannot.
+    virtual bool KeepText(XmlPart& part, std::string& text, uint32_t& index) = 0;
+    // The cells of one row, ascending columns, never empty; rows in ascending order. False (the
+    // read's error set) when the row cannot be kept.
+    virtual bool Row(XmlPart& part, uint32_t index, std::span<const XlsxCell> cells) = 0;
+    // Whether each cell's text is charged as its reader will copy it out: a workbook kept whole
+    // is read row by row by its caller, a streamed one's sink says itself what it keeps.
+    virtual bool ChargesCellTexts() const { return false; }
 };
 
-// The cells of one worksheet part, read with the workbook's shared strings and the styles'
-// decimals, into rows.
-bool ReadSheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
+// The cells of one worksheet part, read with the workbook's shared strings (the first
+// sharedCount of `strings`) and the styles' decimals, into rows.
+bool ReadSheetPart(ReadState& state, const std::string& name, const XlsxStrings& strings, std::size_t sharedCount,
                    const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows);
+
+template <typename T>
+bool ReserveOneMore(ReadState& state, XmlPart& part, std::vector<T>& items)
+{
+    if (items.size() < items.capacity())
+        return true;
+    const std::size_t grown = items.capacity() < 8 ? 16 : items.capacity() * 2;
+    if (!Hold(state, part, grown * sizeof(T)))
+        return false;
+    state.budget.Release(items.capacity() * sizeof(T));
+    items.reserve(grown);
+    return true;
+}
 
 }  // namespace platform::xlsx

@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "platform/xlsx_part.h"
+#include "platform/xlsx_sheet_rows.h"
 
 #include <QString>
 
@@ -13,17 +14,24 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace platform {
 namespace {
 
 using xlsx::CheckString;
+using xlsx::HeapTextBytes;
+using xlsx::Hold;
+using xlsx::kMapNodeBytes;
 using xlsx::Attributes;
 using xlsx::ParseNumber;
 using xlsx::ParseUint;
 using xlsx::ReadState;
 using xlsx::RichText;
 using xlsx::XmlPart;
+using xlsx::CheckedRows;
+using xlsx::KeptRows;
+using xlsx::StreamedRows;
 
 // "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"
 std::string RelsPathOf(const std::string& part)
@@ -91,9 +99,15 @@ protected:
             return true;
         if (m_out.size() >= 100000)
             return Fail("too many relationships");
-        m_out[std::string(attributes.Get("Id").value_or(""))] =
-            Relationship{std::string(attributes.Get("Type").value_or("")),
-                         ResolveTarget(m_source, attributes.Get("Target").value_or(""))};
+        const std::string_view id = attributes.Get("Id").value_or("");
+        const std::string_view type = attributes.Get("Type").value_or("");
+        const std::string_view target = attributes.Get("Target").value_or("");
+        // A map node with its three texts; the resolved target is no longer than the source's
+        // folder and the target together.
+        if (!Hold(m_state, *this, kMapNodeBytes + HeapTextBytes(id.size()) + HeapTextBytes(type.size()) +
+                                      HeapTextBytes(m_source.size() + target.size())))
+            return false;
+        m_out[std::string(id)] = Relationship{std::string(type), ResolveTarget(m_source, target)};
         return true;
     }
     bool OnEnd(std::string_view) override { return true; }
@@ -140,10 +154,9 @@ protected:
         if (!m_inItem || !m_text.End())
             return true;
         m_inItem = false;
-        if (!CheckString(m_state, *this, m_text.text) || !CountText(m_state, *this, m_text.text.size()))
-            return false;
-        m_book.strings.push_back(std::move(m_text.text));
-        return true;
+        uint32_t index = 0;
+        return CheckString(m_state, *this, m_text.text) &&
+               xlsx::KeepString(m_state, *this, m_book.strings, m_text.text, index);
     }
     bool OnText(std::string_view text) override
     {
@@ -188,6 +201,8 @@ protected:
                 return Fail("a number format without a valid id");
             if (m_customDecimals.size() >= 65536)
                 return Fail("too many number formats");
+            if (!m_customDecimals.contains(id) && !Hold(m_state, *this, kMapNodeBytes))
+                return false;
             m_customDecimals[id] = FixedDecimalsOfFormat(attributes.Get("formatCode").value_or(""));
         } else if (name == "xf" && m_inCellXfs) {
             uint64_t id = 0;
@@ -196,6 +211,8 @@ protected:
                 return Fail("a cell style without a valid number format id");
             if (m_formatOfStyle.size() >= 65536)
                 return Fail("too many cell styles");
+            if (!xlsx::ReserveOneMore(m_state, *this, m_formatOfStyle))
+                return false;
             m_formatOfStyle.push_back(id);
         }
         return true;
@@ -241,10 +258,12 @@ protected:
             return Fail("a sheet without a name or relationship");
         if (m_sheets.size() >= m_state.limits.maxSheets)
             return TooLarge(XlsxLimit::Sheets, m_state.limits.maxSheets, "too many sheets");
-        const QString folded = Folded(entry.name);
-        for (const auto& other : m_sheets)
-            if (Folded(other.name) == folded)
-                return Fail("two sheets named " + entry.name);
+        // The entry, its name again folded, and a node of the set of folded names.
+        if (!Hold(m_state, *this, kMapNodeBytes + sizeof(SheetEntry) + 3 * HeapTextBytes(entry.name.size()) +
+                                      HeapTextBytes(entry.relationshipId.size())))
+            return false;
+        if (!m_folded.insert(Folded(entry.name)).second)
+            return Fail("two sheets named " + entry.name);
         m_sheets.push_back(std::move(entry));
         return true;
     }
@@ -252,77 +271,7 @@ protected:
 
 private:
     std::vector<SheetEntry>& m_sheets;
-};
-
-// The rows of a sheet kept in the workbook. Its inline texts follow the shared ones among the
-// workbook's strings once every sheet has read; till then the shared ones stay where they are.
-class KeptRows : public xlsx::SheetRows {
-public:
-    KeptRows(std::size_t sharedCount, std::vector<std::string>& inlineTexts, XlsxSheet& sheet)
-        : m_sharedCount(sharedCount), m_inline(inlineTexts), m_sheet(sheet)
-    {
-    }
-    uint32_t KeptColumns() const override { return UINT32_MAX; }
-    uint32_t KeepText(std::string& text) override
-    {
-        m_inline.push_back(std::move(text));
-        return static_cast<uint32_t>(m_sharedCount + m_inline.size() - 1);
-    }
-    void Row(uint32_t index, std::span<const XlsxCell> cells) override
-    {
-        m_sheet.rows.push_back(XlsxRow{index, std::vector<XlsxCell>(cells.begin(), cells.end())});
-    }
-
-private:
-    const std::size_t m_sharedCount;
-    std::vector<std::string>& m_inline;
-    XlsxSheet& m_sheet;
-};
-
-// The rows of a sheet that is read only to know that it reads.
-class CheckedRows : public xlsx::SheetRows {
-public:
-    uint32_t KeptColumns() const override { return 0; }
-    uint32_t KeepText(std::string&) override { return xlsx::kUnkeptText; }
-    void Row(uint32_t, std::span<const XlsxCell>) override {}
-};
-
-// The rows of the streamed sheet, handed on as they come: a shared text is seen in the workbook's
-// strings, an inline one in the row's own texts, whose room the next rows reuse.
-class StreamedRows : public xlsx::SheetRows {
-public:
-    StreamedRows(const std::vector<std::string>& shared, XlsxRowSink& sink)
-        : m_shared(shared), m_sink(sink), m_columns(sink.Columns())
-    {
-    }
-    uint32_t KeptColumns() const override { return m_columns; }
-    uint32_t KeepText(std::string& text) override
-    {
-        if (m_used == m_texts.size())
-            m_texts.emplace_back();
-        std::swap(m_texts[m_used], text);
-        return static_cast<uint32_t>(m_shared.size() + m_used++);
-    }
-    void Row(uint32_t index, std::span<const XlsxCell> cells) override
-    {
-        m_views.clear();
-        for (const XlsxCell& cell : cells) {
-            XlsxCellView view{cell.column, cell.kind, cell.decimals, cell.number, {}};
-            if (cell.kind == XlsxCellKind::Text && cell.text != xlsx::kUnkeptText)
-                view.text = cell.text < m_shared.size() ? m_shared[cell.text] : m_texts[cell.text - m_shared.size()];
-            m_views.push_back(view);
-        }
-        m_used = 0;
-        m_sink.Row(index, m_views);
-    }
-
-private:
-    const std::vector<std::string>& m_shared;
-    XlsxRowSink& m_sink;
-    const uint32_t m_columns;
-    std::vector<std::string> m_texts;
-    std::size_t m_used = 0;
-    std::vector<XlsxCellView> m_views;
+    std::set<QString> m_folded;
 };
 
 // The sheet a read hands to a sink row by row; without one every sheet is kept in the workbook.
@@ -359,23 +308,27 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
     if (!ReadRelationships(state, workbookPart, bookRels, nullptr))
         return false;
 
+    // A workbook has one styles part and one shared strings part: only the first of each is read.
     std::vector<int8_t> decimalsOfStyle;
-    for (const auto& [id, rel] : bookRels) {
-        if (!EndsWith(rel.type, "/styles"))
-            continue;
-        StylesPart styles(state, rel.target);
-        if (!styles.Parse())
+    const auto styles = std::find_if(bookRels.begin(), bookRels.end(),
+                                     [](const auto& rel) { return EndsWith(rel.second.type, "/styles"); });
+    if (styles != bookRels.end()) {
+        StylesPart part(state, styles->second.target);
+        if (!part.Parse())
             return false;
-        decimalsOfStyle = styles.DecimalsOfStyle();
-    }
-    for (const auto& [id, rel] : bookRels) {
-        if (EndsWith(rel.type, "/sharedStrings") && !SharedStringsPart(state, rel.target, book).Parse())
+        decimalsOfStyle = part.DecimalsOfStyle();
+        if (!state.Hold(decimalsOfStyle.capacity(), styles->second.target))
             return false;
     }
-    const std::span<const std::string> shared(book.strings);
-    std::vector<std::string> inlineTexts;
+    const auto strings = std::find_if(bookRels.begin(), bookRels.end(),
+                                      [](const auto& rel) { return EndsWith(rel.second.type, "/sharedStrings"); });
+    if (strings != bookRels.end() && !SharedStringsPart(state, strings->second.target, book).Parse())
+        return false;
+    // Inline texts of a workbook kept whole follow the shared ones.
+    const std::size_t sharedCount = book.strings.size();
 
     const QString streamedName = streamed ? Folded(std::string(streamed->name)) : QString();
+    std::set<std::string_view> partsRead;
     for (const auto& entry : entriesOfBook) {
         const auto rel = bookRels.find(entry.relationshipId);
         if (rel == bookRels.end())
@@ -383,26 +336,29 @@ bool ReadArchive(ReadState& state, XlsxWorkbook& book, StreamedSheet* streamed)
         if (!EndsWith(rel->second.type, "/worksheet"))
             continue;  // chart and dialog sheets hold no cells
         const std::string& part = rel->second.target;
+        // Each sheet has a part of its own; one read again and again would only cost time.
+        if (!state.Hold(xlsx::kMapNodeBytes, part) || !partsRead.insert(part).second)
+            return state.Fail("two sheets share the part " + part);
         if (!streamed) {
+            if (!state.Hold(sizeof(XlsxSheet), part))
+                return false;
             XlsxSheet sheet;
             sheet.name = entry.name;
-            KeptRows rows(shared.size(), inlineTexts, sheet);
-            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
+            KeptRows rows(state, book.strings, sheet);
+            if (!xlsx::ReadSheetPart(state, part, book.strings, sharedCount, decimalsOfStyle, rows))
                 return false;
             book.sheets.push_back(std::move(sheet));
         } else if (!streamed->found && Folded(entry.name) == streamedName) {
             streamed->found = true;
-            StreamedRows rows(book.strings, streamed->sink);
-            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
+            StreamedRows rows(state, book.strings, streamed->sink);
+            if (!xlsx::ReadSheetPart(state, part, book.strings, sharedCount, decimalsOfStyle, rows))
                 return false;
         } else {
             CheckedRows rows;
-            if (!xlsx::ReadSheetPart(state, part, shared, decimalsOfStyle, rows))
+            if (!xlsx::ReadSheetPart(state, part, book.strings, sharedCount, decimalsOfStyle, rows))
                 return false;
         }
     }
-    book.strings.insert(book.strings.end(), std::make_move_iterator(inlineTexts.begin()),
-                        std::make_move_iterator(inlineTexts.end()));
     return true;
 }
 
@@ -432,14 +388,40 @@ XlsxError FileTooLarge(uint64_t limit)
     return {XlsxFault::TooLarge, XlsxLimit::FileBytes, limit, "larger than " + std::to_string(limit) + " bytes"};
 }
 
-// The read of an archive: the error of one that does not read (the archive closed either way).
-bool Finish(ReadState& state, XlsxError& error, bool read)
+// The archive of a read, closed (with its descriptor) however the read ends, an exception too.
+struct HeldArchive {
+    explicit HeldArchive(zip_t* archive) : zip(archive) {}
+    ~HeldArchive() { zip_discard(zip); }
+    zip_t* zip;
+    HeldArchive(const HeldArchive&) = delete;
+    HeldArchive& operator=(const HeldArchive&) = delete;
+};
+
+// The workbook of an open archive read under the limits; the error of one that does not read.
+bool ReadOpenArchive(zip_t* zip, XlsxError& error, const XlsxLimits& limits, XlsxWorkbook& book,
+                     StreamedSheet* streamed, const std::string& named)
 {
-    zip_discard(state.archive);
-    if (!read)
+    const HeldArchive held(zip);
+    ReadState state(limits);
+    state.archive = zip;
+    const bool read = ReadArchive(state, book, streamed);
+    if (!read) {
         error = state.error.fault == XlsxFault::None ? XlsxError{XlsxFault::NotWorkbook, XlsxLimit::None, 0, "not a workbook"}
                                                      : state.error;
+        if (!named.empty())
+            error.text = named + ": " + error.text;
+    }
+    error.heldPeak = state.budget.Peak();
     return read;
+}
+
+// A file that libzip takes for no zip archive but that begins as one: its end (the directory of
+// its entries) is missing, as when a copy was interrupted.
+bool BeginsAsZip(int fd)
+{
+    char magic[4] = {};
+    return ::pread(fd, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic[0] == 'P' &&
+           magic[1] == 'K' && ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
 }
 
 // Reads the workbook file at path into book (or streams its sheet), its faults named by the path.
@@ -463,23 +445,27 @@ bool ReadFile(const std::filesystem::path& path, XlsxError& error, const XlsxLim
         error.text = path.string() + ": " + error.text;
         return false;
     }
+    if (st.st_size == 0) {
+        ::close(fd);
+        error = {XlsxFault::Empty, XlsxLimit::None, 0, path.string() + ": the file is empty"};
+        return false;
+    }
     int code = 0;
     zip_t* zip = zip_fdopen(fd, ZIP_CHECKCONS, &code);
     if (!zip) {
-        ::close(fd);  // left open by a failed zip_fdopen
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, code);
         error = ZipError(&zipError);
         zip_error_fini(&zipError);
+        if (error.fault == XlsxFault::NotWorkbook && BeginsAsZip(fd)) {
+            error.fault = XlsxFault::CutShort;
+            error.text = "begins as a zip archive whose end is missing";
+        }
+        ::close(fd);  // left open by a failed zip_fdopen
         error.text = path.string() + ": " + error.text;
         return false;
     }
-    ReadState state(limits);
-    state.archive = zip;
-    const bool read = ReadArchive(state, book, streamed);
-    if (!read && state.error.fault != XlsxFault::None)
-        state.error.text = path.string() + ": " + state.error.text;
-    return Finish(state, error, read);
+    return ReadOpenArchive(zip, error, limits, book, streamed, path.string());
 }
 
 // The text alone of a read that gives a kind too.
@@ -546,10 +532,8 @@ std::optional<XlsxWorkbook> ReadXlsxBytes(std::span<const uint8_t> bytes, std::s
             return std::nullopt;
         }
         zip_error_fini(&zipError);
-        ReadState state(limits);
-        state.archive = zip;
         XlsxWorkbook book;
-        if (!Finish(state, why, ReadArchive(state, book, nullptr)))
+        if (!ReadOpenArchive(zip, why, limits, book, nullptr, {}))
             return std::nullopt;
         return book;
     });

@@ -41,14 +41,18 @@ bool ParseCellReference(std::string_view ref, const XlsxLimits& limits, uint32_t
 // The cells of one worksheet, row by row as they stream past; nothing after the cells is read.
 class SheetPart : public XmlPart {
 public:
-    SheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
+    SheetPart(ReadState& state, const std::string& name, const XlsxStrings& strings, std::size_t sharedCount,
               const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
-        : XmlPart(state, name), m_shared(shared), m_decimalsOfStyle(decimalsOfStyle), m_rows(rows),
-          m_keptColumns(rows.KeptColumns())
+        : XmlPart(state, name), m_strings(strings), m_sharedCount(sharedCount), m_decimalsOfStyle(decimalsOfStyle),
+          m_rows(rows), m_keptColumns(rows.KeptColumns()), m_copiedOut(rows.ChargesCellTexts())
     {
         const XlsxLimits& limits = state.limits;
         SetMaxBytes(limits.maxSheetPartBytes != 0 ? limits.maxSheetPartBytes : limits.maxPartBytes);
     }
+    // The row being read is given back with the part.
+    ~SheetPart() override { m_state.budget.Release(m_cells.capacity() * sizeof(XlsxCell) + m_rowTextBytes); }
+    SheetPart(const SheetPart&) = delete;
+    SheetPart& operator=(const SheetPart&) = delete;
 
 protected:
     bool OnStart(std::string_view name, const Attributes& attributes) override
@@ -110,11 +114,13 @@ protected:
             return true;
         case Where::SheetData:
             return name != "sheetData" || Done();
-        case Where::Row:
-            if (!m_cells.empty())
-                m_rows.Row(m_rowIndex, m_cells);
+        case Where::Row: {
             m_where = Where::SheetData;
-            return true;
+            const bool kept = m_cells.empty() || m_rows.Row(*this, m_rowIndex, m_cells);
+            m_state.budget.Release(m_rowTextBytes);
+            m_rowTextBytes = 0;
+            return kept;
+        }
         case Where::Cell:
             m_where = Where::Row;
             return EndCell();
@@ -220,13 +226,15 @@ private:
                 return Fail("a number cell that holds no number");
             cell.kind = XlsxCellKind::Number;
             cell.decimals = m_style < m_decimalsOfStyle.size() ? m_decimalsOfStyle[m_style] : int8_t{-1};
+            if (m_copiedOut && !Hold(m_state, *this, HeapTextBytes(PrintedLengthBound(cell.number, cell.decimals))))
+                return false;
             break;
         case Type::Shared: {
             uint64_t index = 0;
-            if (!m_hasValue || !ParseUint(m_value, index) || index >= m_shared.size())
+            if (!m_hasValue || !ParseUint(m_value, index) || index >= m_sharedCount)
                 return Fail("a shared string index out of range");
-            // Each cell taken gets its own copy of the shared text.
-            if (m_column < m_keptColumns && !CountText(m_state, *this, m_shared[index].size()))
+            // Each cell read out gets its own copy of the shared text.
+            if (m_copiedOut && !Hold(m_state, *this, HeapTextBytes(m_strings[index].size())))
                 return false;
             cell.text = static_cast<uint32_t>(index);
             break;
@@ -237,10 +245,16 @@ private:
             std::string& text = m_hasInline ? m_inline.text : m_value;
             if (!CheckString(m_state, *this, text))
                 return false;
-            // Read, kept or not: a sheet of texts far beyond its table is no table's.
-            if (m_keptColumns > 0 && !CountText(m_state, *this, text.size()))
-                return false;
-            cell.text = m_column < m_keptColumns ? m_rows.KeepText(text) : kUnkeptText;
+            cell.text = kUnkeptText;
+            if (m_column < m_keptColumns) {
+                // Held with the row till it has gone on, and by a reader copying it out.
+                const uint64_t held = text.size() + (m_copiedOut ? HeapTextBytes(text.size()) : 0);
+                if (!Hold(m_state, *this, held))
+                    return false;
+                m_rowTextBytes += text.size();
+                if (!m_rows.KeepText(*this, text, cell.text))
+                    return false;
+            }
             break;
         }
         case Type::Boolean: {
@@ -257,14 +271,19 @@ private:
         if (++m_state.cells > m_state.limits.maxCells)
             return TooLarge(XlsxLimit::Cells, m_state.limits.maxCells,
                             "more than " + std::to_string(m_state.limits.maxCells) + " cells");
+        if (!ReserveOneMore(m_state, *this, m_cells))
+            return false;
         m_cells.push_back(cell);
         return true;
     }
 
-    const std::span<const std::string> m_shared;
+    const XlsxStrings& m_strings;
+    const std::size_t m_sharedCount;
     const std::vector<int8_t>& m_decimalsOfStyle;
     SheetRows& m_rows;
     const uint32_t m_keptColumns;
+    const bool m_copiedOut;
+    uint64_t m_rowTextBytes = 0;  // charged for the inline texts of the row being read
 
     Where m_where = Where::Outside;
     int m_skip = 0;  // depth inside an element whose content is left out
@@ -286,10 +305,10 @@ private:
 
 }  // namespace
 
-bool ReadSheetPart(ReadState& state, const std::string& name, std::span<const std::string> shared,
+bool ReadSheetPart(ReadState& state, const std::string& name, const XlsxStrings& strings, std::size_t sharedCount,
                    const std::vector<int8_t>& decimalsOfStyle, SheetRows& rows)
 {
-    return SheetPart(state, name, shared, decimalsOfStyle, rows).Parse();
+    return SheetPart(state, name, strings, sharedCount, decimalsOfStyle, rows).Parse();
 }
 
 }  // namespace platform::xlsx

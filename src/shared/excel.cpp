@@ -113,7 +113,7 @@ const char* WriteWorkbook(const platform::XlsxWorkbook& book, const std::filesys
             for (const auto& cell : row.cells) {
                 switch (cell.kind) {
                 case platform::XlsxCellKind::Text:
-                    writer.Text(row.index, cell.column, book.strings[cell.text]);
+                    writer.Text(row.index, cell.column, std::string(book.strings[cell.text]));
                     break;
                 case platform::XlsxCellKind::Number:
                     writer.Number(row.index, cell.column, cell.number, cell.decimals);
@@ -187,19 +187,20 @@ public:
 
     uint32_t Columns() const override { return static_cast<uint32_t>(m_columns); }
 
-    void Row(uint32_t index, std::span<const platform::XlsxCellView> cells) override
+    uint64_t Row(uint32_t index, std::span<const platform::XlsxCellView> cells) override
     {
         if (!m_sawHeader) {
             m_sawHeader = true;
             m_refused = HeaderColumns(index, cells) < m_columns;
             if (index == 0)
-                return;
+                return 0;
         }
         if (m_refused)
-            return;
+            return 0;
+        uint64_t kept = 0;
         for (; m_next < index; ++m_next) {
             Clear();
-            m_rows(static_cast<int32_t>(m_next - 1), m_texts);
+            kept += m_rows(static_cast<int32_t>(m_next - 1), m_texts);
         }
         Clear();
         for (const platform::XlsxCellView& cell : cells) {
@@ -207,8 +208,9 @@ public:
                 break;
             platform::AssignXlsxCellText(cell, m_texts[cell.column]);
         }
-        m_rows(static_cast<int32_t>(index - 1), m_texts);
+        kept += m_rows(static_cast<int32_t>(index - 1), m_texts);
         m_next = index + 1;
+        return kept;
     }
     // A sheet without rows has no header either.
     bool Refused() const { return m_refused || (!m_sawHeader && m_columns > 0); }
@@ -238,12 +240,30 @@ private:
 platform::XlsxLimits SheetImportLimits(std::size_t columns)
 {
     platform::XlsxLimits limits = platform::StreamedSheetLimits(std::max(columns, kWidestTableSheetColumns));
-    limits.maxTextBytes = uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1) * platform::kTextBytesPerCell;
+    const uint64_t cells = uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1);
+    limits.maxHeldBytes = cells * platform::kHeldBytesPerCell + platform::kReaderHeldBytes;
+    // The time a read takes is the table's own: another table's sheet at full height is read
+    // through only as far as this table's would be.
+    limits.maxElements = platform::ElementsOf(limits.maxRows, cells, limits.maxStrings);
     return limits;
+}
+
+uint64_t HeldBytesOfRow(const std::vector<std::string>& texts)
+{
+    uint64_t bytes = texts.capacity() * sizeof(std::string) + 16;
+    for (const std::string& text : texts)
+        bytes += platform::HeapTextBytes(text.capacity());
+    return bytes;
 }
 
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
                             const SheetRowTexts& rows, platform::XlsxError* error)
+{
+    return ReadSheetRows(path, sheet, columns, rows, SheetImportLimits(columns), error);
+}
+
+SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
+                            const SheetRowTexts& rows, const platform::XlsxLimits& limits, platform::XlsxError* error)
 {
     if (path.empty()) {
         if (error)
@@ -254,13 +274,12 @@ SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, s
         return SheetRowsRead::NoSheet;
     SheetTexts texts(columns, rows);
     bool found = false;
-    const platform::XlsxLimits limits = SheetImportLimits(columns);
     platform::XlsxError why;
-    if (!platform::StreamXlsxSheet(path, sheet, texts, found, why, limits)) {
-        if (error)
-            *error = std::move(why);
+    const bool read = platform::StreamXlsxSheet(path, sheet, texts, found, why, limits);
+    if (error)
+        *error = why;
+    if (!read)
         return SheetRowsRead::Unreadable;
-    }
     if (!found)
         return SheetRowsRead::NoSheet;
     return texts.Refused() ? SheetRowsRead::TooFewColumns : SheetRowsRead::Read;
@@ -363,8 +382,7 @@ bool CExcel::CreateTableChecked(const std::string& sheet, const std::vector<std:
     for (std::size_t c = 0; c < names.size(); ++c) {
         platform::XlsxCell cell;
         cell.column = static_cast<uint32_t>(c);
-        cell.text = static_cast<uint32_t>(m_book.strings.size());
-        m_book.strings.push_back(std::move(names[c]));
+        cell.text = m_book.strings.Add(names[c]);
         header.cells.push_back(cell);
     }
     created.rows.push_back(std::move(header));
@@ -400,8 +418,7 @@ bool CExcel::InsertRow(const std::string& sheet, const std::vector<std::string>&
         }
         if (values[c].empty())
             continue;  // an empty text is a cell left out
-        cell.text = static_cast<uint32_t>(m_book.strings.size());
-        m_book.strings.push_back(values[c]);
+        cell.text = m_book.strings.Add(values[c]);
         row.cells.push_back(cell);
     }
     // A row of empty texts stays in memory so the positions after it hold; the file cannot

@@ -66,28 +66,39 @@ bool ExportWorkbook(const std::string& path, const WorkbookExport& book, int row
 inline constexpr std::size_t kWidestTableSheetColumns = 60;
 
 // The limits of ReadSheetRows for a table `columns` wide: a sheet kWidestTableSheetColumns wide at
-// the sheet's full height, and the text such a table's own workbook holds at that height with
-// room to spare (kTextBytesPerCell a cell of its columns).
+// the sheet's full height, a budget of what such a table's own rows hold at that height
+// (kHeldBytesPerCell a cell of its columns) and the reader besides, and as many XML elements as
+// the table's own sheet at that height has.
 platform::XlsxLimits SheetImportLimits(std::size_t columns);
+
+// What a row of texts kept by a receiver of ReadSheetRows holds: its array and every text too
+// long to live inside its object, as the allocator rounds them.
+uint64_t HeldBytesOfRow(const std::vector<std::string>& texts);
 
 // How a read of a sheet's rows (ReadSheetRows) ended.
 enum class SheetRowsRead { Read, Unreadable, NoSheet, TooFewColumns };
 
 // The texts of data row `row` (0 = the first below the header), one per column asked for; the
-// receiver may move them away.
-using SheetRowTexts = std::function<void(int32_t row, std::vector<std::string>& texts)>;
+// receiver may move them away. It gives the bytes it now holds for good because of the row
+// (HeldBytesOfRow of what it kept, its own arrays' growth), charged to the read's budget.
+using SheetRowTexts = std::function<uint64_t(int32_t row, std::vector<std::string>& texts)>;
 
 // What CExcel's Open and then ReadRow of every data row give, read straight from the file with
 // no workbook kept: each data row of the sheet in turn, as the texts of its first `columns`
 // columns ("" for a cell the sheet leaves out, every text "" for a row it leaves out). It keeps
 // no cell, so it takes sheets Open cannot: one kWidestTableSheetColumns (or `columns`) wide at
 // the sheet's full height (SheetImportLimits); the texts of columns past `columns` are never
-// kept. A workbook it refuses is Unreadable (why in *error); a missing sheet
+// kept, and the rows the receiver keeps count against the read's budget. A workbook it refuses is Unreadable (why in *error); a missing sheet
 // (or no file at all) and a header of fewer than `columns` columns are refused once the whole
 // workbook has been read, and then no row goes to `rows`. Rows that went there count only when
 // the result is Read.
 SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
                             const SheetRowTexts& rows, platform::XlsxError* error = nullptr);
+// The same under other limits (a smaller budget, say). *error is set whatever the result, for
+// the read's peak of what it held.
+SheetRowsRead ReadSheetRows(const std::string& path, const std::string& sheet, std::size_t columns,
+                            const SheetRowTexts& rows, const platform::XlsxLimits& limits,
+                            platform::XlsxError* error);
 
 // The first line of the box of an import that read nothing.
 inline constexpr std::string_view kWorkbookImportFailedText = "所选文件未能导入.";

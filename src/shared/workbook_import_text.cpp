@@ -41,8 +41,14 @@ std::string TooLargeText(const XlsxError& error)
         return "单元格文本过长（超过" + count + "个字符）";
     case XlsxLimit::Sheets:
         return "工作表过多（超过" + count + "个）";
-    case XlsxLimit::TextBytes:
-        return "文件过大（文本超过" + SizeText(error.limitValue) + "）";
+    case XlsxLimit::HeldBytes:
+        return "文件过大（读取需占用内存超过" + SizeText(error.limitValue) + "）";
+    case XlsxLimit::TokenBytes:
+        return "文件过大（单个XML标记超过" + SizeText(error.limitValue) + "）";
+    case XlsxLimit::Elements:
+        return "文件过大（XML元素超过" + count + "个）";
+    case XlsxLimit::Nesting:
+        return "文件过大（XML元素嵌套超过" + count + "层）";
     case XlsxLimit::None:
         break;
     }
@@ -55,6 +61,10 @@ std::string ReasonText(const XlsxError& error)
     switch (error.fault) {
     case XlsxFault::CannotOpen:
         return "无法打开该文件";
+    case XlsxFault::Empty:
+        return "文件为空";
+    case XlsxFault::CutShort:
+        return "文件不完整";
     case XlsxFault::NotWorkbook:
         return "不是Excel工作簿(.xlsx)";
     case XlsxFault::TooLarge:

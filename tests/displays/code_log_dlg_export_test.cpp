@@ -26,7 +26,7 @@ std::vector<Sheet> ReadBook(const fs::path& path)
             std::vector<std::string> row;
             for (const platform::XlsxCell& c : r.cells) {
                 row.resize(c.column);
-                row.push_back(c.kind == platform::XlsxCellKind::Text ? book->strings[c.text] : "?");
+                row.push_back(c.kind == platform::XlsxCellKind::Text ? std::string(book->strings[c.text]) : "?");
                 sheet.allText = sheet.allText && c.kind == platform::XlsxCellKind::Text;
             }
             sheet.rows.push_back(row);

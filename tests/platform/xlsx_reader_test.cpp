@@ -259,7 +259,7 @@ TEST(XlsxReader, BrokenArchivesAndTheArchiveCaps)
 
 // The rows of a streamed sheet as "row:column=text", and whether the sheet was found.
 struct CollectedRows : XlsxRowSink {
-    void Row(uint32_t index, std::span<const XlsxCellView> cells) override
+    uint64_t Row(uint32_t index, std::span<const XlsxCellView> cells) override
     {
         std::vector<std::string> texts;
         for (const XlsxCellView& cell : cells) {
@@ -268,6 +268,7 @@ struct CollectedRows : XlsxRowSink {
             texts.push_back(std::to_string(index) + ":" + std::to_string(cell.column) + "=" + text);
         }
         rows.push_back(std::move(texts));
+        return 0;
     }
     std::vector<std::vector<std::string>> rows;
 };

@@ -37,6 +37,7 @@ Streamed Stream(const fs::path& path, const std::string& sheet, std::size_t colu
         [&out](int32_t row, Texts& texts) {
             EXPECT_EQ(row, static_cast<int32_t>(out.rows.size()));
             out.rows.push_back(std::move(texts));
+            return HeldBytesOfRow(out.rows.back());
         },
         &out.error);
     return out;
@@ -99,6 +100,12 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
     const fs::path broken = RawWorkbook(dir / "broken.xlsx", R"(<row><c><v>1</v></c></row><row><c t="zz"/></row>)");
     const fs::path text = dir / "text.xlsx";
     std::ofstream(text) << "not a workbook";
+    // An interrupted copy: the archive's beginning without its end; and a file of no bytes.
+    const fs::path cut = dir / "cut.xlsx";
+    fs::copy_file(good, cut);
+    fs::resize_file(cut, fs::file_size(good) / 2);
+    const fs::path nothing = dir / "nothing.xlsx";
+    std::ofstream{nothing};
     struct Case {
         fs::path path;
         std::string sheet;
@@ -116,6 +123,8 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         {dir / "missing.xlsx", "S", 1, SheetRowsRead::NoSheet, 0},
         {broken, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::Damaged},
         {text, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::NotWorkbook},
+        {cut, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CutShort},
+        {nothing, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::Empty},
         {"", "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
         {dir, "S", 1, SheetRowsRead::Unreadable, 0, platform::XlsxFault::CannotOpen},
     };
@@ -129,14 +138,17 @@ TEST(SheetRows, RefusalsOfTheFileAndTheSheet)
         }
     }
     EXPECT_EQ(Stream(good, "S", 2).rows, (std::vector<Texts>{{"", ""}, {"3", ""}}));
+    EXPECT_EQ(WorkbookImportFailedText(cut.string(), Stream(cut, "S", 1).error), "所选文件未能导入.\ncut.xlsx：文件不完整");
+    EXPECT_EQ(WorkbookImportFailedText(nothing.string(), Stream(nothing, "S", 1).error),
+              "所选文件未能导入.\nnothing.xlsx：文件为空");
     EXPECT_TRUE(prompts->Boxes().empty());
 }
 
 // The widest table's sheet as the writer writes it, down to the sheet's last row: an import reads
 // it whole. The rows written are the last 500 (a row of 60 cells at the highest row numbers, the
 // longest references); the sheet part they inflate to, taken for every row of the sheet, stays
-// within the import's inflation limit, as its cells do within the cell limit, and its texts,
-// counted twice (the shared string and each cell's copy), within the text limit.
+// within the import's inflation limit, as its cells do within the cell limit, and its rows, held
+// as the import holds them (every row before the last 500 an empty one), within its budget.
 TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
 {
     const platform::XlsxLimits limits = SheetImportLimits(kWidestTableSheetColumns);
@@ -146,13 +158,11 @@ TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
     Texts header;
     Texts row;
     std::vector<bool> numbers;
-    uint64_t textBytes = 0;
     for (std::size_t column = 0; column < kWidestTableSheetColumns; ++column) {
         const bool number = column + 2 < kWidestTableSheetColumns;
         header.push_back("列" + std::to_string(column));
         row.push_back(number ? "-12345.67" : column + 1 < kWidestTableSheetColumns ? "钻进" : "2024-01-01 07:08:09");
         numbers.push_back(number);
-        textBytes += number ? 0 : 2 * row.back().size();
     }
     {
         WorkbookWriter writer(path);
@@ -171,7 +181,7 @@ TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
     const uint64_t bytesPerRow = st.size / written + 1;
     EXPECT_LE(bytesPerRow * limits.maxRows, limits.maxSheetPartBytes) << bytesPerRow << " bytes a row";
     EXPECT_LE(uint64_t{limits.maxRows} * kWidestTableSheetColumns, limits.maxCells);
-    EXPECT_LE(textBytes * limits.maxRows, limits.maxTextBytes);
+    EXPECT_LE((HeldBytesOfRow(row) + sizeof(Texts)) * limits.maxRows, limits.maxHeldBytes - platform::kReaderHeldBytes);
 
     std::size_t rows = 0;
     Texts last;
@@ -180,6 +190,7 @@ TEST(SheetRows, TheWidestTablesSheetAtFullHeightIsWithinTheImportsLimits)
                                                  ++rows;
                                                  if (index + 1 == static_cast<int32_t>(lastRow))
                                                      last = texts;
+                                                 return HeldBytesOfRow(texts) + sizeof(Texts);
                                              });
     EXPECT_EQ(read, SheetRowsRead::Read);
     EXPECT_EQ(rows, std::size_t{lastRow});
@@ -205,7 +216,10 @@ TEST(SheetRows, AnImportReadsASheetPartLargerThanAWorkbookKeptWholeMay)
                                                    {header, " ", blanks, last});
     std::vector<Texts> rows;
     const SheetRowsRead read = ReadSheetRows(path.string(), "LWD", kWidestTableSheetColumns,
-                                             [&](int32_t, Texts& texts) { rows.push_back(std::move(texts)); });
+                                             [&](int32_t, Texts& texts) {
+                                                 rows.push_back(std::move(texts));
+                                                 return HeldBytesOfRow(rows.back());
+                                             });
     EXPECT_EQ(read, SheetRowsRead::Read);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][kWidestTableSheetColumns - 1], std::to_string(kWidestTableSheetColumns - 1));
@@ -216,9 +230,9 @@ TEST(SheetRows, AnImportReadsASheetPartLargerThanAWorkbookKeptWholeMay)
     EXPECT_EQ(excel.OpenError().limitValue, whole);
 }
 
-// A workbook kept whole counts the text its cells name as the import does: one long shared
-// string named by every cell of ten thousand rows is refused by its text, before the rows that
-// would copy it exist.
+// A workbook kept whole counts the text its cells name as its reader will copy it out: one long
+// shared string named by every cell of ten thousand rows is refused by the read's budget, before
+// the rows that would copy it exist.
 TEST(SheetRows, AWorkbookKeptWholeIsRefusedByTheTextItsCellsName)
 {
     testenv::RepeatedPart strings("<si><t>" + std::string(32000, 'x') + "</t></si>", "", 0, "");
@@ -230,10 +244,10 @@ TEST(SheetRows, AWorkbookKeptWholeIsRefusedByTheTextItsCellsName)
         testenv::CraftedWorkbook(testenv::FreshDir("sheet-rows-text") / "text.xlsx", "S", {"", row, 10000, ""}, &strings);
     CExcel excel;
     EXPECT_FALSE(excel.Open(path.string()));
-    EXPECT_EQ(excel.OpenError().limit, platform::XlsxLimit::TextBytes) << excel.OpenError().text;
-    EXPECT_EQ(excel.OpenError().limitValue, platform::XlsxLimits{}.maxTextBytes);
+    EXPECT_EQ(excel.OpenError().limit, platform::XlsxLimit::HeldBytes) << excel.OpenError().text;
+    EXPECT_EQ(excel.OpenError().limitValue, platform::XlsxLimits{}.maxHeldBytes);
     EXPECT_EQ(WorkbookImportFailedText(path.string(), excel.OpenError()),
-              "所选文件未能导入.\ntext.xlsx：文件过大（文本超过152.6 MB）");
+              "所选文件未能导入.\ntext.xlsx：文件过大（读取需占用内存超过512 MB）");
     // Only a failure that tells nothing keeps the sentence that the file may be open elsewhere.
     EXPECT_EQ(WorkbookImportFailedText(path.string(), platform::XlsxError{}), "所选文件已打开, 关闭后再导入.\ntext.xlsx");
 }

@@ -5,12 +5,12 @@
 
 #include <zip.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,24 +94,80 @@ inline zip_int64_t ReadRepeatedPart(void* data, void* out, zip_uint64_t length, 
 }
 
 // An archive of the parts, each given whole or made as it is read (the fastest deflate: the
-// repeated parts are large and alike).
+// repeated parts are large and alike). Throws when libzip cannot write it.
 inline void WriteArchive(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& parts,
                          std::vector<std::pair<std::string, RepeatedPart*>> repeated = {})
 {
+    const auto fail = [&path](const std::string& why) { throw std::runtime_error(path.string() + ": " + why); };
     int code = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(zip, nullptr);
+    if (!zip)
+        fail("cannot make the archive");
     for (const auto& [name, content] : parts)
-        ASSERT_GE(zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0),
-                               ZIP_FL_OVERWRITE),
-                  0);
+        if (zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_OVERWRITE) < 0)
+            fail(zip_strerror(zip));
     for (const auto& [name, part] : repeated) {
         const zip_int64_t index =
             zip_file_add(zip, name.c_str(), zip_source_function(zip, ReadRepeatedPart, part), ZIP_FL_OVERWRITE);
-        ASSERT_GE(index, 0);
+        if (index < 0)
+            fail(zip_strerror(zip));
         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
-    ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
+    if (zip_close(zip) != 0) {
+        const std::string why = zip_strerror(zip);
+        zip_discard(zip);
+        fail(why);
+    }
+}
+
+// The parts of a one-sheet workbook; each repeated one is the content of its part's root.
+struct CraftedParts {
+    std::string sheet = "S";
+    RepeatedPart rows;                           // inside <sheetData>
+    std::optional<RepeatedPart> strings;         // inside <sst>
+    std::optional<RepeatedPart> styles;          // inside <styleSheet>
+    std::optional<RepeatedPart> moreSheets;      // after the sheet's own entry inside <sheets>
+    std::optional<RepeatedPart> relationships;   // after the workbook's own relationships
+};
+
+inline std::filesystem::path WriteCraftedBook(const std::filesystem::path& path, CraftedParts parts)
+{
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    std::string bookRels =
+        R"(<Relationships><Relationship Id="r1" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)";
+    if (parts.strings)
+        bookRels += R"(<Relationship Id="r2" Type=")" + rel + R"(/sharedStrings" Target="sharedStrings.xml"/>)";
+    if (parts.styles)
+        bookRels += R"(<Relationship Id="r3" Type=")" + rel + R"(/styles" Target="styles.xml"/>)";
+    const std::vector<std::pair<std::string, std::string>> fixed = {
+        {"_rels/.rels", R"(<Relationships><Relationship Id="r1" Type=")" + rel +
+                            R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+    };
+    const auto wrap = [](RepeatedPart& part, const std::string& open, const std::string& close) {
+        part.head = open + part.head;
+        part.tail += close;
+    };
+    RepeatedPart book = parts.moreSheets.value_or(RepeatedPart{});
+    wrap(book, R"(<workbook xmlns=")" + main + R"(" xmlns:r=")" + rel + R"("><sheets><sheet name=")" + parts.sheet +
+                   R"(" sheetId="1" r:id="r1"/>)",
+         "</sheets></workbook>");
+    RepeatedPart rels = parts.relationships.value_or(RepeatedPart{});
+    wrap(rels, bookRels, "</Relationships>");
+    wrap(parts.rows, R"(<worksheet xmlns=")" + main + R"("><sheetData>)", "</sheetData></worksheet>");
+    std::vector<std::pair<std::string, RepeatedPart*>> repeated = {{"xl/workbook.xml", &book},
+                                                                    {"xl/_rels/workbook.xml.rels", &rels},
+                                                                    {"xl/worksheets/sheet1.xml", &parts.rows}};
+    if (parts.strings) {
+        wrap(*parts.strings, R"(<sst xmlns=")" + main + R"(">)", "</sst>");
+        repeated.emplace_back("xl/sharedStrings.xml", &*parts.strings);
+    }
+    if (parts.styles) {
+        wrap(*parts.styles, R"(<styleSheet xmlns=")" + main + R"(">)", "</styleSheet>");
+        repeated.emplace_back("xl/styles.xml", &*parts.styles);
+    }
+    WriteArchive(path, fixed, repeated);
+    return path;
 }
 
 // A one-sheet workbook named `sheet`: the rows of its sheet data are rows.head, then rows.unit
@@ -119,32 +175,12 @@ inline void WriteArchive(const std::filesystem::path& path, const std::vector<st
 inline std::filesystem::path CraftedWorkbook(const std::filesystem::path& path, const std::string& sheet,
                                              RepeatedPart rows, RepeatedPart* strings = nullptr)
 {
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    std::string bookRels =
-        R"(<Relationships><Relationship Id="r1" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)";
+    CraftedParts parts;
+    parts.sheet = sheet;
+    parts.rows = std::move(rows);
     if (strings)
-        bookRels += R"(<Relationship Id="r2" Type=")" + rel + R"(/sharedStrings" Target="sharedStrings.xml"/>)";
-    bookRels += "</Relationships>";
-    const std::vector<std::pair<std::string, std::string>> parts = {
-        {"_rels/.rels", R"(<Relationships><Relationship Id="r1" Type=")" + rel +
-                            R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
-        {"xl/workbook.xml", R"(<workbook xmlns=")" + main + R"(" xmlns:r=")" + rel + R"("><sheets><sheet name=")" +
-                                sheet + R"(" sheetId="1" r:id="r1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels", bookRels},
-    };
-    rows.head = R"(<worksheet xmlns=")" + main + R"("><sheetData>)" + rows.head;
-    rows.tail += "</sheetData></worksheet>";
-    std::vector<std::pair<std::string, RepeatedPart*>> repeated = {{"xl/worksheets/sheet1.xml", &rows}};
-    RepeatedPart shared;
-    if (strings) {
-        shared = *strings;
-        shared.head = R"(<sst xmlns=")" + main + R"(">)" + shared.head;
-        shared.tail += "</sst>";
-        repeated.emplace_back("xl/sharedStrings.xml", &shared);
-    }
-    WriteArchive(path, parts, repeated);
-    return path;
+        parts.strings = *strings;
+    return WriteCraftedBook(path, std::move(parts));
 }
 
 }  // namespace testenv

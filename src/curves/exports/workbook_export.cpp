@@ -20,7 +20,11 @@ std::optional<std::vector<std::vector<std::string>>> ImportWorkbookRows(const Wo
     try {
         read = ReadSheetRows(
             *path, book.sheet, static_cast<std::size_t>(std::max(book.columns, 0)),
-            [&](int32_t row, std::vector<std::string>& texts) { rows.push_back(makeRow(std::move(texts), row)); },
+            [&](int32_t row, std::vector<std::string>& texts) {
+                const std::size_t capacity = rows.capacity();
+                rows.push_back(makeRow(std::move(texts), row));
+                return HeldBytesOfRow(rows.back()) + (rows.capacity() - capacity) * sizeof(rows.back());
+            },
             &error);
     } catch (const std::bad_alloc&) {
         rows = {};
