@@ -1,8 +1,11 @@
 #include "platform/sqlite_database.h"
 
+#include "platform/file_io.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <sys/stat.h>
 #include <utility>
 
 namespace platform {
@@ -231,6 +234,16 @@ bool SqliteDatabase::OpenExisting(const std::string& path, std::string* error)
     }
     // "./" keeps a relative name from meaning an in-memory database or a URI.
     const std::string fileName = path.front() == '/' ? path : "./" + path;
+    // A device (a link to /dev/zero) or a FIFO would open as an empty database or hang the open:
+    // only a regular file is taken, before it is opened and again once it is.
+    const auto notRegular = [&path] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    };
+    if (notRegular()) {
+        SetError(error, NotRegularFileText(path));
+        return false;
+    }
 
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -256,6 +269,11 @@ bool SqliteDatabase::OpenExisting(const std::string& path, std::string* error)
         return false;
     }
     sqlite3_finalize(stmt);
+    if (notRegular()) {
+        SetError(error, NotRegularFileText(path));
+        sqlite3_close_v2(db);
+        return false;
+    }
     m_db = db;
     return true;
 }

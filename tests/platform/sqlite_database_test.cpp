@@ -87,6 +87,7 @@ TEST(SqliteDatabase, OpenRefusesWhatIsNotAnExistingDatabaseAndCreatesNothing)
         byte = static_cast<char>(random());
     std::ofstream("noise.db", std::ios::binary).write(noise.data(), static_cast<std::streamsize>(noise.size()));
     fs::create_directory("folder.db");
+    fs::create_symlink("/dev/zero", "zero.db");
 
     struct Case {
         std::string path;
@@ -99,7 +100,8 @@ TEST(SqliteDatabase, OpenRefusesWhatIsNotAnExistingDatabaseAndCreatesNothing)
         {":memory:", "unable to open database file"},  // a file name like any other
         {"file:missing.db", "unable to open database file"},
         {"noise.db", "file is not a database"},
-        {"folder.db", "unable to open database file"},
+        {"folder.db", "folder.db is not a regular file"},
+        {"zero.db", "zero.db is not a regular file"},  // would open as an empty database
         {"", "no database file named"},
     };
     for (const Case& c : cases) {
@@ -113,12 +115,12 @@ TEST(SqliteDatabase, OpenRefusesWhatIsNotAnExistingDatabaseAndCreatesNothing)
         EXPECT_EQ(error, "database not open");
     }
 
-    // Nothing appeared beside the two prepared entries, and the noise is untouched.
+    // Nothing appeared beside the three prepared entries, and the noise is untouched.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"folder.db", "noise.db"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.db", "noise.db", "zero.db"}));
     EXPECT_EQ(FileBytes("noise.db"), noise);
 }
 
