@@ -212,7 +212,7 @@ TEST(QtSettingsStore, AStartOverAFifoIsRefusedInABoxNamingTheFile)
                   InstallSettingsStore(nullptr);
                   return box + "|" + port;
               }),
-              "无法读取设置文件：" + path + " is not a regular file\n删除或换掉它后再启动程序。|/dev/ttyS0");
+              "无法读取设置文件：" + path + "：不是普通文件\n删除或换掉它后再启动程序。|/dev/ttyS0");
     EXPECT_EQ(KindAt(path), std::filesystem::file_type::fifo);
     std::filesystem::remove(path);
 }
