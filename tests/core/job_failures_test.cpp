@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 
+#include <unistd.h>
+
 using namespace mainframeshelltest;
 
 namespace {
@@ -110,6 +112,19 @@ TEST_F(JobFailuresTest, FileNewThatCannotBeWrittenKeepsTheCurrentJob)
         EXPECT_TRUE(frame.Shell().RunCommand(cmd::kFileNew));
     }
     EXPECT_FALSE(fs::exists(big));
+    // A folder without write permission, for a user who is not root (root writes there anyway).
+    std::size_t failures = 2;
+    if (::geteuid() != 0) {
+        const fs::path locked = m_dir / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        m_prompts->ExpectFile((locked / "new.ini").string());
+        ExpectFailureBox(&box, (locked / "new.ini").string(), "没有访问权限");
+        EXPECT_TRUE(frame.Shell().RunCommand(cmd::kFileNew));
+        fs::permissions(locked, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(locked));
+        ++failures;
+    }
     EXPECT_EQ(frame.Job().JobPath(), job.string());
     EXPECT_EQ(frame.windowTitle(), title);
     EXPECT_EQ(frame.Job().JobRecord(), OtherRecord());
@@ -119,7 +134,7 @@ TEST_F(JobFailuresTest, FileNewThatCannotBeWrittenKeepsTheCurrentJob)
 
     // Exit writes the job that stayed, without a box.
     m_frame.reset();
-    EXPECT_EQ(m_prompts->Boxes().size(), 3u);
+    EXPECT_EQ(m_prompts->Boxes().size(), 1 + failures);  // the question, then each failure
     EXPECT_EQ(testenv::ReadFileBytes(job), JobFileBytes(OtherRecord(), OtherSettings()));
     EXPECT_EQ(ReadPathDat(), job.string());
 }

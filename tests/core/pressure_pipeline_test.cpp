@@ -240,8 +240,10 @@ TEST_F(PressurePipelineTest, RingWrapsAndMissingFilesAreSkippedNotCreated)
     EXPECT_EQ(m_pipeline.SkippedAutoRecordBlocks(), 1u);
     EXPECT_FALSE(fs::exists(m_pipeline.AutoRecordPath()));
     EXPECT_EQ(fs::file_size(m_pipeline.LastReplayPath()), 207u + 76u);
-    // Its copy then fails.
+    // Its copy then fails, and the recording goes on until the user cancels the save.
     EXPECT_EQ(m_pipeline.StopRecording(m_dir / "copy.wfm").error, WaveFileError::Missing);
+    EXPECT_TRUE(m_pipeline.Recording());
+    EXPECT_TRUE(m_pipeline.StopRecording({}));
     EXPECT_FALSE(m_pipeline.Recording());
 }
 

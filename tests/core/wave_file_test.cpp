@@ -249,15 +249,14 @@ TEST_F(WaveFileTest, RecorderStartsWithTheHeaderAndStopCopiesOrNot)
     for (std::size_t k = 0; k < 5; ++k)
         ASSERT_TRUE(AppendWaveBlock(recorder.path(), NumberedBlock(k)));
 
-    // The copy reports its result; recording ends either way.
+    // The copy reports its result; a failed one leaves the recording on, so it can be saved
+    // again with what it recorded since.
     EXPECT_EQ(recorder.Stop(m_dir / "gone" / "copy.wfm").error, WaveFileError::WriteFailed);
-    EXPECT_FALSE(recorder.recording());
-
-    ASSERT_TRUE(recorder.Start(header));
-    for (std::size_t k = 0; k < 5; ++k)
-        ASSERT_TRUE(AppendWaveBlock(recorder.path(), NumberedBlock(k)));
+    EXPECT_TRUE(recorder.recording());
+    ASSERT_TRUE(AppendWaveBlock(recorder.path(), NumberedBlock(5)));
     ASSERT_TRUE(recorder.Stop(m_dir / "copy.wfm"));
-    EXPECT_EQ(ReadBytes(m_dir / "copy.wfm"), FileBytes(header, 5));
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(ReadBytes(m_dir / "copy.wfm"), FileBytes(header, 6));
 
     // Cancelled: nothing copied, the temporary recording stays until the next start.
     ASSERT_TRUE(recorder.Start(header));

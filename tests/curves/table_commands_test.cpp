@@ -107,7 +107,7 @@ TYPED_TEST(TableCommands, AnUnreadableLogLeavesTheTableAsItWas)
     ASSERT_EQ(this->Boxes().size(), 1u);
     const std::string& text = this->Boxes()[0].request.text;
     EXPECT_NE(text.find(TypeParam::kLog), std::string::npos) << text;
-    EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
+    EXPECT_NE(text.find("：不是普通文件"), std::string::npos) << text;
     EXPECT_EQ(this->Column(1), (Texts{"10.00", "11.00"}));
     EXPECT_EQ(this->Cell(1, this->kValue), "77");
 }
