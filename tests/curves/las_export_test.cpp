@@ -6,6 +6,7 @@
 #include "scripted_prompts.h"
 #include "test_environment.h"
 
+#include "platform/file_error_text.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -456,7 +457,7 @@ TEST(LasExport, ButtonFlowThroughThePrompts)
         EXPECT_EQ(curves::ExportLas(request, table).status, LasExportStatus::WriteFailed);
         ASSERT_EQ(prompts->Boxes().size(), 1u);
         EXPECT_EQ(prompts->Boxes()[0].request.text.rfind("文件创建失败\n", 0), 0u);
-        EXPECT_NE(prompts->Boxes()[0].request.text.find(std::strerror(ENOENT)), std::string::npos);
+        EXPECT_NE(prompts->Boxes()[0].request.text.find(platform::FileErrorReason(ENOENT)), std::string::npos);
         EXPECT_EQ(prompts->Boxes()[0].request.caption, "Las保存");
         EXPECT_FALSE(fs::exists(dir / "gone"));
     }
