@@ -2,6 +2,7 @@
 
 #include "platform/byte_io.h"
 #include "shared/drill_state.h"
+#include "shared/typed_number.h"
 
 #include <algorithm>
 #include <charconv>
@@ -192,33 +193,6 @@ float HeaderDepth(float depth)
     return std::isfinite(depth) ? depth : 0.0f;
 }
 
-std::optional<float> LeadingNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // A digit must come first (after an optional '.'), so "inf", "nan" and "0x" forms never count.
-    const std::size_t start = i;
-    std::size_t j = i;
-    if (j < text.size() && text[j] == '.')
-        ++j;
-    if (j >= text.size() || text[j] < '0' || text[j] > '9')
-        return std::nullopt;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value,
-                                           std::chars_format::fixed | std::chars_format::scientific);
-    (void)end;
-    if (ec != std::errc{} || !std::isfinite(value) ||
-        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return static_cast<float>(negative ? -value : value);
-}
-
 bool DepthMovedOn(float depth, float lastDepth)
 {
     return std::fabs(depth - lastDepth) > 0.005;
@@ -231,7 +205,8 @@ std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::strin
     value = 0.0f;
     if (text.empty())
         return column == 1 ? std::optional<std::string>("测深不能为空") : std::nullopt;
-    const std::optional<float> number = LeadingNumber(text);
+    // The whole text, within what the column's quantity can be: "1,5" or "12abc" would write 1 or 12.
+    const TypedNumber number = ReadTypedNumber(text, column == 1 ? kLengthRange : kReadingRange);
     if (!number) {
         // Appended piece by piece: "\"" + a temporary string makes GCC 12 warn (-Wrestrict) of an
         // overlap that cannot happen.
@@ -239,7 +214,7 @@ std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::strin
         refusal.append(text).append("\" 不是有效的数值，未作修改");
         return refusal;
     }
-    value = *number;
+    value = static_cast<float>(number.value);
     return std::nullopt;
 }
 

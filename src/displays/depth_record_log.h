@@ -121,14 +121,10 @@ bool PrepareOffer(DepthRecordLog& main, DepthRecordLog& copy, float depth, uint8
 // file may hold).
 float HeaderDepth(float depth);
 
-// The number an edited cell gives: blanks, an optional sign and a decimal number at the start of
-// the text, the rest ignored (the lax reading the lists always had). Empty when no number is
-// found there, when it is "inf" or "nan", or when it does not fit a float, so an edit can be
-// refused instead of writing 0 or a non-finite value.
-std::optional<float> LeadingNumber(std::string_view text);
 // The value typed into cell `column` of a record view whose editable columns are 1 (the depth)
-// to lastColumn: the refusal's text when the column takes no edit, the depth is empty or no
-// number is found; an empty value cell reads 0 (absent).
+// to lastColumn: the refusal's text when the column takes no edit, the depth is empty or the
+// text is not one whole number the column can hold (a depth, a reading); an empty value cell
+// reads 0 (absent).
 std::optional<std::string> ReadEditedCell(int column, int lastColumn, std::string_view text, float& value);
 
 // What an edited cell did to a record view's logs.

@@ -18,8 +18,6 @@ int HexDigit(char16_t c)
     return -1;
 }
 
-bool IsNumericChar(char32_t c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' '; }
-
 }  // namespace
 
 std::size_t HexTextToBytes(std::u16string_view text, uint8_t* out, std::size_t outSize)
@@ -80,20 +78,6 @@ double RoundDecimals(double x, int n)
     const double down = std::floor(y);
     if (y - down >= 0.5) return std::ceil(y) / scale;
     return down / scale;
-}
-
-bool IsNumericText(std::u16string_view text)
-{
-    for (char16_t c : text)
-        if (!IsNumericChar(c)) return false;
-    return true;
-}
-
-bool IsNumericText(std::string_view text)
-{
-    for (char c : text)
-        if (!IsNumericChar(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 ParsedDateTime ParseDateTime(std::u16string_view text)

@@ -29,10 +29,6 @@ double RoundDecimals(double x, int n);
 // number beyond the float range reads 0, so no cell puts inf into a record or a plot.
 float CellFloat(std::u16string_view text);
 
-// True when every character is a digit, '.', '-' or a blank, in any order; the empty text too.
-bool IsNumericText(std::u16string_view text);
-bool IsNumericText(std::string_view text);
-
 // A list cell's date-time: exactly six digit runs (year, month, day, hour, minute, second), the
 // sixth ending the text. Any other text gives 0.0 with status Valid, as stored files expect, and
 // parsed false so that an edit can be refused. A field out of range gives status Invalid with

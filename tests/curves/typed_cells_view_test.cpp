@@ -1,8 +1,9 @@
-// The curve editor's table commands that write or re-sample what the cells hold use a typed cell
+// The curve editor's table commands that write, export or re-sample what the cells hold use a typed cell
 // only when it is a whole number its column can hold: otherwise one box names the row and the
 // column, and no row and no file changes.
 
 #include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/printing/print_set_dlg.h"
 #include "gamma_table_fixture.h"
 #include "res_record_fixture.h"
 #include "res_table_fixture.h"
@@ -81,23 +82,43 @@ TEST_F(GammaTypedCells, SaveInterpolateAndTimeDepthNameTheCellAndChangeNothing)
     ASSERT_TRUE(saved);
     testenv::WriteFileBytes("Save/timedepth.log", {1, 2, 3});
 
+    // Each column with the commands that read it; none may ask for a file or open its dialog.
     struct Column {
         int column;
         const char* heading;
         NumberRange range;
+        std::vector<int> commands;
     };
-    for (const Column c : {Column{1, "井深", kLengthRange}, Column{3, "伽马", kReadingRange}}) {
+    const Column columns[] = {
+        {1, "井深", kLengthRange,
+         {CTessalyListView::kIdSaveInterpolation, CTessalyListView::kIdGmInterpolate,
+          CTessalyListView::kIdExportTimeDepth}},
+        {2, "垂深", kLengthRange, {CTessalyListView::kIdSaveInterpolation, CTessalyListView::kIdExportTvdInterpolation}},
+        {3, "伽马", kReadingRange, {CTessalyListView::kIdSaveInterpolation, CTessalyListView::kIdGmInterpolate}},
+    };
+    for (const Column& c : columns) {
         const QString kept = Table().Model().Text(1, c.column);
         for (const char* typed : kTyped) {
             SCOPED_TRACE(std::string(c.heading) + " " + typed);
             Table().Model().SetText(1, c.column, QString::fromUtf8(typed));
             const auto rows = Rows();
             const std::string box = CellNotANumberText(1, c.heading, c.range);
-            ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdSaveInterpolation, box);
-            ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdGmInterpolate, box);
-            if (c.column == 1)  // the time-depth log reads the depths only
-                ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), CTessalyListView::kIdExportTimeDepth,
-                              box);
+            for (int command : c.commands)
+                ExpectRefused(*m_prompts, Table(), Table().SmoothDialog(), command, box);
+            // The LAS export of the print settings dialog: refused, and the dialog stays open.
+            m_prompts->ExpectBox([&box](const platform::MessageBoxRequest& r) {
+                EXPECT_EQ(r.text, box);
+                return BoxResult::Ok;
+            });
+            EXPECT_TRUE(testenv::PlayModal<tessaly::CPrintSetDlg>([&] { Table().OnPrintInfoSettings(); },
+                                                                  [](tessaly::CPrintSetDlg& dlg) {
+                                                                      QTest::mouseClick(
+                                                                          dlg.Button(tessaly::CPrintSetDlg::kIdLas),
+                                                                          Qt::LeftButton);
+                                                                      EXPECT_TRUE(dlg.isVisible());
+                                                                      dlg.reject();
+                                                                  }));
+            EXPECT_TRUE(m_prompts->FileDialogs().empty());
             EXPECT_EQ(Rows(), rows);
             EXPECT_EQ(FileBytes("Save/gmdepth_cz.log"), saved);
             EXPECT_EQ(FileBytes("Save/timedepth.log"), (std::vector<uint8_t>{1, 2, 3}));

@@ -365,20 +365,29 @@ TEST_F(GammaDeleteTest, NoMainLogWritesNothing)
 
 // ---- Edit
 
-TEST(GammaEditText, LeadingNumberOrRefusal)
+TEST(GammaEditText, AWholeNumberTheColumnCanHoldOrRefusal)
 {
     struct Case {
+        int column;
         const char* text;
         std::optional<float> want;
     };
     const std::vector<Case> cases = {
-        {"12", 12.0f},    {" 12abc", 12.0f}, {"-3.5x", -3.5f}, {"+4", 4.0f},   {".5", 0.5f},
-        {"1e3", 1000.0f}, {"2e", 2.0f},      {"0", 0.0f},      {"abc", {}},    {"inf", {}},
-        {"nan", {}},      {"-", {}},         {".", {}},        {"1e999", {}},  {"1e39", {}},
-        {"0x1A", 0.0f},   {"\t7", 7.0f},     {"", {}},
+        {1, "12", 12.0f},      {1, " 12 ", 12.0f},   {2, "+4", 4.0f},      {2, ".5", 0.5f},
+        {2, "1e3", 1000.0f},   {2, "0", 0.0f},       {2, "", 0.0f},        {1, "-100000", -100000.0f},
+        {1, "12abc", {}},      {2, "-3.5x", {}},     {2, "2e", {}},        {2, "abc", {}},
+        {2, "inf", {}},        {2, "nan", {}},       {2, "-", {}},         {2, ".", {}},
+        {2, "1e999", {}},      {2, "1e39", {}},      {2, "0x1A", {}},      {2, "1,5", {}},
+        {1, "100000.5", {}},   {2, "2e7", {}},       {1, "", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LeadingNumber(c.text), c.want) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        float value = -1.0f;
+        const std::optional<std::string> refused = displays::ReadEditedCell(c.column, 7, c.text, value);
+        EXPECT_EQ(!refused, c.want.has_value()) << c.column << " \"" << c.text << '"';
+        if (c.want) {
+            EXPECT_EQ(value, *c.want) << c.column << " \"" << c.text << '"';
+        }
+    }
 }
 
 TEST_F(GammaLogTest, EditWritesTheMainRecordAndItsMatchingCopyRecord)

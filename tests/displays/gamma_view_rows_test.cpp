@@ -232,7 +232,7 @@ TEST_F(GammaViewEditTest, ACopyRewrittenByTheCurveEditorIsMatchedByContent)
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 
-TEST_F(GammaViewEditTest, TextWithoutANumberIsRefusedAndChangesNothing)
+TEST_F(GammaViewEditTest, TextThatIsNoWholeNumberIsRefusedAndChangesNothing)
 {
     testenv::WriteFileBytes(displays::kGammaCopyLogPath, LogBytes(HeaderBytes(0, 100.0f), Copies(m_records)));
     CGammaView& view = MakeView();
@@ -242,7 +242,9 @@ TEST_F(GammaViewEditTest, TextWithoutANumberIsRefusedAndChangesNothing)
         int column;
         const char* text;
     };
-    for (const Case c : {Case{2, "abc"}, Case{2, "nan"}, Case{2, "inf"}, Case{1, ""}, Case{1, "1e40"}}) {
+    const Case cases[] = {{2, "abc"},  {2, "nan"},   {2, "inf"},   {1, ""},      {1, "1e40"},     {1, "1,5"},
+                          {2, "1e39"}, {2, "1e400"}, {1, "12abc"}, {2, "75.5 API"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QString before = view.CellText(0, c.column);
         m_prompts->ExpectBox(BoxResult::Ok);
@@ -251,13 +253,13 @@ TEST_F(GammaViewEditTest, TextWithoutANumberIsRefusedAndChangesNothing)
         EXPECT_EQ(MainLog(), main);
         EXPECT_EQ(CopyLog(), copy);
     }
-    EXPECT_EQ(m_prompts->Boxes().size(), 5u);
+    EXPECT_EQ(m_prompts->Boxes().size(), 10u);
     EXPECT_EQ(CurvesPosted(), 0);
 
-    // A number followed by other text: the number is taken, the cell shows what was typed.
-    EditCell(0, 2, "75.5 API");
+    // A whole number is taken; the cell shows what was typed.
+    EditCell(0, 2, " 75.5 ");
     EXPECT_EQ(RecordAt(MainLog(), 0).gamma, 75.5f);
-    EXPECT_EQ(view.CellText(0, 2), "75.5 API");
+    EXPECT_EQ(view.CellText(0, 2), " 75.5 ");
     EXPECT_EQ(m_lastCurve[0].total, 75.5f);
 }
 

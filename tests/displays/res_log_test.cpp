@@ -284,8 +284,8 @@ TEST_F(ResDeleteTest, EditWritesOnlyThatFieldOfTheMainLog)
     platform::StoreF32(want.data() + 8 + 252 * 3 + 220, 1234.5f);
     EXPECT_EQ(Main(), want);
 
-    // Column 12 is RD (channel 10); "7.25m" gives its leading number; an empty cell gives 0.
-    ASSERT_EQ(logs.EditCell(2, 12, "7.25m").status, ResLogs::EditStatus::Written);
+    // Column 12 is RD (channel 10); an empty cell gives 0.
+    ASSERT_EQ(logs.EditCell(2, 12, " 7.25 ").status, ResLogs::EditStatus::Written);
     platform::StoreF32(want.data() + 8 + 252 * 2 + 4 * 10, 7.25f);
     ASSERT_EQ(logs.EditCell(0, 51, "").status, ResLogs::EditStatus::Written);
     platform::StoreF32(want.data() + 8 + 4 * 49, 0.0f);
@@ -294,8 +294,14 @@ TEST_F(ResDeleteTest, EditWritesOnlyThatFieldOfTheMainLog)
 
     for (const int column : {0, 52, 56, 57, 58})
         EXPECT_EQ(logs.EditCell(1, column, "5").status, ResLogs::EditStatus::Refused) << column;
-    for (const char* text : {"abc", "nan", "inf", "-"})
-        EXPECT_EQ(logs.EditCell(1, 2, text).status, ResLogs::EditStatus::Refused) << text;
+    // Only a whole number the column can hold: no 1 for "1,5", no 7.25 for "7.25m".
+    for (const int column : {1, 12}) {
+        for (const char* text : {"abc", "1,5", "1e39", "1e400", "nan", "inf", "-", "7.25m"}) {
+            const auto edit = logs.EditCell(1, column, text);
+            EXPECT_EQ(edit.status, ResLogs::EditStatus::Refused) << column << " " << text;
+            EXPECT_EQ(edit.message, std::string("\"") + text + "\" 不是有效的数值，未作修改");
+        }
+    }
     EXPECT_EQ(logs.EditCell(1, 1, "").status, ResLogs::EditStatus::Refused);
     EXPECT_EQ(Main(), want);
     EXPECT_EQ(Copy(), m_copy);

@@ -112,7 +112,7 @@ TEST_F(ResViewTest, AnEditWritesThatOneFieldOfThatRecordOfTheMainLog)
     };
     const Case cases[] = {
         {"depth of row 3", 3, 1, "1234.5", 220, 1234.5f},
-        {"RS of row 1, with a unit behind", 1, 2, "33.25m", 0, 33.25f},
+        {"RS of row 1, blanks around", 1, 2, " 33.25 ", 0, 33.25f},
         {"RM of row 0 emptied: absent", 0, 7, "", 4 * 5, 0.0f},
         {"R3 of row 4", 4, 24, "-2.5", 4 * 22, -2.5f},
         {"G8 of row 2, the last editable column", 2, 51, "17", 4 * 49, 17.0f},
@@ -138,7 +138,7 @@ TEST_F(ResViewTest, AnEditWritesThatOneFieldOfThatRecordOfTheMainLog)
     EXPECT_EQ(view.ResPlot()->at(1).channels[0], 33.25f);
 }
 
-TEST_F(ResViewTest, TextsWithoutANumberAndTheReadOnlyColumnsChangeNothing)
+TEST_F(ResViewTest, TextsThatAreNoWholeNumberAndTheReadOnlyColumnsChangeNothing)
 {
     const std::vector<ResDepthRecord> records = FiveRecords();
     const Bytes log = LogOf(999.0f, records);
@@ -159,7 +159,9 @@ TEST_F(ResViewTest, TextsWithoutANumberAndTheReadOnlyColumnsChangeNothing)
         int column;
         const char* text;
     };
-    for (const Case c : {Case{2, "abc"}, Case{7, "inf"}, Case{12, "nan"}, Case{2, "1e39"}, Case{1, ""}}) {
+    const Case cases[] = {{2, "abc"},   {7, "inf"},    {12, "nan"}, {2, "1e39"},   {1, ""},
+                          {1, "1e400"}, {12, "1,5"},   {2, "33.25m"}, {1, "1-2"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QString before = view.CellText(2, c.column);
         m_prompts->ExpectBox(BoxResult::Ok);

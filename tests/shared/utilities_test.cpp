@@ -97,23 +97,6 @@ TEST(RoundDecimals, HalvesGoTowardsPlusInfinity)
     for (const auto& c : cases) EXPECT_EQ(RoundDecimals(c.x, c.n), c.expected) << c.x << ", " << c.n;
 }
 
-TEST(IsNumericText, Cases)
-{
-    const struct {
-        std::u16string text;
-        bool numeric;
-    } cases[] = {
-        {u"", true},     {u"12.5", true}, {u"-3", true},     {u" 1 ", true},  {u"1-2.3.4", true},
-        {u"1e5", false}, {u"+1", false},  {u"1,5", false},   {u"\t1", false}, {u"\uFF11", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsNumericText(c.text), c.numeric);
-        std::string narrow;
-        for (char16_t u : c.text) narrow += u < 0x80 ? static_cast<char>(u) : '\xEF';
-        EXPECT_EQ(IsNumericText(narrow), c.numeric);
-    }
-}
-
 TEST(ParseDateTime, SixNumbersTheLastEndingTheText)
 {
     const uint8_t sampleBytes[8] = {0x90, 0xA1, 0xB2, 0x83, 0x89, 0xFF, 0xE5, 0x40};

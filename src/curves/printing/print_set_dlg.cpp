@@ -6,8 +6,10 @@
 #include "curves/exports/las_export.h"
 #include "curves/printing/print_settings_file.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "curves/tables/typed_columns.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
+#include "shared/typed_cells.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -369,6 +371,8 @@ void CPrintSetDlg::OnOK()
 
 void CPrintSetDlg::OnExportLas()
 {
+    if (m_table != nullptr && !TypedCellsRead(m_table->Model(), curves::kGammaInterpolatedColumns))
+        return;
     DoDataExchange(true);
     curves::LasExportRequest request;
     curves::LasSettings& las = request.settings;

@@ -57,6 +57,8 @@ void CTessalyListView::OnExportExcel()
 void CTessalyListView::OnExportTvdInterpolation()
 {
     CommitOpenEdit();
+    if (!TypedCellsRead(*m_model, curves::kTvdExportColumns))
+        return;
     const std::optional<std::string> path = AskWorkbookPath(true);
     if (!path)
         return;

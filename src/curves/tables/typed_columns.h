@@ -31,7 +31,9 @@ constexpr std::array<TypedColumn, 2 + Values> DepthsAndValues(int firstValue, bo
 
 // 导出表中时深: the depth beside each time.
 inline constexpr TypedColumn kTimeDepthColumns[] = {{kColMd, kLengthRange}};
-// 插值保存 of the gamma table; GM插值.
+// 导出垂深插值: one row per TVD step (a row without a TVD is at 0).
+inline constexpr TypedColumn kTvdExportColumns[] = {{kColTvd, kLengthRange, true}};
+// 插值保存 of the gamma table; GM插值 and the LAS export (which pass over a row without a depth).
 inline constexpr auto kGammaSavedColumns =
     typed_columns_detail::DepthsAndValues<kGammaCurveCount>(kColTotal, true);
 inline constexpr auto kGammaInterpolatedColumns =
