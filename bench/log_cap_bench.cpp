@@ -5,10 +5,12 @@
 // drawn curves on top), so the peak is that of a load replacing a table already at the cap. The
 // main program's capped reads (decode, hole-depth and display-message logs) are below them.
 // Reported: the time and the peak resident set while it ran (the peak is reset after the file
-// is written, in chunks, so writing it costs nothing). Run one at a time (--benchmark_filter)
-// for a clean peak. PELORIN_BENCH_SMOKE=1 loads 1,000 records.
+// is written, in chunks, so writing it costs nothing). Last, "插值保存" of each table loaded at
+// its cap. Run one at a time (--benchmark_filter) for a clean peak. PELORIN_BENCH_SMOKE=1 loads
+// 1,000 records.
 
 #include "bench_support.h"
+#include "process_memory.h"
 #include "curves/frame/main_frame.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
 #include "curves/tables/gamma_table_logic.h"
@@ -27,6 +29,10 @@
 #include "shared/whole_log_read.h"
 
 #include <QApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -313,6 +319,69 @@ void BM_LoadResLogIntoTableAtCap(benchmark::State& state)
     MeasureTableLoad(state, ResTableOf, &tessaly::CResCurveListView::OnLoadRawData, "");
 }
 BENCHMARK(BM_LoadResLogIntoTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "插值保存" of a table at the cap, by its command, after its load by the command before. Reported
+// besides the save's time and resident growth: the address-space peak (VmPeak) after the load and
+// after the save, which a save costing little beyond the table leaves where the load put it; and,
+// from a child whose whole address space (libraries included) is limited to a gibibyte, as
+// `prlimit --as` limits the program, whether the load and the save completed there
+// (saved_under_1GiB) and whether the load's curves were refused there (draw_refused_under_1GiB).
+template <class Table>
+void MeasureTableSave(benchmark::State& state, Table& (*tableOf)(tessaly::CMainFrame&), void (Table::*load)(),
+                      void (Table::*save)(), const std::string& saved, const std::string& drawRefused)
+{
+    ShownFrame shown;
+    Table& table = tableOf(*shown.frame);
+    // The limited child, before this process holds anything big (not in the smoke run: the
+    // sanitizers' reservations alone exceed a gibibyte).
+    int limited = -1;
+    if (!benchsupport::Smoke()) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit gibibyte{1u << 30, 1u << 30};
+            if (::setrlimit(RLIMIT_AS, &gibibyte) != 0)
+                ::_exit(8);
+            (table.*load)();
+            const bool refused = !drawRefused.empty() && shown.answers->last == drawRefused;
+            (table.*save)();
+            ::_exit((shown.answers->last == saved ? 1 : 0) | (refused ? 2 : 0));
+        }
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child)
+            limited = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    (table.*load)();
+    const double loadPeak = peers::StatusBytes("VmPeak");
+    MeasureLoad(state, [&] {
+        (table.*save)();
+        const bool done = shown.answers->last == saved;
+        return std::pair(done ? static_cast<std::size_t>(table.RowCount()) : 0, shown.answers->last);
+    });
+    state.counters["vm_peak_after_load_MB"] = loadPeak / 1e6;
+    state.counters["vm_peak_after_save_MB"] = peers::StatusBytes("VmPeak") / 1e6;
+    if (limited >= 0) {
+        state.counters["saved_under_1GiB"] = limited & 1;
+        state.counters["draw_refused_under_1GiB"] = (limited & 2) != 0;
+    }
+}
+
+void BM_SaveGammaTableAtCap(benchmark::State& state)
+{
+    LogAtCap<GammaDepthRecord>("gmdepth.log", curves::kMaxGammaLogRecords, GammaSample);
+    MeasureTableSave(state, GammaTableOf, &tessaly::CTessalyListView::OnLoadRawData,
+                     &tessaly::CTessalyListView::OnSaveInterpolation, tessaly::CTessalyListView::kInterpolationSavedText,
+                     {});
+}
+BENCHMARK(BM_SaveGammaTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveResTableAtCap(benchmark::State& state)
+{
+    ResLogAtCap();
+    MeasureTableSave(state, ResTableOf, &tessaly::CResCurveListView::OnLoadRawData,
+                     &tessaly::CResCurveListView::OnSaveInterpolation, tessaly::CResCurveListView::kSaveDone,
+                     tessaly::CResCurveListView::kDrawTooLargeText);
+}
+BENCHMARK(BM_SaveResTableAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

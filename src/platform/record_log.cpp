@@ -21,6 +21,65 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
+// The temporary file of a chunked rewrite, with the log it replaces open to copy records from.
+class ChunkedFile final : public RecordLog::ChunkedOutput {
+public:
+    ChunkedFile(AtomicFileWriter& writer, const RecordLog& log, int found, std::size_t foundRecords)
+        : m_writer(writer), m_log(log), m_found(found), m_foundRecords(foundRecords)
+    {
+    }
+
+    bool Write(std::span<const uint8_t> bytes) override
+    {
+        m_written += bytes.size();
+        return m_error.empty() && m_writer.Write(bytes);
+    }
+
+    bool CopyFound(std::size_t first, std::size_t count) override
+    {
+        if (first > m_foundRecords || count > m_foundRecords - first) {
+            m_error = "records " + std::to_string(first) + "+" + std::to_string(count) + " are not in " +
+                      m_log.path().string();
+            return false;
+        }
+        const std::size_t size = m_log.recordSize();
+        const std::size_t perChunk = std::max<std::size_t>(1, RecordLog::kReadBufferSize / size);
+        std::vector<uint8_t> buffer(std::min(count, perChunk) * size);
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(perChunk, count - done);
+            if (!ReadFullyAt(m_found, buffer.data(), n * size, m_log.headerSize() + (first + done) * size)) {
+                m_error = FileErrorText("cannot read", m_log.path(), errno);
+                return false;
+            }
+            if (!Write(std::span<const uint8_t>(buffer.data(), n * size)))
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    uint64_t Written() const { return m_written; }
+    // A read or a write failed, whatever the content made of it.
+    bool Broken() const { return !m_error.empty() || !m_writer.error().empty(); }
+    // Why the content stopped: a failed read of the old log, else a failed write, else `own`.
+    std::string Failure(std::string own) const
+    {
+        if (!m_error.empty())
+            return m_error;
+        if (!m_writer.error().empty())
+            return m_writer.error();
+        return own.empty() ? m_log.path().string() + " was not rewritten" : own;
+    }
+
+private:
+    AtomicFileWriter& m_writer;
+    const RecordLog& m_log;
+    const int m_found;
+    const std::size_t m_foundRecords;
+    uint64_t m_written = 0;
+    std::string m_error;
+};
+
 }  // namespace
 
 struct RecordLog::Opened {
@@ -341,6 +400,38 @@ bool RecordLog::Append(std::span<const uint8_t> record, std::span<const uint8_t>
         return false;
     }
     return true;
+}
+
+bool RecordLog::RewriteInChunks(const ChunkedContent& content, std::string* error)
+{
+    Opened opened;
+    if (!OpenLocked(opened, true, true, error))
+        return false;
+    Found found;
+    if (opened.size >= m_headerSize) {
+        found.header.resize(m_headerSize);
+        if (!ReadFullyAt(opened.fd, found.header.data(), m_headerSize, 0)) {
+            SetError(error, FileErrorText("cannot read", m_path, errno));
+            return false;
+        }
+        found.records = WholeRecords(opened.size);
+    }
+    // Dropped, with its temporary file, on every way out before the commit.
+    AtomicFileWriter writer;
+    if (!writer.Open(m_path, error))
+        return false;
+    ChunkedFile out(writer, *this, opened.fd, found.records);
+    std::string why;
+    if (!content(found, out, &why) || out.Broken()) {
+        SetError(error, out.Failure(std::move(why)));
+        return false;
+    }
+    if (out.Written() < m_headerSize || (out.Written() - m_headerSize) % m_recordSize != 0) {
+        SetError(error, "wrong header or record sizes for " + m_path.string());
+        return false;
+    }
+    // The lock on the old file is held until the new one is in place.
+    return writer.Commit(error);
 }
 
 bool RecordLog::ReplaceLocked(std::span<const uint8_t> header, std::span<const uint8_t> records, std::string* error)

@@ -96,6 +96,33 @@ public:
     using Change = std::function<bool(std::vector<uint8_t>& header, std::vector<uint8_t>& records)>;
     bool Modify(const Change& change, std::string* error = nullptr);
 
+    // The log a chunked rewrite replaces, as found under the lock: its header (empty when the log
+    // was missing or shorter than one) and how many whole records it holds.
+    struct Found {
+        std::vector<uint8_t> header;
+        std::size_t records = 0;
+    };
+    // Where a chunked rewrite writes the new log, in order: the header, then whole records, given
+    // as bytes or as a run of the found log's records (copied through one buffer). False once a
+    // write has failed.
+    class ChunkedOutput {
+    public:
+        virtual bool Write(std::span<const uint8_t> bytes) = 0;
+        virtual bool CopyFound(std::size_t first, std::size_t count) = 0;
+
+    protected:
+        ~ChunkedOutput() = default;
+    };
+    // Writes the new content; false (its reason in error, which may be null) leaves the log as it
+    // was.
+    using ChunkedContent = std::function<bool(const Found& found, ChunkedOutput& out, std::string* error)>;
+    // The same read, change and rewrite under one hold of the lock (a missing log is created),
+    // written piece by piece into the temporary file that replaces the log: neither the old log
+    // nor the new one is ever held whole, so a log of any size costs fixed buffers. Content that
+    // is not a header and whole records, a failed write, or content returning false or throwing,
+    // leave the log as it was.
+    bool RewriteInChunks(const ChunkedContent& content, std::string* error = nullptr);
+
 private:
     struct Opened;
     bool OpenLocked(Opened& opened, bool write, bool create, std::string* error) const;

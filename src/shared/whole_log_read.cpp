@@ -38,3 +38,8 @@ std::string TooLargeToHoldText(const std::filesystem::path& path)
 {
     return path.generic_string() + "过大，内存不足，无法加载。";
 }
+
+std::string NotSavedForMemoryText(const std::filesystem::path& path)
+{
+    return "内存不足，" + path.generic_string() + "未保存。";
+}

@@ -36,3 +36,5 @@ std::string TooLargeLogText(const std::filesystem::path& path, uint64_t bytes, s
 
 // The box of a load whose memory could not be had (std::bad_alloc): "<path>过大，内存不足，无法加载。"
 std::string TooLargeToHoldText(const std::filesystem::path& path);
+// The box of a save whose memory could not be had: "内存不足，<path>未保存。"
+std::string NotSavedForMemoryText(const std::filesystem::path& path);

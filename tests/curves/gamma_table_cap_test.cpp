@@ -1,7 +1,8 @@
-// The gamma table's two loads of a log at its cap, "加载原始数据" and "插值读取", through the
-// table's menu in a child whose address space may grow by a set amount: at the cap both complete
-// within a gibibyte, also when each replaces a table already at the cap; a load whose memory
-// cannot be had says the file is too large, and the table, with its unsaved edit, stays as it was.
+// The gamma table's two loads of a log at its cap, "加载原始数据" and "插值读取", and its save,
+// "插值保存", through the table's menu in a child whose address space may grow by a set amount: at
+// the cap each completes within a gibibyte, a load also when it replaces a table already at the
+// cap; a load whose memory cannot be had says the file is too large, and the table, with its
+// unsaved edit, stays as it was.
 
 #include "address_space_limit.h"
 #include "curves/interpolation/gamma_interpolation_log.h"
@@ -113,6 +114,38 @@ TEST_F(GammaTableAtCap, AnInterpolationLoadAtTheCapHoldsItsRowsOnce)
     EXPECT_EQ(code, kOk);
 }
 
+// "插值保存" of a table at the cap writes its records a chunk at a time into the file that
+// replaces the log: within the half gibibyte the load itself takes, with the unsaved edit, and
+// again over a log at the cap, keeping the record the main program appended after the first save.
+// Neither the table's records nor the old log are ever held whole.
+TEST_F(GammaTableAtCap, ASaveAtTheCapCompletesWithinTheLoadsHalfGibibyte)
+{
+    ASSERT_TRUE(LogAtCap(kRawLog, kCap - 1, GammaRecord(700.0f, 40.0f)));
+    std::vector<uint8_t> appended(GammaDepthRecord::kSize);
+    GammaRecord(950.0f, 60.0f).Write(appended.data());
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(512u << 20, [this, &appended] {
+        if (const int failed = Run(CTessalyListView::kIdLoadRawData, {}))
+            return failed;
+        if (static_cast<std::size_t>(Table().RowCount()) != kCap)
+            return static_cast<int>(kNotLoaded);
+        Table().Model().SetText(1, curves::kColTotal, QStringLiteral("77.0"));
+        for (int save = 0; save < 2; ++save) {
+            if (const int failed = Run(CTessalyListView::kIdSaveInterpolation, CTessalyListView::kInterpolationSavedText))
+                return failed;
+            if (save == 0 && !platform::RecordLog(kCopyLog, 8, GammaDepthRecord::kSize)
+                                   .Append(appended, std::vector<uint8_t>(8, 0)))
+                return static_cast<int>(kWrongRows);
+        }
+        return Cell(1, curves::kColTotal) == "77.0" ? static_cast<int>(kOk) : static_cast<int>(kTableChanged);
+    });
+    ASSERT_EQ(code, kOk);
+    EXPECT_EQ(std::filesystem::file_size(kCopyLog), 8 + uint64_t{GammaDepthRecord::kSize} * (kCap + 1));
+    const auto recordAt = [](std::size_t index) { return testenv::LogRecordAt<GammaDepthRecord>(kCopyLog, index); };
+    EXPECT_EQ(recordAt(1).gamma, 77.0f);
+    EXPECT_EQ(recordAt(kCap - 1).depth, 700.0f);
+    EXPECT_EQ(recordAt(kCap).depth, 950.0f);
+}
+
 TEST_F(GammaTableAtCap, ALoadWhoseMemoryCannotBeHadSaysSoAndLeavesTheTable)
 {
     // A small table with an edit not saved anywhere.
@@ -122,17 +155,21 @@ TEST_F(GammaTableAtCap, ALoadWhoseMemoryCannotBeHadSaysSoAndLeavesTheTable)
     ASSERT_TRUE(LogAtCap(kCopyLog, 0, GammaRecord(900.0f, 50.0f)));
     const struct {
         std::size_t headroom;
+        bool tableAtCap;
         const char* what;
     } limits[] = {
         // Not even the records of one log at the cap.
-        {128u << 20, "a small table"},
+        {128u << 20, false, "a small table, refused by the read"},
+        // The records of a log at the cap (and the order of the copy log's rows, with its sort),
+        // but not the table's rows for them: the table itself refuses the load.
+        {352u << 20, false, "a small table, refused by the table's rows"},
         // One table at the cap, but not a second log beside it.
-        {448u << 20, "a table at the cap"},
+        {448u << 20, true, "a table at the cap"},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.what);
         const int code = testenv::ExitCodeUnderAddressSpaceLimit(limit.headroom, [this, &limit] {
-            if (limit.headroom > (256u << 20)) {
+            if (limit.tableAtCap) {
                 if (const int failed = Run(CTessalyListView::kIdLoadRawData, {}))
                     return failed;
                 if (static_cast<std::size_t>(Table().RowCount()) != kCap)

@@ -150,12 +150,11 @@ TEST_F(ResDepthLog, WhatCannotBeLoaded)
     EXPECT_NE(load.error.find("最多可加载2000000条记录"), std::string::npos) << load.error;
 }
 
-// A log of two million records, the cap, loads within a gibibyte: the records as read, the listed
+// A log at the cap loads within a gibibyte: the records as read, the listed
 // ones moved to the front in place.
 TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
 {
-    constexpr std::size_t kTwoMillion = 2'000'000;
-    ASSERT_TRUE(testenv::MakeSparseFile(kResLogPath, 8 + uint64_t{ResDepthRecord::kSize} * kTwoMillion));
+    ASSERT_TRUE(testenv::MakeSparseFile(kResLogPath, 8 + uint64_t{ResDepthRecord::kSize} * kMaxResLogRecords));
     ResDepthRecord last;
     last.channels[0] = 12.5f;
     last.depth = 900.0f;
@@ -163,7 +162,7 @@ TEST_F(ResDepthLog, ALogAtTheCapLoadsWithinOneGibibyte)
     last.Write(bytes.data());
     const int fd = ::open(kResLogPath, O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 8 + off_t{ResDepthRecord::kSize} * (kTwoMillion - 1)),
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 8 + off_t{ResDepthRecord::kSize} * (kMaxResLogRecords - 1)),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);
     const int code = testenv::ExitCodeUnderAddressSpaceLimit(1u << 30, [] {

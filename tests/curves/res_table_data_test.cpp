@@ -3,6 +3,7 @@
 // resistivity logs appending to it, and a save that fails.
 
 #include "curves/interpolation/gm_smooth_dlg.h"
+#include "curves/tables/res_depth_log.h"
 #include "displays/res_log.h"
 #include "file_size_limit.h"
 #include "platform/byte_io.h"
@@ -273,4 +274,18 @@ TEST_F(ResTableData, RecordsTheMainProgramAppendsAreKeptAfterTheTablesRows)
     ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1);
     EXPECT_NE(LastBox().text.find("resDepth_cz.log"), std::string::npos) << LastBox().text;
     EXPECT_EQ(testenv::ReadFileBytes(kCopyLog), bytes);
+}
+
+// A table of more rows than "插值读取" takes back is not saved, through the command: the box says
+// why and nothing is written.
+TEST_F(ResTableData, ATableLargerThanTheLoadTakesIsNotSaved)
+{
+    Table().Model().Load(curves::kMaxResLogRecords + 1,
+                         [](std::size_t, int column) { return column == 1 ? std::string("100.00") : std::string(); });
+    m_prompts->ExpectBox(BoxResult::Ok);
+    Menu(-1, -1, CResCurveListView::kIdSaveInterpolation);
+    EXPECT_EQ(LastBox().text, "Save/resDepth_cz.log未保存：表格有2000001行，最多可加载2000000条记录。");
+    EXPECT_EQ(LastBox().icon, BoxIcon::Warning);
+    EXPECT_FALSE(fs::exists(kCopyLog));
+    EXPECT_EQ(Table().RowCount(), static_cast<int>(curves::kMaxResLogRecords + 1));
 }

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +253,83 @@ TEST(RecordLog, ModifyRewritesUnderOneLock)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(1), Record(1)}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
+}
+
+// A chunked rewrite sees the log as found under its lock and writes the new one piece by piece,
+// copying runs of the found records across the read buffer's bounds; content that is off the
+// record grid, that fails or that throws leaves the log as it was and no temporary file.
+TEST(RecordLog, RewriteInChunksCopiesFoundRecordsAndLeavesTheLogOnFailure)
+{
+    const auto dir = testenv::FreshDir("record-log");
+    RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
+    using Found = RecordLog::Found;
+    using Out = RecordLog::ChunkedOutput;
+
+    // Missing: created, with nothing found.
+    std::size_t foundRecords = 99;
+    ASSERT_TRUE(log.RewriteInChunks([&](const Found& found, Out& out, std::string*) {
+        foundRecords = found.records;
+        return found.header.empty() && out.Write(Header(0));
+    }));
+    EXPECT_EQ(foundRecords, 0u);
+    EXPECT_EQ(platform::ReadWholeFile(log.path()), Header(0));
+
+    constexpr uint32_t kMany = 3000;  // more than one read buffer of records
+    std::vector<uint8_t> old = Header(5);
+    for (uint32_t i = 0; i < kMany; ++i) {
+        const std::vector<uint8_t> r = Record(i);
+        old.insert(old.end(), r.begin(), r.end());
+    }
+    WriteRaw(log.path(), Concat({old, std::vector<uint8_t>(5, 1)}));  // a torn tail
+    ASSERT_TRUE(log.RewriteInChunks([&](const Found& found, Out& out, std::string*) {
+        foundRecords = found.records;
+        return found.header == Header(5) && out.Write(Header(6)) && out.Write(Record(9)) &&
+               out.CopyFound(1, kMany - 1);
+    }));
+    EXPECT_EQ(foundRecords, kMany);
+    std::vector<uint8_t> expected = Concat({Header(6), Record(9)});
+    expected.insert(expected.end(), old.begin() + kHeader + kRecord, old.end());
+    EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+
+    const struct {
+        const char* what;
+        std::function<bool(const Found&, Out&, std::string*)> content;
+        std::string error;
+    } refused[] = {
+        {"off the grid", [](const Found&, Out& out, std::string*) { return out.Write(Header(7)) && out.Write(std::vector<uint8_t>{1, 2}); },
+         "wrong header or record sizes for " + log.path().string()},
+        {"declined",
+         [](const Found&, Out& out, std::string* why) {
+             *why = "declined";
+             return !out.Write(Header(7));
+         },
+         "declined"},
+        {"past the found records",
+         [](const Found&, Out& out, std::string*) { return out.Write(Header(7)) && out.CopyFound(kMany - 1, 2); },
+         "records 2999+2 are not in " + log.path().string()},
+        {"a failed copy the content ignores",
+         [](const Found&, Out& out, std::string*) {
+             (void)out.CopyFound(0, kMany + 1);
+             return out.Write(Header(7));
+         },
+         "records 0+3001 are not in " + log.path().string()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(log.RewriteInChunks(c.content, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+    }
+    EXPECT_THROW(log.RewriteInChunks([](const Found&, Out& out, std::string*) -> bool {
+        out.Write(Header(7));
+        throw std::bad_alloc();
+    }),
+                 std::bad_alloc);
+    EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
+    // The lock went with the failed rewrites.
+    EXPECT_TRUE(log.Append(Record(1), Header(0)));
 }
 
 TEST(RecordLog, WriterHeldTooLongMakesTheAppendFail)

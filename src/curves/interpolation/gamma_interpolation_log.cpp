@@ -121,17 +121,7 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
                                         const std::function<GammaDepthRecord(std::size_t, uint8_t)>& recordOf,
                                         const GammaLogState& known, const std::filesystem::path& path)
 {
-    GammaLogSave refused;
-    if (!FitsTheLoad(path, count, kMaxGammaLogRecords, refused))
-        return refused;
-    std::vector<uint8_t> table(count * kRecordSize);
-    uint8_t state = DrillStateNone;
-    for (std::size_t i = 0; i < count; ++i) {
-        const GammaDepthRecord record = recordOf(i, state);
-        state = record.drillState;
-        record.Write(table.data() + i * kRecordSize);
-    }
-    return SaveInterpolationLog(path, kRecordSize, table, known);
+    return SaveInterpolationRows<GammaDepthRecord>(path, count, kMaxGammaLogRecords, recordOf, known);
 }
 
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)

@@ -57,34 +57,45 @@ bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
                                           std::span<const uint8_t> tableRecords, const InterpolationLogState& known)
 {
-    InterpolationLogSave result;
-    const std::size_t rows = tableRecords.size() / recordSize;
-    const std::array<uint8_t, kHeaderSize> header = HeaderBytes(rows);
+    return SaveInterpolationLog(
+        path, recordSize, tableRecords.size() / recordSize,
+        [&](std::size_t first, std::span<uint8_t> out) {
+            std::copy_n(tableRecords.begin() + static_cast<std::ptrdiff_t>(first * recordSize), out.size(), out.begin());
+        },
+        known);
+}
 
+InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t rows,
+                                          const TableRecordChunk& fill, const InterpolationLogState& known)
+{
+    InterpolationLogSave result;
+    const std::array<uint8_t, kHeaderSize> header = HeaderBytes(rows);
     platform::RecordLog log(path, kHeaderSize, recordSize);
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    // A missing log, or one whose creation never got to a whole header, holds nothing to keep.
-    if (!log.Exists() || (!sizeError && size < kHeaderSize)) {
-        result.ok = log.Rewrite(header, tableRecords, &result.error);
-    } else {
-        result.ok = log.Modify(
-            [&](std::vector<uint8_t>& oldHeader, std::vector<uint8_t>& records) {
-                const std::size_t count = records.size() / recordSize;
-                std::vector<uint8_t> appended;
-                if (known.known && count > known.records &&
-                    std::equal(oldHeader.begin(), oldHeader.end(), known.header.begin(), known.header.end())) {
-                    appended.assign(records.begin() + static_cast<std::ptrdiff_t>(known.records * recordSize),
-                                    records.end());
-                }
-                result.carried = appended.size() / recordSize;
-                records.assign(tableRecords.begin(), tableRecords.end());
-                records.insert(records.end(), appended.begin(), appended.end());
-                oldHeader.assign(header.begin(), header.end());
-                return true;
-            },
-            &result.error);
-    }
+    result.ok = log.RewriteInChunks(
+        [&](const platform::RecordLog::Found& found, platform::RecordLog::ChunkedOutput& out, std::string*) {
+            if (!out.Write(header))
+                return false;
+            // The table's records a chunk at a time: a save costs this buffer beside the table.
+            const std::size_t perChunk = std::max<std::size_t>(1, kTableChunkBytes / recordSize);
+            std::vector<uint8_t> chunk(std::min(rows, perChunk) * recordSize);
+            for (std::size_t first = 0; first < rows;) {
+                const std::size_t n = std::min(perChunk, rows - first);
+                const std::span<uint8_t> records(chunk.data(), n * recordSize);
+                fill(first, records);
+                if (!out.Write(records))
+                    return false;
+                first += n;
+            }
+            // A missing log, or one whose creation never got to a whole header, holds nothing
+            // to keep; nor does one rewritten by someone else since.
+            if (known.known && found.records > known.records &&
+                std::equal(found.header.begin(), found.header.end(), known.header.begin(), known.header.end())) {
+                result.carried = found.records - known.records;
+                return out.CopyFound(known.records, result.carried);
+            }
+            return true;
+        },
+        &result.error);
     if (!result.ok) {
         result.carried = 0;
         return result;

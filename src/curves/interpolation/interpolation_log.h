@@ -6,12 +6,14 @@
 // lock in one go, and the records the main program appended since the table last read a log or
 // wrote this one are kept after the table's rows, byte for byte.
 
+#include "shared/drill_state.h"
 #include "shared/whole_log_read.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +55,37 @@ bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_
 // it was.
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
                                           std::span<const uint8_t> tableRecords, const InterpolationLogState& known);
+// The same for `rows` records that fill(first, out) makes, a chunk of whole records at a time
+// (records first, first + 1, ... into out, in order), each written before the next is made: the
+// save holds one chunk, not the table's records, and never the old log.
+inline constexpr std::size_t kTableChunkBytes = 256 * 1024;
+using TableRecordChunk = std::function<void(std::size_t first, std::span<uint8_t> out)>;
+InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t rows,
+                                          const TableRecordChunk& fill, const InterpolationLogState& known);
+
+// "插值保存" of `count` rows whose records recordOf(i, the previous row's drill state) gives:
+// refused, with nothing made or written, when the log's load would not take them back
+// (FitsTheLoad); otherwise SaveInterpolationLog a chunk at a time.
+template <typename Record>
+InterpolationLogSave SaveInterpolationRows(const std::filesystem::path& path, std::size_t count, std::size_t maxRecords,
+                                           const std::function<Record(std::size_t, uint8_t)>& recordOf,
+                                           const InterpolationLogState& known)
+{
+    InterpolationLogSave refused;
+    if (!FitsTheLoad(path, count, maxRecords, refused))
+        return refused;
+    uint8_t state = DrillStateNone;
+    return SaveInterpolationLog(
+        path, Record::kSize, count,
+        [&](std::size_t first, std::span<uint8_t> out) {
+            for (std::size_t i = 0; i < out.size() / Record::kSize; ++i) {
+                const Record record = recordOf(first + i, state);
+                state = static_cast<uint8_t>(record.drillState);
+                record.Write(out.data() + i * Record::kSize);
+            }
+        },
+        known);
+}
 
 using RecordLogReadStatus = WholeLogStatus;
 

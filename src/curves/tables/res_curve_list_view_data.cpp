@@ -192,32 +192,28 @@ void CResCurveListView::OnSaveInterpolation()
     CommitOpenEdit();
     if (!TypedCellsRead(*m_model, curves::kResSavedColumns))
         return;
-    // A table the log's load would refuse is not written, before its records are made.
-    curves::InterpolationLogSave refused;
-    if (!curves::FitsTheLoad(curves::kResInterpolationLogPath, static_cast<std::size_t>(RowCount()),
-                             curves::kMaxResLogRecords, refused)) {
-        ShowFileError(refused.error);
-        return;
-    }
-    std::vector<ResDepthRecord> records;
-    records.reserve(static_cast<std::size_t>(RowCount()));
-    uint8_t previous = 0;
-    // Each row's record straight from its cells' numbers, its status and its time.
-    curves::ResRowNumbers numbers;
-    for (int row = 0; row < RowCount(); ++row) {
-        for (std::size_t i = 0; i < numbers.size(); ++i)
-            numbers[i] = m_model->Number(row, kColMd + static_cast<int>(i));
-        records.push_back(curves::ResRecordFromCells(numbers, m_model->Utf8Text(row, kColState),
-                                                     m_model->Utf8Text(row, kColTime), previous));
-        previous = static_cast<uint8_t>(records.back().drillState);
-    }
-    const curves::InterpolationLogSave saved = curves::SaveResInterpolationLog(records, m_logState);
-    if (!saved.ok) {
-        ShowFileError(saved.error);
-        return;
-    }
-    m_logState = saved.state;
-    platform::MessageBox(kSaveDone, kSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+    // A save that cannot have its memory leaves the log and the table, edits included, as they were.
+    WithinMemory(NotSavedForMemoryText(curves::kResInterpolationLogPath), [this] {
+        // Each row's record straight from its cells' numbers, its status and its time, made as it
+        // is written; a table the log's load would refuse is not written.
+        const curves::InterpolationLogSave saved = curves::SaveResInterpolationRows(
+            static_cast<std::size_t>(RowCount()),
+            [this](std::size_t i, uint8_t previous) {
+                const int row = static_cast<int>(i);
+                curves::ResRowNumbers numbers;
+                for (std::size_t c = 0; c < numbers.size(); ++c)
+                    numbers[c] = m_model->Number(row, kColMd + static_cast<int>(c));
+                return curves::ResRecordFromCells(numbers, m_model->Utf8Text(row, kColState),
+                                                  m_model->Utf8Text(row, kColTime), previous);
+            },
+            m_logState);
+        if (!saved.ok) {
+            ShowFileError(saved.error);
+            return;
+        }
+        m_logState = saved.state;
+        platform::MessageBox(kSaveDone, kSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+    });
 }
 
 }  // namespace tessaly

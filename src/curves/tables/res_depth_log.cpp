@@ -57,29 +57,25 @@ std::vector<ResTableRow> ResRowsOf(const ResLogLoad& load)
     return rows;
 }
 
+InterpolationLogSave SaveResInterpolationRows(std::size_t count,
+                                              const std::function<ResDepthRecord(std::size_t, uint8_t)>& recordOf,
+                                              const InterpolationLogState& known, const std::filesystem::path& path)
+{
+    return SaveInterpolationRows<ResDepthRecord>(path, count, kMaxResLogRecords, recordOf, known);
+}
+
 InterpolationLogSave SaveResInterpolationLog(std::span<const ResDepthRecord> records, const InterpolationLogState& known,
                                              const std::filesystem::path& path)
 {
-    InterpolationLogSave refused;
-    if (!FitsTheLoad(path, records.size(), kMaxResLogRecords, refused))
-        return refused;
-    std::vector<uint8_t> table(records.size() * kRecordSize);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        records[i].Write(table.data() + i * kRecordSize);
-    return SaveInterpolationLog(path, kRecordSize, table, known);
+    return SaveResInterpolationRows(
+        records.size(), [records](std::size_t i, uint8_t) { return records[i]; }, known, path);
 }
 
 InterpolationLogSave SaveResInterpolationLog(std::span<const ResTableRow> rows, const InterpolationLogState& known,
                                              const std::filesystem::path& path)
 {
-    std::vector<ResDepthRecord> records;
-    records.reserve(rows.size());
-    uint8_t state = DrillStateNone;
-    for (const ResTableRow& row : rows) {
-        records.push_back(ResRecordFromRow(row, state));
-        state = records.back().drillState;
-    }
-    return SaveResInterpolationLog(std::span<const ResDepthRecord>(records), known, path);
+    return SaveResInterpolationRows(
+        rows.size(), [rows](std::size_t i, uint8_t state) { return ResRecordFromRow(rows[i], state); }, known, path);
 }
 
 }  // namespace curves

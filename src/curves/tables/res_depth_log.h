@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ inline constexpr char kResLogPath[] = "Save/resDepth.log";
 inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
 // The most records a load lists: more than a full-height workbook's table (1,048,575 rows) that
 // "插值保存" wrote with the main program's appends after it, so every log the programs write
-// loads back. The records as read are the listed rows' data (252 bytes a row); with the drawn
-// curves (256 bytes a row) a second load at the cap peaks at about 1.04 GB more, so under a
-// gibibyte the curves of a table that size are refused with a box. A longer log is refused unread.
+// loads back. The records as read are the listed rows' data (252 bytes a row, with the table's
+// own 32 about 0.57 GB at the cap); the drawn curves take 256 bytes a row more. So when the
+// program's whole address space, its libraries included, is limited to a gibibyte, even the first
+// load of a log at the cap into an empty table lists its rows but draws nothing: the curves are
+// refused with a box. A longer log is refused unread.
 inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
 
 struct ResLogLoad {
@@ -51,5 +54,12 @@ InterpolationLogSave SaveResInterpolationLog(std::span<const ResTableRow> rows, 
 // The same from the rows' records, already made with ResRecordFromRow.
 InterpolationLogSave SaveResInterpolationLog(std::span<const ResDepthRecord> records, const InterpolationLogState& known,
                                              const std::filesystem::path& path = kResInterpolationLogPath);
+// The same for `count` rows whose records recordOf(i, the previous row's state) gives, made a
+// chunk at a time as they are written (SaveInterpolationRows); a table larger than the load takes
+// is refused before any is made.
+InterpolationLogSave SaveResInterpolationRows(std::size_t count,
+                                              const std::function<ResDepthRecord(std::size_t, uint8_t)>& recordOf,
+                                              const InterpolationLogState& known,
+                                              const std::filesystem::path& path = kResInterpolationLogPath);
 
 }  // namespace curves

@@ -132,25 +132,29 @@ void CTessalyListView::OnSaveInterpolation()
     CommitOpenEdit();
     if (!TypedCellsRead(*m_model, curves::kGammaSavedColumns))
         return;
-    // Each row's record straight from its cells' numbers, its status and its time.
-    const curves::GammaLogSave save = curves::SaveGammaInterpolationRows(
-        static_cast<std::size_t>(RowCount()),
-        [this](std::size_t i, uint8_t previousState) {
-            const int row = static_cast<int>(i);
-            curves::GammaRowCells cells;
-            for (std::size_t c = 0; c < cells.numbers.size(); ++c)
-                cells.numbers[c] = m_model->Number(row, curves::kColMd + static_cast<int>(c));
-            cells.state = m_model->Utf8Text(row, curves::kColState);
-            cells.time = m_model->Utf8Text(row, curves::kColTime);
-            return curves::GammaRecordFromCells(cells, previousState);
-        },
-        m_czState);
-    if (!save.ok) {
-        platform::MessageBox(save.error, {}, BoxButtons::Ok, BoxIcon::Error);
-        return;
-    }
-    m_czState = save.state;
-    platform::MessageBox(kInterpolationSavedText, kInterpolationSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+    // A save that cannot have its memory leaves the log and the table, edits included, as they were.
+    WithinMemory(NotSavedForMemoryText(curves::kGammaInterpolationLogPath), [this] {
+        // Each row's record straight from its cells' numbers, its status and its time, made as it
+        // is written.
+        const curves::GammaLogSave save = curves::SaveGammaInterpolationRows(
+            static_cast<std::size_t>(RowCount()),
+            [this](std::size_t i, uint8_t previousState) {
+                const int row = static_cast<int>(i);
+                curves::GammaRowCells cells;
+                for (std::size_t c = 0; c < cells.numbers.size(); ++c)
+                    cells.numbers[c] = m_model->Number(row, curves::kColMd + static_cast<int>(c));
+                cells.state = m_model->Utf8Text(row, curves::kColState);
+                cells.time = m_model->Utf8Text(row, curves::kColTime);
+                return curves::GammaRecordFromCells(cells, previousState);
+            },
+            m_czState);
+        if (!save.ok) {
+            platform::MessageBox(save.error, {}, BoxButtons::Ok, BoxIcon::Error);
+            return;
+        }
+        m_czState = save.state;
+        platform::MessageBox(kInterpolationSavedText, kInterpolationSaveCaption, BoxButtons::Ok, BoxIcon::Information);
+    });
 }
 
 void CTessalyListView::OnLoadInterpolation()
