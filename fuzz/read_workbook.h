@@ -15,6 +15,10 @@ inline void ReadWorkbookAndEveryCell(std::span<const uint8_t> archive)
     limits.maxPartBytes = 4u << 20;
     limits.maxTotalBytes = 16u << 20;
     limits.maxCells = 200000;
+    limits.maxElements = platform::ElementsOf(limits.maxRows, limits.maxCells, limits.maxStrings);
+    // Far below the memory limits scripts/fuzz.sh runs the harnesses with: whatever an input
+    // makes the reader hold is counted and refused first, so passing them is a finding.
+    limits.maxHeldBytes = 64u << 20;
     std::string error;
     const auto book = platform::ReadXlsxBytes(archive, &error, limits);
     if (!book)

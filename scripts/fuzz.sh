@@ -4,7 +4,9 @@
 # e.g. bash scripts/fuzz.sh all 60 -- -jobs=1, or bash scripts/fuzz.sh fuzz_xlsx_parts 600.
 # Harnesses are those of fuzz/harnesses.cmake (named with or without "fuzz_"); all by default,
 # 600 seconds each. A harness reads its seeds from fuzz/corpus/<name> and keeps the inputs it
-# adds in build-fuzz/work/<name>/corpus; findings go to build-fuzz/findings.
+# adds in build-fuzz/work/<name>/corpus; findings go to build-fuzz/findings. The workbook
+# harnesses run under memory limits well above the budget their reads are given (64 MiB): an
+# input that makes the process pass them, or ask for one block past them, is a finding.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 which=${1:-all}
@@ -38,6 +40,10 @@ for name in "${names[@]}"; do
   echo "== fuzz_$name from fuzz/corpus/$name for ${seconds}s"
   # Every seed is kept: a stored workbook adds no edge over its deflated twin (the zip library is
   # not instrumented), yet its mutations are the ones that reach the XML.
+  limits=()
+  case "$name" in
+    xlsx|xlsx_parts) limits=(-rss_limit_mb=1024 -malloc_limit_mb=256) ;;
+  esac
   (cd "$work" && "$repo/build-fuzz/bin/fuzz_$name" -max_total_time="$seconds" -keep_seed=1 \
-     -artifact_prefix="$repo/build-fuzz/findings/" "${extra[@]}" corpus "$repo/fuzz/corpus/$name")
+     -artifact_prefix="$repo/build-fuzz/findings/" "${limits[@]}" "${extra[@]}" corpus "$repo/fuzz/corpus/$name")
 done

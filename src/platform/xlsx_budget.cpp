@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,14 +19,17 @@ struct alignas(std::max_align_t) Header {
 
 thread_local ReadBudget* t_budget = nullptr;
 
+// What a block costs beyond its size: its header here and the allocator's own.
+constexpr std::size_t kBlockCost = sizeof(Header) + 16;
+
 void* Allocate(std::size_t size)
 {
     ReadBudget* budget = t_budget;
-    if (!budget || !budget->Charge(size + sizeof(Header)))
+    if (!budget || !budget->Charge(size + kBlockCost))
         return nullptr;
     auto* header = static_cast<Header*>(std::malloc(size + sizeof(Header)));
     if (!header) {
-        budget->Release(size + sizeof(Header));
+        budget->Release(size + kBlockCost);
         return nullptr;
     }
     header->budget = budget;
@@ -38,7 +42,7 @@ void Free(void* block)
     if (!block)
         return;
     Header* header = static_cast<Header*>(block) - 1;
-    header->budget->Release(header->size + sizeof(Header));
+    header->budget->Release(header->size + kBlockCost);
     std::free(header);
 }
 

@@ -75,8 +75,12 @@ namespace xlsx {
 
 std::size_t PrintedLengthBound(double number, int decimals)
 {
-    if (decimals < 0 || decimals > kMaxFixedDecimals)
-        return 24;  // the shortest round trip: sign, 17 digits, point, exponent
+    if (decimals < 0 || decimals > kMaxFixedDecimals) {
+        // The shortest round trip, as it prints: most are short enough to cost nothing.
+        char buffer[32];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, number);
+        return result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - buffer) : sizeof buffer;
+    }
     const double magnitude = std::fabs(number);
     const std::size_t integral = magnitude < 10.0 ? 1 : static_cast<std::size_t>(std::log10(magnitude)) + 2;
     return 1 + integral + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
