@@ -71,7 +71,7 @@ void JobSession::ReadGammaCoefficients(const std::filesystem::path& file)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return;
-    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file);
+    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file, kGammaCoefficientOffset + 7 * 4);
     if (!bytes)
         return;  // unreadable: the defaults stand
     GammaCoefficients& c = m_coefficients;

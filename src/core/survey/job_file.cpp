@@ -40,7 +40,7 @@ template <typename Patch>
 bool PatchFile(const std::filesystem::path& path, std::size_t minimumSize, Patch patch, std::string* error)
 {
     std::string readError;
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, &readError);
+    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, 1u << 20, &readError);
     if (!bytes) {
         SetError(error, readError);
         return false;
@@ -97,7 +97,7 @@ std::optional<std::vector<uint8_t>> PathDatBytes(const std::string& jobPath)
 bool ReadJobFile(const std::filesystem::path& path, PulseModeRecord& record, CorrectionSettings& settings,
                  std::string* error)
 {
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, error);
+    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, 1u << 20, error);
     if (!bytes)
         return false;
     if (ParseJobFile(*bytes, record, settings) == JobParse::TooShort) {
@@ -158,7 +158,7 @@ bool SaveJobSettings(const std::filesystem::path& path, const PulseModeRecord& j
 
 std::optional<std::string> ReadPathDat(const std::filesystem::path& file)
 {
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file);
+    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file, 4 + 2 * kPathDatMaxUnits);
     if (!bytes)
         return std::nullopt;
     return ParsePathDat(*bytes);

@@ -138,7 +138,7 @@ void CBiasSetDlg::OnInitDialog(const std::string& jobPath)
 {
     m_jobPath = jobPath;
     // A file that cannot be read or has no settings leaves the values in memory, which are shown.
-    if (std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(m_jobPath)) {
+    if (std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(m_jobPath, 1u << 20)) {
         PulseModeRecord ignored;
         CorrectionSettings settings = m_settings;
         if (ParseJobFile(*bytes, ignored, settings) == JobParse::RecordAndSettings)

@@ -131,7 +131,7 @@ GammaLogSave SaveGammaInterpolationRows(std::size_t count,
         state = record.drillState;
         record.Write(table.data() + i * kRecordSize);
     }
-    return SaveInterpolationLog(path, kRecordSize, table, known);
+    return SaveInterpolationLog(path, kRecordSize, kMaxGammaLogRecords, table, known);
 }
 
 GammaLogLoad LoadGammaInterpolationLog(const std::filesystem::path& path)

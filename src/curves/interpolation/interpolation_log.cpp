@@ -55,7 +55,8 @@ bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_
 }
 
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
-                                          std::span<const uint8_t> tableRecords, const InterpolationLogState& known)
+                                          std::size_t maxRecords, std::span<const uint8_t> tableRecords,
+                                          const InterpolationLogState& known)
 {
     InterpolationLogSave result;
     const std::size_t rows = tableRecords.size() / recordSize;
@@ -69,6 +70,7 @@ InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std
         result.ok = log.Rewrite(header, tableRecords, &result.error);
     } else {
         result.ok = log.Modify(
+            maxRecords,
             [&](std::vector<uint8_t>& oldHeader, std::vector<uint8_t>& records) {
                 const std::size_t count = records.size() / recordSize;
                 std::vector<uint8_t> appended;

@@ -50,9 +50,11 @@ bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_
 // Writes the header (the row count, 0) and the table's records (a whole number of recordSize
 // records), followed by the records appended since `known`. An existing log is read, changed and
 // replaced under one hold of its lock; a missing one is created. On failure the old log stays as
-// it was.
+// it was; an existing log of more than maxRecords whole records (its load's cap) is refused
+// unread.
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
-                                          std::span<const uint8_t> tableRecords, const InterpolationLogState& known);
+                                          std::size_t maxRecords, std::span<const uint8_t> tableRecords,
+                                          const InterpolationLogState& known);
 
 using RecordLogReadStatus = WholeLogStatus;
 

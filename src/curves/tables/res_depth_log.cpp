@@ -66,7 +66,7 @@ InterpolationLogSave SaveResInterpolationLog(std::span<const ResDepthRecord> rec
     std::vector<uint8_t> table(records.size() * kRecordSize);
     for (std::size_t i = 0; i < records.size(); ++i)
         records[i].Write(table.data() + i * kRecordSize);
-    return SaveInterpolationLog(path, kRecordSize, table, known);
+    return SaveInterpolationLog(path, kRecordSize, kMaxResLogRecords, table, known);
 }
 
 InterpolationLogSave SaveResInterpolationLog(std::span<const ResTableRow> rows, const InterpolationLogState& known,

@@ -21,7 +21,7 @@ inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
 // loads back. The records as read are the listed rows' data (252 bytes a row); with the drawn
 // curves (256 bytes a row) a second load at the cap peaks at about 1.04 GB more, so under a
 // gibibyte the curves of a table that size are refused with a box. A longer log is refused unread.
-inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
+inline constexpr std::size_t kMaxResLogRecords = ResDepthRecord::kMaxLogRecords;
 
 struct ResLogLoad {
     RecordLogReadStatus status = RecordLogReadStatus::Failed;
