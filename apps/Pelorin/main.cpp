@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     InstallDepthServices(frame);
     frame.resize(1024, 768);
     frame.show();
-    const int status = app.exec();
+    // A stop while a box of the start-up showed ended only that box: the program ends now.
+    const int status = platform::TerminationRequested() ? 0 : app.exec();
     // A termination signal ends the loop without closing the window: the job is still saved.
     frame.Shutdown();
     return status;

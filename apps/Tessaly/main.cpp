@@ -31,7 +31,8 @@ int main(int argc, char** argv)
 
         frame.show();
         QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupWarnings(); });
-        status = app.exec();
+        // A stop while a box of the start-up showed ended only that box: the program ends now.
+        status = platform::TerminationRequested() ? 0 : app.exec();
     }
     return status;
 }

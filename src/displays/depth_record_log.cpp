@@ -3,6 +3,7 @@
 #include "platform/byte_io.h"
 #include "shared/drill_state.h"
 #include "shared/typed_number.h"
+#include "shared/whole_log_read.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,8 +14,8 @@
 
 namespace displays {
 
-DepthRecordLog::DepthRecordLog(std::filesystem::path path, std::size_t recordSize)
-    : m_log(std::move(path), LogHeader::kSize, recordSize)
+DepthRecordLog::DepthRecordLog(std::filesystem::path path, std::size_t recordSize, std::size_t maxRecords)
+    : m_log(std::move(path), LogHeader::kSize, recordSize), m_maxRecords(maxRecords)
 {
 }
 
@@ -89,9 +90,17 @@ bool DepthRecordLog::ReadAll(std::vector<uint8_t>* header, std::vector<uint8_t>*
     return m_log.ReadAll(header, records, error);
 }
 
+void DepthRecordLog::RefuseTooLarge(std::size_t count, std::size_t maxRecords, std::string* error) const
+{
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(path(), ec);
+    if (error)
+        *error = TooLargeLogText(path(), ec ? 0 : bytes, count, maxRecords);
+}
+
 bool DepthRecordLog::Modify(const platform::RecordLog::Change& change, std::string* error)
 {
-    return m_log.Modify(change, error);
+    return m_log.Modify(m_maxRecords, change, error);
 }
 
 DepthRecordLog::DropResult DepthRecordLog::DropRecords(std::span<const std::size_t> indexes,
@@ -122,6 +131,7 @@ DepthRecordLog::DropResult DepthRecordLog::DropRecords(std::span<const std::size
     const std::size_t size = m_log.recordSize();
     bool mismatch = false;
     const bool ok = m_log.Modify(
+        m_maxRecords,
         [&](std::vector<uint8_t>&, std::vector<uint8_t>& records) {
             const std::size_t count = records.size() / size;
             result.recordsBefore = count;

@@ -25,7 +25,8 @@ namespace displays {
 
 class DepthRecordLog {
 public:
-    DepthRecordLog(std::filesystem::path path, std::size_t recordSize);
+    // maxRecords: the most whole records the log is loaded or rewritten with.
+    DepthRecordLog(std::filesystem::path path, std::size_t recordSize, std::size_t maxRecords);
 
     const std::filesystem::path& path() const { return m_log.path(); }
     std::size_t recordSize() const { return m_log.recordSize(); }
@@ -57,16 +58,27 @@ public:
     bool ForEachRecord(const platform::RecordLog::Visitor& visit, std::string* error = nullptr) const;
 
     // Every whole record as Record (a type with Read(const uint8_t*)); a missing log gives none.
+    // A log of more than maxRecords whole records is refused (TooLargeLogText) before anything is
+    // allocated; records appended meanwhile are read up to that many.
     template <class Record>
     bool LoadRecords(std::vector<Record>& records, std::string* error = nullptr) const
     {
+        const std::size_t maxRecords = m_maxRecords;
         records.clear();
         if (!Exists())
             return true;
-        if (const auto count = CountRecords())
-            records.reserve(*count);
+        const std::optional<std::size_t> count = CountRecords(error);
+        if (!count)
+            return false;
+        if (*count > maxRecords) {
+            RefuseTooLarge(*count, maxRecords, error);
+            return false;
+        }
+        records.reserve(*count);
         return ForEachRecord(
-            [&records](std::size_t, const uint8_t* bytes) {
+            [&records, maxRecords](std::size_t, const uint8_t* bytes) {
+                if (records.size() == maxRecords)
+                    return false;
                 records.push_back(Record::Read(bytes));
                 return true;
             },
@@ -78,7 +90,8 @@ public:
                  std::string* error = nullptr) const;
 
     // Read, change and rewrite under one hold of the lock (temporary file, fsync, rename).
-    // change() returning false leaves the log untouched. The log must exist.
+    // change() returning false leaves the log untouched. The log must exist; one of more than
+    // maxRecords whole records is refused unread.
     bool Modify(const platform::RecordLog::Change& change, std::string* error = nullptr);
 
     enum class DropStatus {
@@ -103,7 +116,10 @@ public:
     DropResult DropRecords(std::span<const std::size_t> indexes, std::size_t expectedCount);
 
 private:
+    void RefuseTooLarge(std::size_t count, std::size_t maxRecords, std::string* error) const;
+
     platform::RecordLog m_log;
+    std::size_t m_maxRecords;
 };
 
 // The 8 header bytes (counter 0, the depth).
@@ -189,14 +205,16 @@ template <class Record>
 class DepthLogPair {
 public:
     DepthLogPair(std::filesystem::path mainPath, std::filesystem::path copyPath)
-        : m_main(std::move(mainPath), Record::kSize), m_copy(std::move(copyPath), Record::kSize)
+        : m_main(std::move(mainPath), Record::kSize, Record::kMaxLogRecords),
+          m_copy(std::move(copyPath), Record::kSize, Record::kMaxLogRecords)
     {
     }
 
     DepthRecordLog& Main() { return m_main; }
     DepthRecordLog& Copy() { return m_copy; }
 
-    // The main log's whole records in file order; a missing log gives none and succeeds.
+    // The main log's whole records in file order; a missing log gives none and succeeds, one of
+    // more than Record::kMaxLogRecords is refused unread (as is a rewrite of either log).
     bool Load(std::vector<Record>& records, std::string* error = nullptr) const
     {
         return m_main.LoadRecords(records, error);

@@ -9,6 +9,7 @@
 #include "shared/edit_list_ctrl.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
+#include "shared/whole_log_read.h"
 
 #include <QAction>
 #include <QCursor>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -162,9 +164,15 @@ void CGammaView::LoadGammaLog()
 {
     std::vector<GammaDepthRecord> records;
     std::string error;
-    if (!m_logs.Load(records, &error))
-        ReportStatus("伽马记录 " + m_logs.Main().path().string() + " 读取失败：" + error);
-    ShowRecords(std::move(records));
+    try {
+        if (!m_logs.Load(records, &error))
+            ReportStatus("伽马记录 " + m_logs.Main().path().string() + " 读取失败：" + error);
+        ShowRecords(std::move(records));
+    } catch (const std::bad_alloc&) {
+        // A log under the cap that still cannot be held: the list stays empty and the program runs.
+        ShowRecords({});
+        ReportStatus(TooLargeToHoldText(m_logs.Main().path()));
+    }
 }
 
 void CGammaView::ShowRecords(std::vector<GammaDepthRecord> records)

@@ -13,8 +13,12 @@ ResSelectionStore ResSelectionFile(std::filesystem::path path)
     store.load = [path](ResDisplaySelection& selection) {
         const bool existed = platform::FileExists(path);
         std::string error;
-        if (!selection.LoadOrCreate(path, &error) && existed)
+        if (!selection.LoadOrCreate(path, &error) && existed) {
+            // A file that cannot be read (too large, say) shows the default selection, as a
+            // missing one would, and stays as it is until a selection is saved over it.
+            selection.SetDefault();
             ReportResSelectionProblem("电阻率显示选择文件 \"" + path.string() + "\" 无法读写：" + error);
+        }
     };
     store.save = [path = std::move(path)](const ResDisplaySelection& chosen) {
         // The choice must not look saved when it was not: a vanished file is written anew.

@@ -9,6 +9,7 @@
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
 #include "shared/res_sel_data_dlg.h"
+#include "shared/whole_log_read.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -205,10 +207,16 @@ void CResView::LoadResLog()
     m_editor->Discard();  // an edit under way belonged to the rows going away
     std::vector<ResDepthRecord> records;
     std::string error;
-    const bool loaded = m_logs.Load(records, &error);
-    ShowRecords(records);
-    if (!loaded)
-        ReportError("电阻率记录文件 \"" + m_logs.Main().path().string() + "\" 无法读取：" + error);
+    try {
+        const bool loaded = m_logs.Load(records, &error);
+        ShowRecords(records);
+        if (!loaded)
+            ReportError("电阻率记录文件 \"" + m_logs.Main().path().string() + "\" 无法读取：" + error);
+    } catch (const std::bad_alloc&) {
+        // A log under the cap that still cannot be held: the list stays empty and the program runs.
+        ShowRecords({});
+        ReportError(TooLargeToHoldText(m_logs.Main().path()));
+    }
 }
 
 void CResView::ShowRecords(const std::vector<ResDepthRecord>& records)

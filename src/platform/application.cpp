@@ -23,6 +23,7 @@ namespace platform {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminationRequested = false;  // UI thread only
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -63,6 +64,7 @@ void QuitOnTermination()
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
         }
+        g_terminationRequested = true;
         QCoreApplication::exit(0);
     });
     struct sigaction action {};
@@ -73,6 +75,11 @@ void QuitOnTermination()
     ::sigaction(SIGINT, &action, nullptr);
     // A signal that arrived while start-up deferred it is delivered now, to the handler.
     BlockTerminationSignals(false);
+}
+
+bool TerminationRequested()
+{
+    return g_terminationRequested;
 }
 
 bool SetupApplication(QApplication& app, const char* programName, const char* boxCaption)

@@ -32,5 +32,9 @@ bool InstallQtTranslations(QCoreApplication& app);
 
 // Quits the event loop (exit status 0) when SIGTERM or SIGINT arrives.
 void QuitOnTermination();
+// True once such a stop arrived. One that came while a box showed before the main loop ran ended
+// only the box's loop: a program that shows boxes while it is built asks this before it runs
+// its main loop.
+bool TerminationRequested();
 
 }  // namespace platform

@@ -158,12 +158,26 @@ CappedFileRead ReadWholeFileCapped(const std::filesystem::path& path, uint64_t m
     return CappedFileRead::Read;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error)
+std::string FileTooLargeText(const std::filesystem::path& path, uint64_t maxBytes)
+{
+    return path.generic_string() + "：文件过大（最多" + std::to_string(maxBytes) + "字节）";
+}
+
+std::string TooManyRowsText(const std::filesystem::path& path, uint64_t count, uint64_t maxRows)
+{
+    return path.generic_string() + "：" + std::to_string(count) + "行超过上限（最多" + std::to_string(maxRows) + "行）";
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                                  std::string* error)
 {
     std::vector<uint8_t> bytes;
-    if (ReadWholeFileCapped(path, UINT64_MAX, &bytes, nullptr, error) != CappedFileRead::Read)
-        return std::nullopt;
-    return bytes;
+    switch (ReadWholeFileCapped(path, maxBytes, &bytes, nullptr, error)) {
+    case CappedFileRead::Read: return bytes;
+    case CappedFileRead::TooLarge: SetError(error, FileTooLargeText(path, maxBytes)); break;
+    case CappedFileRead::Failed: break;
+    }
+    return std::nullopt;
 }
 
 namespace {

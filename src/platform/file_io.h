@@ -36,9 +36,16 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, std::string* e
 // The same for reading through stdio: the stream, or nullptr with the error text.
 std::FILE* OpenRegularStream(const std::filesystem::path& path, std::string* error);
 
-// The whole content of a file; empty with an error text when it cannot be opened or read, or is
-// not a regular file.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+// "<path>：文件过大（最多<maxBytes>字节）": the refusal of a file larger than its format can hold.
+std::string FileTooLargeText(const std::filesystem::path& path, uint64_t maxBytes);
+// "<path>：<count>行超过上限（最多<maxRows>行）": the refusal of a list file whose row or record count is
+// more than its readers take (and its writers write).
+std::string TooManyRowsText(const std::filesystem::path& path, uint64_t count, uint64_t maxRows);
+
+// The whole content of a file of at most maxBytes, the most its format can hold: empty with an
+// error text when it cannot be opened or read, is not a regular file, or is larger (refused by
+// its size before anything is read, with FileTooLargeText).
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes,
                                                   std::string* error = nullptr);
 // The same for a file that must not be too big to hold: a file of more than maxBytes (its size as
 // opened, or as it grew while being read) is refused before more than that is held. size gets the

@@ -1,5 +1,7 @@
 #include "platform/prompts_qt.h"
 
+#include "platform/application.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -120,6 +122,10 @@ bool EndOpenMessageBox(int index, BoxResult result)
 
 BoxResult QtPromptHandler::ShowMessageBox(const MessageBoxRequest& request)
 {
+    // After a stop the program is ending: a box would only wait for another stop, which would
+    // dismiss it so.
+    if (TerminationRequested())
+        return DismissedResult(request.buttons);
     QMessageBox box(QtIcon(request.icon), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), QtButtons(request.buttons),
                     QApplication::activeWindow());
@@ -150,6 +156,8 @@ BoxResult QtPromptHandler::ShowMessageBox(const MessageBoxRequest& request)
 
 std::optional<std::string> QtPromptHandler::ShowFileDialog(const FileDialogRequest& request)
 {
+    if (TerminationRequested())
+        return std::nullopt;  // as a stop ends the dialog
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.caption));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -456,7 +456,7 @@ bool RecordLog::Rewrite(std::span<const uint8_t> header, std::span<const uint8_t
     return ReplaceLocked(header, records, error);
 }
 
-bool RecordLog::Modify(const Change& change, std::string* error)
+bool RecordLog::Modify(std::size_t maxRecords, const Change& change, std::string* error)
 {
     Opened opened;
     if (!OpenLocked(opened, true, false, error))
@@ -465,9 +465,15 @@ bool RecordLog::Modify(const Change& change, std::string* error)
         SetError(error, m_path.string() + " has no complete header");
         return false;
     }
+    const std::size_t count = WholeRecords(opened.size);
+    if (count > maxRecords) {
+        SetError(error, m_path.generic_string() + "过大（" + std::to_string(opened.size) + "字节，" +
+                            std::to_string(count) + "条记录），最多可改写" + std::to_string(maxRecords) + "条记录。");
+        return false;
+    }
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!ReadAllFrom(opened.fd, WholeRecords(opened.size), &header, &records, error))
+    if (!ReadAllFrom(opened.fd, count, &header, &records, error))
         return false;
     if (!change(header, records))
         return true;

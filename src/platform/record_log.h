@@ -92,9 +92,11 @@ public:
     // and the rewrite. change() gets the header and the whole records and may alter both (the
     // records must stay a whole number of records); when it returns false the log is left as it
     // was and Modify still succeeds.
-    // The log must exist.
+    // The log must exist. A log of more than maxRecords whole records (the cap its load has) is
+    // refused by its size before anything is read, with the size and the cap in the error text;
+    // the count comes from the same look at the file as the read.
     using Change = std::function<bool(std::vector<uint8_t>& header, std::vector<uint8_t>& records)>;
-    bool Modify(const Change& change, std::string* error = nullptr);
+    bool Modify(std::size_t maxRecords, const Change& change, std::string* error = nullptr);
 
     // The log a chunked rewrite replaces, as found under the lock: its header (empty when the log
     // was missing or shorter than one) and how many whole records it holds.

@@ -19,7 +19,8 @@ namespace {
 // The file exists with mode 0600 before QSettings first reads or writes it, and is forced back
 // to 0600 after every write (QSettings may replace it through a temporary file). Empty, or
 // NotRegularFileText when something else has the name: QSettings would open that blocking (a
-// FIFO without a writer never answers).
+// FIFO without a writer never answers); or FileTooLargeText for a file QSettings would read
+// whole into memory however large.
 std::string PrepareFile(const std::string& path)
 {
     const std::filesystem::path file(path);
@@ -37,8 +38,14 @@ std::string PrepareFile(const std::string& path)
     const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, &error, 0600, &notRegular);
     if (notRegular)
         return error;
-    if (fd >= 0)
+    if (fd >= 0) {
+        struct stat st {};
+        const bool tooLarge =
+            ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > QtSettingsStore::kMaxFileBytes;
         ::close(fd);
+        if (tooLarge)
+            return FileTooLargeText(file, QtSettingsStore::kMaxFileBytes);
+    }
     ::chmod(path.c_str(), 0600);
     return {};
 }

@@ -3,13 +3,15 @@
 // <config folder>/pelorin/pelorin.conf (config folder: $XDG_CONFIG_HOME, else ~/.config),
 // readable by its owner only (0600). Something there that is not a regular file (a FIFO, a
 // socket, a folder, a device) is refused: the store then keeps its values in memory only and
-// never opens the name. It is looked at again before every write, with QSettings' lock file
-// beside it; a refusal then keeps what was read, in memory from then on.
+// never opens the name. So is a file larger than kMaxFileBytes, which QSettings would read whole.
+// It is looked at again before every write, with QSettings' lock file beside it; a refusal then
+// keeps what was read, in memory from then on.
 
 #include "platform/settings.h"
 
 #include <QSettings>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,10 @@ namespace platform {
 
 class QtSettingsStore : public SettingsStore {
 public:
+    // The most bytes the file may have: the programs keep a few kilobytes of ports, paths, keys
+    // and window states there.
+    static constexpr uint64_t kMaxFileBytes = 1u << 20;
+
     // The shared file of the three programs.
     QtSettingsStore();
     // Another file, e.g. in a test folder.
@@ -32,7 +38,8 @@ public:
     const std::string& Path() const { return m_path; }
     // <config folder>/pelorin/pelorin.conf
     static std::string DefaultPath();
-    // Empty while the file is used; else why not ("<path> is not a regular file").
+    // Empty while the file is used; else why not ("<path> is not a regular file", or
+    // FileTooLargeText).
     const std::string& Refusal() const { return m_refusal; }
 
 private:

@@ -25,6 +25,9 @@ struct GammaDepthRecord {
 
     static constexpr std::size_t kSize = 48;
     static constexpr std::size_t kDepthOffset = 20;
+    // The most records a gamma log is loaded with, raw or interpolated, by either program (five
+    // times what one interpolation writes); a longer log is refused unread.
+    static constexpr std::size_t kMaxLogRecords = 5'000'000;
 
     static GammaDepthRecord Read(const uint8_t* in);
     void Write(uint8_t* out) const;

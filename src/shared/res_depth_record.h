@@ -25,6 +25,10 @@ struct ResDepthRecord {
 
     static constexpr std::size_t kSize = 252;
     static constexpr std::size_t kDepthOffset = 220;
+    // The most records a resistivity log is loaded with by either program: more than a
+    // full-height workbook's table that an interpolation wrote, with the main program's appends
+    // after it. A longer log is refused unread.
+    static constexpr std::size_t kMaxLogRecords = 2'000'000;
 
     static ResDepthRecord Read(const uint8_t* in);
     void Write(uint8_t* out) const;

@@ -38,7 +38,7 @@ void ResDisplaySelection::SetCurveEditorDefault()
 
 bool ResDisplaySelection::Read(const std::filesystem::path& path, std::string* error)
 {
-    const auto bytes = platform::ReadWholeFile(path, error);
+    const auto bytes = platform::ReadWholeFile(path, kFileSize, error);
     if (!bytes)
         return false;
     const std::size_t held = std::min(bytes->size() / 4, kFlagCount);

@@ -33,9 +33,9 @@ std::optional<std::vector<uint8_t>> EncodeTraceTable(const TraceTable& rows, std
             }
         }
     }
-    if (rows.size() > static_cast<std::size_t>(INT32_MAX)) {
+    if (rows.size() > kMaxTraceRows) {
         if (error)
-            *error = "trajectory table: too many rows";
+            *error = platform::TooManyRowsText(kTraceFile, rows.size(), kMaxTraceRows) + "，未保存！";
         return std::nullopt;
     }
     platform::ByteWriter out;
@@ -69,7 +69,9 @@ TraceReadResult ReadTraceTableBytes(std::span<const uint8_t> bytes)
     }
     // Only as many rows as the bytes left could hold, whatever the count claims.
     result.rows.reserve(std::min<std::size_t>(static_cast<std::size_t>(rowCount), in.remaining() / kRowMinBytes));
-    for (std::size_t r = 0; r < static_cast<std::size_t>(rowCount); ++r) {
+    // Never more rows than the cap, whatever the count claims and the bytes could hold.
+    const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(rowCount), kMaxTraceRows);
+    for (std::size_t r = 0; r < rows; ++r) {
         TraceRow row;
         for (std::size_t c = 0; c < kTraceColumns; ++c) {
             const int32_t units = in.I32();
@@ -93,6 +95,10 @@ TraceReadResult ReadTraceTableBytes(std::span<const uint8_t> bytes)
         }
         result.rows.push_back(std::move(row));
     }
+    if (static_cast<std::size_t>(rowCount) > rows) {
+        result.error = platform::TooManyRowsText(kTraceFile, static_cast<uint64_t>(rowCount), kMaxTraceRows);
+        return result;
+    }
     result.ok = true;
     return result;
 }
@@ -106,7 +112,7 @@ TraceReadResult ReadTraceTable(const std::filesystem::path& path)
         return result;
     }
     std::string error;
-    const auto bytes = platform::ReadWholeFile(path, &error);
+    const auto bytes = platform::ReadWholeFile(path, kMaxTraceFileBytes, &error);
     if (!bytes) {
         TraceReadResult result;
         result.error = error;

@@ -36,6 +36,13 @@ struct SurveyStation {
 constexpr std::size_t kTraceColumns = 8;
 constexpr std::size_t kTraceCellMaxUnits = 63;
 
+// The most rows a table holds: far more stations than a well has. The save refuses more, so every
+// table written loads back, and the reader takes no larger file.
+constexpr std::size_t kMaxTraceRows = 20'000;
+// Where both programs keep it (the name the size refusals give).
+constexpr char kTraceFile[] = "Save/trace.trg";
+constexpr std::size_t kMaxTraceFileBytes = 4 + kMaxTraceRows * kTraceColumns * (4 + 2 * kTraceCellMaxUnits);
+
 using TraceRow = std::array<std::u16string, kTraceColumns>;
 using TraceTable = std::vector<TraceRow>;
 
@@ -46,15 +53,18 @@ struct TraceReadResult {
     bool fileMissing = false;  // the file does not exist (not an error of its content)
 };
 
-// Bytes of a table; empty with an error when a cell holds more than 63 code units.
+// Bytes of a table; empty with an error when a cell holds more than 63 code units or the table
+// more than kMaxTraceRows rows.
 std::optional<std::vector<uint8_t>> EncodeTraceTable(const TraceTable& rows, std::string* error = nullptr);
-// Writes the table by atomic rewrite; a cell over 63 code units refuses the whole table and
-// nothing is written.
+// Writes the table by atomic rewrite; a cell over 63 code units or more than kMaxTraceRows rows
+// refuse the whole table and nothing is written.
 bool WriteTraceTable(const std::filesystem::path& path, const TraceTable& rows, std::string* error = nullptr);
 
 // Reads a table. A negative row count, a cell count outside 0..63 or counts that run past the
 // end stop the reading with an error; the rows completed before stay in the result. Every
-// count is checked against the bytes left before anything is allocated.
+// count is checked against the bytes left before anything is allocated, and no more than
+// kMaxTraceRows rows are read (a larger count is an error after them); a file over
+// kMaxTraceFileBytes is refused before it is read.
 TraceReadResult ReadTraceTableBytes(std::span<const uint8_t> bytes);
 TraceReadResult ReadTraceTable(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include "core/survey/job_file.h"
 #include "platform/window_link_qt.h"
 #include "signal_state.h"
+#include "sparse_file.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,10 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -88,49 +91,83 @@ TEST_P(ProgramStart, RunsInWorkingFolderWithoutTouchingItAndEndsOnSigterm)
     EXPECT_EQ(Listing(dir), expected);
 }
 
-// A settings file that is not a regular file (a FIFO here, whose plain open waits for a writer
-// for ever) is refused before any window: the program names it on its standard error and in a
-// box, and ends with status 1 once the box is closed or the program is stopped. The FIFO and the
-// working folder stay as they were. The bound only keeps a hang from hanging the test.
-TEST_P(ProgramStart, RefusesASettingsFileThatIsAFifoAndEnds)
+// The peak resident memory of a running process, from /proc.
+uint64_t PeakResidentBytes(long long pid)
 {
-    const std::string name = GetParam().name;
-    const auto dir = SetUpWorkDir(name + "SettingsFifo");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Starts the program with a settings file that `make` puts in place, which it must refuse before
+// any window: it names the file on its standard error (why: `why`) and in a box, and ends with
+// status 1 once the box is closed or the program is stopped, holding little memory meanwhile.
+// The working folder stays as it was. The bounds only keep a hang from hanging the test. The
+// settings file's path, for the caller to check what is left there.
+std::filesystem::path ExpectSettingsRefusedAtStart(const ProgramCase& program, const std::string& tag,
+                                                   const std::function<bool(const std::filesystem::path&)>& make,
+                                                   const std::string& why)
+{
+    const std::string name = program.name;
+    const auto dir = SetUpWorkDir(name + tag);
     const auto before = Listing(dir);
-    const auto config = testenv::FreshDir(name + "SettingsFifoConfig");
+    const auto config = testenv::FreshDir(name + tag + "Config");
     const std::filesystem::path conf = config / "pelorin" / "pelorin.conf";
     std::filesystem::create_directories(conf.parent_path());
-    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+    EXPECT_TRUE(make(conf));
 
-    QProcess program;
-    program.setWorkingDirectory(QString::fromStdString(dir.string()));
+    QProcess started;
+    started.setWorkingDirectory(QString::fromStdString(dir.string()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
-    program.setProcessEnvironment(env);
-    program.setReadChannel(QProcess::StandardError);
-    program.start(QString::fromUtf8(GetParam().path), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const std::string refusal =
-        conf.string() + " is not a regular file; the settings cannot be read and " + name + " ends\n";
+    started.setProcessEnvironment(env);
+    started.setReadChannel(QProcess::StandardError);
+    started.start(QString::fromUtf8(program.path), {});
+    EXPECT_TRUE(started.waitForStarted(10000));
+    const std::string refusal = conf.string() + why + "; the settings cannot be read and " + name + " ends\n";
     std::string said;
     QElapsedTimer waited;
     waited.start();
-    while (said.find(refusal) == std::string::npos && program.state() == QProcess::Running &&
+    while (said.find(refusal) == std::string::npos && started.state() == QProcess::Running &&
            waited.elapsed() < 60000) {
-        program.waitForReadyRead(100);
-        said += program.readAllStandardError().toStdString();
+        started.waitForReadyRead(100);
+        said += started.readAllStandardError().toStdString();
     }
-    ASSERT_NE(said.find(refusal), std::string::npos) << said;
+    EXPECT_NE(said.find(refusal), std::string::npos) << said;
     // Waiting in the box, where a stop ends it.
-    ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(program.processId()));
-    EXPECT_EQ(program.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(std::filesystem::symlink_status(conf).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(testenv::WaitUntilCatchesSigterm(started.processId()));
+    EXPECT_EQ(started.state(), QProcess::Running);
+    EXPECT_LT(PeakResidentBytes(started.processId()), 1ull << 30);
+    ::kill(static_cast<pid_t>(started.processId()), SIGTERM);
+    EXPECT_TRUE(started.waitForFinished(60000));
+    EXPECT_EQ(started.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(started.exitCode(), 1);
     EXPECT_EQ(testenv::FolderNames(conf.parent_path()), std::vector<std::string>{"pelorin.conf"});
     EXPECT_EQ(Listing(dir), before);
+    return conf;
+}
+
+// A FIFO, whose plain open waits for a writer for ever.
+TEST_P(ProgramStart, RefusesASettingsFileThatIsAFifoAndEnds)
+{
+    const auto conf = ExpectSettingsRefusedAtStart(
+        GetParam(), "SettingsFifo", [](const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+        " is not a regular file");
+    EXPECT_EQ(std::filesystem::symlink_status(conf).type(), std::filesystem::file_type::fifo);
+}
+
+// A file far larger than the programs write (a 6 GB hole), which QSettings would read whole.
+TEST_P(ProgramStart, RefusesAnOversizedSettingsFileAndEnds)
+{
+    const auto conf = ExpectSettingsRefusedAtStart(
+        GetParam(), "SettingsLarge",
+        [](const std::filesystem::path& path) { return static_cast<bool>(testenv::MakeSparseFile(path, 6ull << 30)); },
+        "：文件过大（最多1048576字节）");
+    EXPECT_EQ(std::filesystem::file_size(conf), 6ull << 30);
+    std::filesystem::remove(conf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
@@ -234,6 +271,63 @@ TEST(PelorinStart, SigtermAtAnyMomentOfStartUpEndsWithStatusZeroAndTheJobWhole)
         std::set<std::string> after = Listing(dir);
         after.insert("Save/ResDataSel.ini@136");
         EXPECT_EQ(after, expected);
+    }
+}
+
+// Every file a program reads at start-up, and the lists it may load, as 6 GB holes: the program
+// refuses them by their size, says so and goes on with its defaults, as for missing files. It is
+// up and waiting, held well under the files' size, ends on a stop with status 0, and leaves the
+// files as they were. The bounds only keep a hang from hanging the test.
+TEST(OversizedFilesAtStart, PelorinAndTessalyGoOnWithTheirDefaults)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        std::vector<const char*> files;
+        std::vector<const char*> rewritten = {};  // "<path>@<size>" of each file every start writes
+    };
+    const Case cases[] = {
+        {"Pelorin",
+         PELORIN_BIN,
+         {"Save/ResDataSel.ini", "Save/depth.ini", "Save/path.dat", "Save/gmdepth.log", "Save/resDepth.log",
+          "Save/decode.log", "Save/depth.log", "Save/trace.trg", "Save/pipelist.ini", "Save/winch.ini",
+          "Save/hookload.ini", "Save/IncProbe.log", "Save/sxmsg.log"}},
+        {"Tessaly",
+         TESSALY_BIN,
+         {"Save/ResDataSel2.ini", "Save/displayType.ini", "Save/curveOption.ini", "Save/PrintSet.ini",
+          "Save/gmdepth.log", "Save/gmdepth_cz.log", "Save/resDepth.log", "Save/resDepth_cz.log", "Save/trace.trg"},
+         {"Save/displayType.ini@4"}},  // the layout every start stores
+    };
+    constexpr uint64_t kSize = 6ull << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = SetUpWorkDir(std::string(c.name) + "Oversized");
+        for (const char* file : c.files)
+            ASSERT_TRUE(testenv::MakeSparseFile(dir / file, kSize)) << file;
+        std::set<std::string> expected = Listing(dir);
+        for (const char* written : c.rewritten) {
+            const std::string path(written, std::strchr(written, '@'));
+            expected.erase(path + "@" + std::to_string(kSize));
+            expected.insert(written);
+        }
+
+        QProcess program;
+        program.setWorkingDirectory(QString::fromStdString(dir.string()));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QString::fromUtf8(c.path), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(testenv::WaitUntilCatchesSigterm(program.processId()));
+        // Past its start-up reads: the window (or the first box) waits.
+        EXPECT_FALSE(program.waitForFinished(3000));
+        ASSERT_EQ(program.state(), QProcess::Running);
+        EXPECT_LT(PeakResidentBytes(program.processId()), 1ull << 30);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(Listing(dir), expected);
+        for (const char* file : c.files)
+            std::filesystem::remove(dir / file);
     }
 }
 

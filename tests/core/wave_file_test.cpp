@@ -56,7 +56,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
-    auto bytes = platform::ReadWholeFile(path);
+    auto bytes = platform::ReadWholeFile(path, 1 << 20);
     EXPECT_TRUE(bytes.has_value()) << path;
     return bytes.value_or(std::vector<uint8_t>{});
 }

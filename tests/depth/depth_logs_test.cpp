@@ -235,7 +235,8 @@ TEST_F(LogsTest, WhatIsNotARegularFileIsRefusedAtOnce)
              std::string error;
              return depth::AppendDepthLogRecord(depth::kDepthLogPath, DepthAt(100.0f), 0.0f, &error) ? "appended" : error;
          }},
-        {"Save/depth.log", "the hole depth", [&] { return depth::WriteHeaderDepth(depth::kDepthLogPath, 16, 5.0f).error; }},
+        {"Save/depth.log", "the hole depth",
+         [&] { return depth::WriteHeaderDepth(depth::kDepthLogPath, 16, depth::kMaxDepthLogRecords, 5.0f).error; }},
         {"Save/sxmsg.log", "the message history", [&] {
              const auto read = messages.Read();
              return read.ok ? std::string("read") : read.error;

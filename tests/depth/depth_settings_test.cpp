@@ -257,7 +257,7 @@ TEST_F(DepthSettingsTest, AFileThatCannotBeReadIsKeptUntilItReadsOrApplyTakesThe
         {"a read that works",
          [&] {
              tracker.SetSettingsReader([](const fs::path& path, std::string* error) {
-                 return platform::ReadWholeFile(path, error);
+                 return platform::ReadWholeFile(path, 1 << 20, error);
              });
              EXPECT_TRUE(tracker.LoadDepthSettings().failures.empty());
              EXPECT_EQ(tracker.State().holeDepth, 1234.0f);

@@ -4,6 +4,7 @@
 #include "depth/tracking/pipe_tally_dlg.h"
 #include "depth_test_support.h"
 #include "scripted_prompts.h"
+#include "sparse_file.h"
 #include "shared/edit_list_ctrl.h"
 #include "shared/field_texts.h"
 #include "shared/typed_number.h"
@@ -317,6 +318,26 @@ TEST_F(PipeListDlgTest, AFileWhoseCountOutrunsItsBytesGivesTheRowsItHolds)
     dialog->LoadPipeList();
     EXPECT_EQ(dialog->Table()->GetItemCount(), 1);
     EXPECT_EQ(dialog->Tolerance(), 2.0f);
+}
+
+// "钻具表" again over a tally file larger than its rows can make (a 6 GB hole here): refused by its
+// size with a box naming the file and the bound; the rows and the tolerance stay.
+TEST_F(PipeListDlgTest, AFileLargerThanTheCapsRowsIsRefusedAndTheRowsStay)
+{
+    depth::PipeTallyFile file;
+    file.tolerance = 1.5f;
+    file.rows = {{u"1", u"9.5", u"", u"50.00"}};
+    Write("Save/pipelist.ini", file.Write());
+    Make();
+    ASSERT_TRUE(testenv::MakeSparseFile(m_dir / "Save/pipelist.ini", 6ull << 30));
+    prompts->ExpectBox(BoxResult::Ok);
+    dialog->LoadPipeList();
+    ASSERT_EQ(prompts->Boxes().size(), 1u);
+    EXPECT_EQ(prompts->Boxes()[0].request.text, "Save/pipelist.ini：文件过大（最多8000008字节）");
+    EXPECT_EQ(dialog->Table()->GetItemCount(), 1);
+    EXPECT_EQ(At(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(dialog->Tolerance(), 1.5f);
+    std::filesystem::remove(m_dir / "Save/pipelist.ini");
 }
 
 }  // namespace

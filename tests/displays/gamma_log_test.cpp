@@ -1,6 +1,8 @@
 #include "displays/gamma_log.h"
 
+#include "displays/res_log.h"
 #include "platform/byte_io.h"
+#include "address_space_limit.h"
 #include "depth_log_bytes.h"
 #include "test_environment.h"
 
@@ -249,6 +251,47 @@ TEST_F(GammaLogTest, AMissingSaveFolderIsAFailureNotACreatedFolder)
     const auto result = logs.Offer(Gamma(Total, 20.0f, 700.0f), 50, flags);
     EXPECT_TRUE(result.failed);
     EXPECT_FALSE(fs::exists(m_dir / "Save"));
+}
+
+// The main program's gamma and resistivity lists load, and their deletes rewrite, at most the
+// records the curve editor loads: one more (a hole of that many records) or 6 GB is refused by
+// its count before anything is allocated, with 64 MB of address space to spare, and stays as it
+// was.
+TEST_F(GammaLogTest, TheListsLoadAndRewriteAtMostTheirCaps)
+{
+    struct Case {
+        const char* path;
+        uint64_t bytes;
+        const char* refusal;  // the end of the load's text
+    };
+    const Case cases[] = {
+        {kGammaLogPath, 8 + 48 * (GammaDepthRecord::kMaxLogRecords + 1), "，5000001条记录），最多可加载5000000条记录。"},
+        {kGammaLogPath, 6ull << 30, "，134217727条记录），最多可加载5000000条记录。"},
+        {kResLogPath, 8 + 252 * (ResDepthRecord::kMaxLogRecords + 1), "，2000001条记录），最多可加载2000000条记录。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(testenv::MakeSparseFile(c.path, c.bytes));
+        // The list's load, then a delete of its first row.
+        const auto refusedBoth = [&](auto logs, auto records) {
+            std::string loadError;
+            const bool loaded = logs.Load(records, &loadError);
+            const std::vector<std::size_t> rows = {0};
+            const DepthRecordLog::DropResult drop = logs.DeleteRows(rows, 1);
+            const std::string head = std::string(c.path) + "过大（" + std::to_string(c.bytes) + "字节";
+            return !loaded && loadError == head + c.refusal && drop.status == DepthRecordLog::DropStatus::Failed &&
+                   drop.error.find("最多可改写") != std::string::npos;
+        };
+        const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [&] {
+            const bool refused = std::string(c.path) == kGammaLogPath
+                                     ? refusedBoth(GammaLogs(), std::vector<GammaDepthRecord>())
+                                     : refusedBoth(ResLogs(), std::vector<ResDepthRecord>());
+            return refused ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(fs::file_size(c.path), c.bytes);
+        fs::remove(c.path);
+    }
 }
 
 TEST(GammaListTexts, CellsOfOneRecord)

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include "address_space_limit.h"
 #include "child_process.h"
 #include "file_size_limit.h"
 #include "platform/record_log.h"
@@ -26,7 +27,7 @@ namespace {
 
 std::vector<uint8_t> Content(const fs::path& path)
 {
-    auto bytes = platform::ReadWholeFile(path);
+    auto bytes = platform::ReadWholeFile(path, 1 << 20);
     return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
@@ -41,12 +42,36 @@ TEST(FileIo, ReadWholeFileAndMissingFile)
     EXPECT_TRUE(platform::FileExists(dir / "a.bin"));
 
     std::string error;
-    EXPECT_FALSE(platform::ReadWholeFile(dir / "missing.bin", &error));
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "missing.bin", 1 << 20, &error));
     EXPECT_NE(error.find("missing.bin"), std::string::npos) << error;
     EXPECT_FALSE(platform::FileExists(dir / "missing.bin"));
     EXPECT_TRUE(platform::RemoveFile(dir / "missing.bin"));
     EXPECT_TRUE(platform::RemoveFile(dir / "a.bin"));
     EXPECT_FALSE(platform::FileExists(dir / "a.bin"));
+}
+
+// A file is read only when its format can hold it: one byte more, or a 6 GB hole, is refused by its
+// size before anything is read, naming the file and the bound. The 6 GB file is read with 64 MB
+// of address space to spare, so a read or a reservation of it would end the child.
+TEST(FileIo, ReadWholeFileRefusesAFileLargerThanItsBoundBySize)
+{
+    const auto dir = testenv::FreshDir("file-io-bound");
+    const fs::path path = dir / "depth.ini";
+    ASSERT_TRUE(platform::AtomicWriteFile(path, std::vector<uint8_t>(81, 7)));
+    std::string error;
+    EXPECT_EQ(platform::ReadWholeFile(path, 81, &error), std::vector<uint8_t>(81, 7)) << error;
+    EXPECT_FALSE(platform::ReadWholeFile(path, 80, &error));
+    EXPECT_EQ(error, path.generic_string() + "：文件过大（最多80字节）");
+
+    ASSERT_TRUE(testenv::MakeSparseFile(path, 6ull << 30));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [&] {
+        std::string refused;
+        return !platform::ReadWholeFile(path, 81, &refused) && refused == path.generic_string() + "：文件过大（最多81字节）"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0);
+    fs::remove(path);
 }
 
 TEST(FileIo, AtomicWriteReplacesAndKeepsTheMode)
@@ -392,7 +417,7 @@ TEST(FileIo, EveryOpenerRefusesWhatIsNotARegularFileAtOnce)
     const platform::RecordLog log(path, 0, 4);
     platform::RecordLog writable(path, 0, 4);
     const std::vector<Opener> openers = {
-        {"ReadWholeFile", [&] { std::string e; return platform::ReadWholeFile(path, &e) ? "read" : e; }},
+        {"ReadWholeFile", [&] { std::string e; return platform::ReadWholeFile(path, 1 << 20, &e) ? "read" : e; }},
         {"AppendToFile", [&] { std::string e; return platform::AppendToFile(path, bytes, &e) ? "appended" : e; }},
         {"OpenRegularStream",
          [&] {

@@ -2,6 +2,7 @@
 #include "platform/file_io.h"
 #include "platform/record_log.h"
 
+#include "address_space_limit.h"
 #include "child_process.h"
 #include "test_environment.h"
 
@@ -72,13 +73,13 @@ TEST(RecordLog, AppendCreatesTheLogWithItsHeader)
 
     ASSERT_TRUE(log.Append(Record(0), Header(0), &error)) << error;
     ASSERT_TRUE(log.Append(Record(1), Header(99), &error)) << error;  // header only for a new log
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(0), Record(0), Record(1)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(0), Record(0), Record(1)}));
     EXPECT_EQ(log.CountRecords(), 2u);
 
     // A creation that died before its header was whole gets a proper header.
     WriteRaw(log.path(), {1, 2, 3});
     ASSERT_TRUE(log.Append(Record(5), Header(3), &error)) << error;
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(3), Record(5)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(3), Record(5)}));
 
     // Create leaves an existing log alone.
     ASSERT_TRUE(log.Create(Header(8)));
@@ -129,7 +130,7 @@ TEST(RecordLog, InPlaceWritesStayInsideTheLog)
     std::string error;
     ASSERT_TRUE(log.WriteRecordAt(1, Record(42), &error)) << error;
     ASSERT_TRUE(log.WriteHeader(Header(5), &error)) << error;
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(5), Record(0), Record(42)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(5), Record(0), Record(42)}));
 
     // Past the end, or the wrong size: refused, file unchanged.
     EXPECT_FALSE(log.WriteRecordAt(2, Record(9), &error));
@@ -137,7 +138,7 @@ TEST(RecordLog, InPlaceWritesStayInsideTheLog)
     EXPECT_FALSE(log.WriteHeader(std::vector<uint8_t>(4), &error));
     EXPECT_FALSE(log.Append(std::vector<uint8_t>(49), Header(0), &error));
     EXPECT_FALSE(log.Rewrite(Header(0), std::vector<uint8_t>(50), &error));
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(5), Record(0), Record(42)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(5), Record(0), Record(42)}));
 
     RecordLog missing(dir / "none.log", kHeader, kRecord);
     EXPECT_FALSE(missing.WriteHeader(Header(1), &error));
@@ -231,27 +232,27 @@ TEST(RecordLog, ModifyRewritesUnderOneLock)
     RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
     WriteRaw(log.path(), Concat({Header(0), Record(0), Record(1), std::vector<uint8_t>(5, 1)}));
 
-    ASSERT_TRUE(log.Modify([](std::vector<uint8_t>& header, std::vector<uint8_t>& records) {
+    ASSERT_TRUE(log.Modify(SIZE_MAX, [](std::vector<uint8_t>& header, std::vector<uint8_t>& records) {
         platform::StoreI32(header.data(), 1);
         records.erase(records.begin(), records.begin() + kRecord);
         return true;
     }));
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(1), Record(1)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(1), Record(1)}));
 
     // Declined: unchanged. Records no longer on the grid: refused, unchanged.
-    ASSERT_TRUE(log.Modify([](std::vector<uint8_t>& header, std::vector<uint8_t>&) {
+    ASSERT_TRUE(log.Modify(SIZE_MAX, [](std::vector<uint8_t>& header, std::vector<uint8_t>&) {
         header[0] = 0x77;
         return false;
     }));
     std::string error;
-    EXPECT_FALSE(log.Modify(
+    EXPECT_FALSE(log.Modify(SIZE_MAX,
         [](std::vector<uint8_t>&, std::vector<uint8_t>& records) {
             records.push_back(0);
             return true;
         },
         &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Concat({Header(1), Record(1)}));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(1), Record(1)}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
 }
 
@@ -332,12 +333,47 @@ TEST(RecordLog, RewriteInChunksCopiesFoundRecordsAndLeavesTheLogOnFailure)
     EXPECT_TRUE(log.Append(Record(1), Header(0)));
 }
 
+// A rewrite takes no more whole records than its load does: a log of one record past the cap, or a
+// 6 GB hole, is refused by its size before anything is read (the 6 GB log with 64 MB of address
+// space to spare) and stays as it was, sparse included. At the cap it is rewritten.
+TEST(RecordLog, ModifyRefusesALogOfMoreRecordsThanItsCapUnread)
+{
+    const auto dir = testenv::FreshDir("record-log-cap");
+    RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
+    WriteRaw(log.path(), Concat({Header(0), Record(0), Record(1), Record(2)}));
+    const auto setCounter = [](std::vector<uint8_t>& header, std::vector<uint8_t>&) {
+        platform::StoreI32(header.data(), 9);
+        return true;
+    };
+    std::string error;
+    EXPECT_FALSE(log.Modify(2, setCounter, &error));
+    EXPECT_EQ(error, log.path().generic_string() + "过大（152字节，3条记录），最多可改写2条记录。");
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(0), Record(0), Record(1), Record(2)}));
+    EXPECT_TRUE(log.Modify(3, setCounter, &error)) << error;
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Concat({Header(9), Record(0), Record(1), Record(2)}));
+
+    ASSERT_TRUE(testenv::MakeSparseFile(log.path(), 6ull << 30));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [&] {
+        std::string refused;
+        return !log.Modify(5'000'000, setCounter, &refused) && refused.find("最多可改写5000000条记录") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(log.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 6ll << 30);
+    EXPECT_LT(st.st_blocks, 64);  // still a hole: nothing was written into it
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
+    fs::remove(log.path());
+}
+
 TEST(RecordLog, WriterHeldTooLongMakesTheAppendFail)
 {
     const auto dir = testenv::FreshDir("record-log");
     RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
     ASSERT_TRUE(log.Append(Record(0), Header(0)));
-    const auto before = platform::ReadWholeFile(log.path());
+    const auto before = platform::ReadWholeFile(log.path(), 1 << 20);
 
     const int fd = ::open(log.path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -349,7 +385,7 @@ TEST(RecordLog, WriterHeldTooLongMakesTheAppendFail)
     EXPECT_FALSE(log.CountRecords());
     holder.Release();
     ::close(fd);
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), before);
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), before);
     EXPECT_TRUE(log.Append(Record(1), Header(0)));
 }
 
@@ -359,7 +395,7 @@ TEST(RecordLog, WriterKilledMidRewriteLeavesTheOldLogWhole)
     RecordLog log(dir / "gmdepth.log", kHeader, kRecord);
     for (uint32_t i = 0; i < 3; ++i)
         ASSERT_TRUE(log.Append(Record(i), Header(0)));
-    const auto old = platform::ReadWholeFile(log.path());
+    const auto old = platform::ReadWholeFile(log.path(), 1 << 20);
 
     const pid_t child = testenv::StartChildWhenReady([&](const std::function<void()>& ready) {
         const std::vector<uint8_t> big(kRecord * (3u << 20), 0x22);  // 144 MiB
@@ -382,7 +418,7 @@ TEST(RecordLog, WriterKilledMidRewriteLeavesTheOldLogWhole)
     EXPECT_TRUE(sawTemporary);
     EXPECT_TRUE(WIFSIGNALED(status));
 
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), old);
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), old);
     // The dead writer's lock went with it.
     ASSERT_TRUE(log.Append(Record(3), Header(0)));
     EXPECT_EQ(log.CountRecords(), 4u);
@@ -421,7 +457,7 @@ TEST(RecordLog, AppendAndRewriteRaceInTwoProcesses)
             appending = done == 0;
         }
         std::size_t seen = 0;
-        ASSERT_TRUE(log.Modify(
+        ASSERT_TRUE(log.Modify(SIZE_MAX,
             [&](std::vector<uint8_t>&, std::vector<uint8_t>& records) {
                 seen = records.size() / kRecord;
                 const uint64_t size = SizeOf(log.path());

@@ -2,6 +2,7 @@
 #include "platform/settings_qt.h"
 #include "child_process.h"
 #include "scripted_prompts.h"
+#include "sparse_file.h"
 #include "special_files.h"
 #include "test_environment.h"
 
@@ -192,6 +193,53 @@ TEST(QtSettingsStore, RefusesWhatIsNotARegularFileAndKeepsItsValuesInMemory)
             }
         }
     }
+}
+
+// A settings file larger than the programs ever write is refused before QSettings reads it whole,
+// as a FIFO is, when the store opens and when it has grown past the bound before a write: the
+// values stay in memory and the file as it is. At the bound it is used.
+TEST(QtSettingsStore, RefusesAFileLargerThanTheBoundBeforeReadingIt)
+{
+    const auto dir = testenv::FreshDir("settings-large");
+    const testenv::ScopedCurrentDir cwd(dir);
+    const std::string path = "pelorin.conf";
+    const std::string refusal = "pelorin.conf：文件过大（最多1048576字节）";
+    const auto fill = [&](uint64_t size) {
+        std::string text = "[SerialPorts]\nCOM1=/dev/ttyUSB0\n";
+        text.resize(size, '\n');
+        testenv::WriteFileText(path, text);
+    };
+    fill(QtSettingsStore::kMaxFileBytes);
+    EXPECT_EQ(StoreRun([&] {
+                  QtSettingsStore store(path);
+                  return "[" + store.Refusal() + "]" + store.Value("SerialPorts/COM1").value_or("-");
+              }),
+              "[]/dev/ttyUSB0");
+    for (const uint64_t size : {QtSettingsStore::kMaxFileBytes + 1, uint64_t{6} << 30}) {
+        SCOPED_TRACE(size);
+        if (size > QtSettingsStore::kMaxFileBytes + 1)
+            ASSERT_TRUE(testenv::MakeSparseFile(path, size));
+        else
+            fill(size);
+        EXPECT_EQ(StoreRun([&] {
+                      QtSettingsStore store(path);
+                      store.SetValue("Job/Well", "w");
+                      return store.Refusal() + "|" + store.Value("SerialPorts/COM1").value_or("-") + "|" +
+                             store.Value("Job/Well").value_or("-");
+                  }),
+                  refusal + "|-|w");
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+    }
+    fill(100);
+    EXPECT_EQ(StoreRun([&] {
+                  QtSettingsStore store(path);
+                  testenv::WriteFileText(path, std::string(QtSettingsStore::kMaxFileBytes + 1, '\n'));
+                  store.SetValue("Job/Well", "w");
+                  return store.Refusal() + "|" + store.Value("SerialPorts/COM1").value_or("-");
+              }),
+              refusal + "|/dev/ttyUSB0");
+    EXPECT_EQ(std::filesystem::file_size(path), QtSettingsStore::kMaxFileBytes + 1);
+    std::filesystem::remove(path);
 }
 
 // At a program's start: the refusal comes back from the installation, and is said in a box that

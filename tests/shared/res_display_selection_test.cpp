@@ -37,7 +37,7 @@ TEST(ResDisplaySelection, MissingFileIsCreatedWithTheDefault)
     std::vector<uint8_t> expected(136, 0);
     for (std::size_t offset : {4, 28, 52, 76})
         expected[offset] = 1;
-    EXPECT_EQ(platform::ReadWholeFile(kPath), expected);
+    EXPECT_EQ(platform::ReadWholeFile(kPath, 1 << 20), expected);
     for (std::size_t i = 0; i < 34; ++i)
         EXPECT_EQ(sel.flags[i], (i == 1 || i == 7 || i == 13 || i == 19) ? 1 : 0) << i;
 }
@@ -53,14 +53,22 @@ TEST(ResDisplaySelection, ShortFileFillsTheFlagsItHolds)
     ASSERT_TRUE(sel.LoadOrCreate(kPath));
     for (std::size_t i = 0; i < 34; ++i)
         EXPECT_EQ(sel.flags[i], i < 10 ? (i % 2 == 0 || i == 9 ? 1 : 0) : 7) << i;
-    EXPECT_EQ(platform::ReadWholeFile(kPath)->size(), 40u);  // loading never writes an existing file
+    EXPECT_EQ(platform::ReadWholeFile(kPath, 1 << 20)->size(), 40u);  // loading never writes an existing file
 
-    // A longer file: the first 34 flags; a partial flag at the end is not used.
+    // A longer file than the 34 flags is refused by its size, named with the bound, and the flags
+    // stay; a partial flag at the end of a short one is not used.
     auto longer = FlagBytes({});
     for (int32_t i = 0; i < 40; ++i) {
         const auto b = FlagBytes({i});
         longer.insert(longer.end(), b.begin(), b.end());
     }
+    ASSERT_TRUE(platform::AtomicWriteFile(kPath, longer));
+    sel.flags.fill(5);
+    std::string error;
+    EXPECT_FALSE(sel.LoadOrCreate(kPath, &error));
+    EXPECT_EQ(error, fs::path(kPath).generic_string() + "：文件过大（最多136字节）");
+    EXPECT_EQ(sel.flags[33], 5);
+    longer.resize(ResDisplaySelection::kFileSize);
     ASSERT_TRUE(platform::AtomicWriteFile(kPath, longer));
     ASSERT_TRUE(sel.LoadOrCreate(kPath));
     EXPECT_EQ(sel.flags[33], 33);
@@ -89,7 +97,7 @@ TEST(ResDisplaySelection, SaveOnlyOverAnExistingFile)
     ResDisplaySelection back;
     ASSERT_TRUE(back.LoadOrCreate(kPath));
     EXPECT_EQ(back, sel);
-    EXPECT_EQ(platform::ReadWholeFile(kPath)->size(), 136u);
+    EXPECT_EQ(platform::ReadWholeFile(kPath, 1 << 20)->size(), 136u);
 }
 
 TEST(ResDisplaySelection, MissingSaveFolderGivesDefaultsAndAnError)
@@ -128,5 +136,5 @@ TEST(ResDisplaySelection, WriteCreatesAMissingFileButNotItsFolder)
     std::vector<uint8_t> expected(136, 0);
     for (std::size_t offset : {4, 28, 52, 76, 132})
         expected[offset] = 1;
-    EXPECT_EQ(platform::ReadWholeFile(kPath), expected);
+    EXPECT_EQ(platform::ReadWholeFile(kPath, 1 << 20), expected);
 }

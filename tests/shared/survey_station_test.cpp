@@ -2,6 +2,7 @@
 #include "platform/file_io.h"
 #include "shared/survey_station.h"
 
+#include "address_space_limit.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(TraceTable, GoldenFileOfOneRow)
     std::string error;
     ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {kFirst}, &error)) << error;
 
-    const auto bytes = platform::ReadWholeFile("Save/trace.trg");
+    const auto bytes = platform::ReadWholeFile("Save/trace.trg", 1 << 20);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, Hex({0x01, 0x00, 0x00, 0x00,                                      // one row
                            0x01, 0x00, 0x00, 0x00, 0x30, 0x00,                          // "0"
@@ -73,13 +74,13 @@ TEST(TraceTable, LongestCellSurvivesAndALongerOneRefusesTheSave)
     std::string error;
     ASSERT_TRUE(WriteTraceTable(path, {kFirst, longest}, &error)) << error;
     EXPECT_EQ(ReadTraceTable(path).rows, (TraceTable{kFirst, longest}));
-    const auto before = platform::ReadWholeFile(path);
+    const auto before = platform::ReadWholeFile(path, 1 << 20);
 
     TraceRow tooLong = kSecond;
     tooLong[2] = std::u16string(64, u'1');
     EXPECT_FALSE(WriteTraceTable(path, {kFirst, tooLong}, &error));
     EXPECT_NE(error.find("row 1, column 2"), std::string::npos) << error;
-    EXPECT_EQ(platform::ReadWholeFile(path), before);
+    EXPECT_EQ(platform::ReadWholeFile(path, 1 << 20), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
 }
 
@@ -129,6 +130,45 @@ TEST(TraceTable, DamagedFilesGiveAnErrorAndTheCompleteRows)
         for (std::size_t i = 0; i < c.rows; ++i)
             EXPECT_EQ(result.rows[i], expected[i]) << c.name;
     }
+}
+
+// A table holds at most kMaxTraceRows rows: the save refuses one more and writes nothing, a file
+// of more (written by hand) gives the cap's rows and an error, and a file larger than the cap's
+// rows can be is refused before it is read (6 GB, with 64 MB of address space to spare).
+TEST(TraceTable, AtMostTheCapsRowsAreWrittenOrRead)
+{
+    const auto dir = testenv::FreshDir("trace-cap");
+    testenv::ScopedCurrentDir cwd(dir);
+    fs::create_directory("Save");
+    TraceTable rows(kMaxTraceRows, kFirst);
+    std::string error;
+    ASSERT_TRUE(WriteTraceTable(kTraceFile, rows, &error)) << error;
+    const std::vector<uint8_t> atCap = *platform::ReadWholeFile(kTraceFile, kMaxTraceFileBytes);
+    TraceReadResult read = ReadTraceTable(kTraceFile);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.rows.size(), kMaxTraceRows);
+
+    rows.push_back(kSecond);
+    EXPECT_FALSE(WriteTraceTable(kTraceFile, rows, &error));
+    EXPECT_EQ(error, "Save/trace.trg：20001行超过上限（最多20000行），未保存！");
+    EXPECT_EQ(platform::ReadWholeFile(kTraceFile, kMaxTraceFileBytes), atCap);
+
+    std::vector<uint8_t> past = Encode({kFirst});
+    for (std::size_t r = 0; r < kMaxTraceRows; ++r)
+        past.insert(past.end(), past.begin() + 4, past.begin() + static_cast<long>(Encode({kFirst}).size()));
+    platform::StoreI32(past.data(), static_cast<int32_t>(kMaxTraceRows + 1));
+    read = ReadTraceTableBytes(past);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, "Save/trace.trg：20001行超过上限（最多20000行）");
+    EXPECT_EQ(read.rows.size(), kMaxTraceRows);
+
+    ASSERT_TRUE(testenv::MakeSparseFile(kTraceFile, 6ull << 30));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(64u << 20, [] {
+        const TraceReadResult big = ReadTraceTable(kTraceFile);
+        return !big.ok && big.rows.empty() && big.error == "Save/trace.trg：文件过大（最多20800004字节）" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    fs::remove(kTraceFile);
 }
 
 TEST(TraceTable, MissingFile)

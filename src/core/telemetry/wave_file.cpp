@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -205,12 +206,25 @@ WaveFileResult CopyWaveFile(const fs::path& source, const fs::path& destination)
     uint64_t length = 0;
     if (auto r = OpenForReading(source, raw, length); !r)
         return r;
-    ::close(raw);
+    const Fd fd(raw);
+    // A recording has no bound but the disk: it goes across through one buffer, never whole.
     std::string error;
-    const auto bytes = platform::ReadWholeFile(source, &error);
-    if (!bytes)
-        return WaveFileResult::Failure(WaveFileError::ReadFailed, error);
-    if (!platform::AtomicWriteFile(destination, *bytes, &error))
+    platform::AtomicFileWriter out;
+    if (!out.Open(destination, &error))
+        return WaveFileResult::Failure(WaveFileError::WriteFailed, error);
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(raw, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return WaveFileResult::Failure(WaveFileError::ReadFailed, FileErrorText("cannot read", source, errno));
+        if (n == 0)
+            break;
+        if (!out.Write(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(n))))
+            break;
+    }
+    if (!out.Commit(&error))
         return WaveFileResult::Failure(WaveFileError::WriteFailed, error);
     return WaveFileResult::Success();
 }

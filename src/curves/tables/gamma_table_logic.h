@@ -25,7 +25,7 @@ inline constexpr std::size_t kGammaLogHeaderSize = 8;
 // The most records the table loads from a gamma log, raw or interpolated: a table of that many
 // rows stays under a gibibyte (about 650 MB more at the peak of a second load replacing the first).
 // It is five times what one interpolation writes. A longer log is refused unread.
-inline constexpr std::size_t kMaxGammaLogRecords = 5'000'000;
+inline constexpr std::size_t kMaxGammaLogRecords = GammaDepthRecord::kMaxLogRecords;
 
 inline constexpr int kGammaColumnCount = 10;
 enum GammaColumn : int {

@@ -24,7 +24,7 @@ inline constexpr char kResInterpolationLogPath[] = "Save/resDepth_cz.log";
 // program's whole address space, its libraries included, is limited to a gibibyte, even the first
 // load of a log at the cap into an empty table lists its rows but draws nothing: the curves are
 // refused with a box. A longer log is refused unread.
-inline constexpr std::size_t kMaxResLogRecords = 2'000'000;
+inline constexpr std::size_t kMaxResLogRecords = ResDepthRecord::kMaxLogRecords;
 
 struct ResLogLoad {
     RecordLogReadStatus status = RecordLogReadStatus::Failed;

@@ -12,16 +12,18 @@ ResSelectionStore CurveEditorResSelection(std::filesystem::path own, std::filesy
     ResSelectionStore store;
     store.load = [own, pelorins = std::move(pelorins)](ResDisplaySelection& selection) {
         std::string error;
-        if (platform::FileExists(own)) {
-            if (!selection.Read(own, &error))
-                ReportResSelectionProblem("电阻率显示选择文件 \"" + own.string() + "\" 无法读取：" + error);
-            return;
-        }
-        if (platform::FileExists(pelorins)) {
-            if (!selection.Read(pelorins, &error))
-                ReportResSelectionProblem("电阻率显示选择文件 \"" + pelorins.string() + "\" 无法读取：" + error);
-            return;
-        }
+        // A file that cannot be read (too large, say) shows the default selection, as a missing
+        // one would, and stays as it is until a selection is saved.
+        const auto readOrDefault = [&](const std::filesystem::path& path) {
+            if (selection.Read(path, &error))
+                return;
+            selection.SetCurveEditorDefault();
+            ReportResSelectionProblem("电阻率显示选择文件 \"" + path.string() + "\" 无法读取：" + error);
+        };
+        if (platform::FileExists(own))
+            return readOrDefault(own);
+        if (platform::FileExists(pelorins))
+            return readOrDefault(pelorins);
         // A file that cannot be created (no "Save" folder) leaves the default in use.
         selection.SetCurveEditorDefault();
         selection.Write(own);

@@ -60,7 +60,7 @@ NamedRecordScan NamedRecordFile::ScanFile(std::size_t limit, std::vector<uint8_t
     if (!Exists())
         return scan;
     scan.exists = true;
-    auto whole = platform::ReadWholeFile(m_path, &scan.error);
+    auto whole = platform::ReadWholeFile(m_path, kMaxFileBytes, &scan.error);
     if (!whole) {
         scan.readFailed = true;
         return scan;
@@ -175,6 +175,11 @@ NamedRecordFile::WriteResult NamedRecordFile::Save(const std::u16string& crew, c
         bytes.insert(bytes.end(), record.begin(), record.end());
         result.index = scan.records.size();
         result.appended = true;
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        result.status = WriteStatus::Refused;
+        result.error = platform::FileTooLargeText(m_path, kMaxFileBytes) + "，未保存！";
+        return result;
     }
     if (!platform::AtomicWriteFile(m_path, bytes, &result.error)) {
         result.status = WriteStatus::Failed;

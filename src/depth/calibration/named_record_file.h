@@ -50,6 +50,10 @@ struct NamedRecordScan {
 class NamedRecordFile {
 public:
     static constexpr std::size_t kMaxNameUnits = 31;
+    // The most bytes a file holds: thousands of calibrations of any kind. A save that would make
+    // it larger is refused (Refused), so every file written reads back; a larger file is not read
+    // (readFailed, with the size refusal).
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
     // A body the record kind cannot use: the reason, which makes the file damaged from there.
     using BodyCheck = std::function<std::optional<std::string>(std::span<const uint8_t> body)>;
     // The length of the body that starts `rest` (which runs to the end of the file), or the

@@ -6,6 +6,7 @@
 #include "platform/ole_datetime.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace depth {
@@ -84,7 +85,9 @@ ProbeMemoryRead ReadProbeMemoryTable(std::span<const uint8_t> bytes)
         result.error = "Save/IncProbe.log: 行数无效";
         return result;
     }
-    for (int32_t r = 0; r < count; ++r) {
+    // Never more rows than the cap, whatever the count claims and the bytes could hold.
+    const int32_t rows = std::min<int32_t>(count, static_cast<int32_t>(kMaxProbeMemoryRows));
+    for (int32_t r = 0; r < rows; ++r) {
         ProbeMemoryCells row;
         for (std::u16string& cell : row) {
             // Every count is held against the bytes still left before any unit is read.
@@ -99,13 +102,27 @@ ProbeMemoryRead ReadProbeMemoryTable(std::span<const uint8_t> bytes)
         }
         result.rows.push_back(std::move(row));
     }
+    if (count > rows) {
+        result.tooManyRows = true;
+        result.rows.clear();
+        result.error = platform::TooManyRowsText(kProbeMemoryPath, static_cast<uint64_t>(count), kMaxProbeMemoryRows);
+    }
     return result;
 }
 
 bool SaveProbeMemoryTable(const std::filesystem::path& path, std::span<const ProbeMemoryCells> rows,
                           std::string* error)
 {
+    const auto refuse = [&](std::string text) {
+        if (error)
+            *error = std::move(text) + "，未保存！";
+        return false;
+    };
+    if (rows.size() > kMaxProbeMemoryRows)
+        return refuse(platform::TooManyRowsText(path, rows.size(), kMaxProbeMemoryRows));
     const std::vector<uint8_t> bytes = WriteProbeMemoryTable(rows);
+    if (bytes.size() > kMaxProbeMemoryBytes)
+        return refuse(platform::FileTooLargeText(path, kMaxProbeMemoryBytes));
     return platform::AtomicWriteFile(path, bytes, error);
 }
 
@@ -117,14 +134,17 @@ ProbeMemoryFile LoadProbeMemoryTable(const std::filesystem::path& path)
         return file;
     }
     std::string error;
-    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, &error);
+    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path, kMaxProbeMemoryBytes, &error);
     if (!bytes) {
         file.status = ProbeMemoryLoad::Unreadable;
         file.read.error = error;
         return file;
     }
     file.read = ReadProbeMemoryTable(*bytes);
-    file.status = file.read.damaged ? ProbeMemoryLoad::Damaged : ProbeMemoryLoad::Read;
+    // A file refused for its size leaves the table as it is, as an unreadable one does.
+    file.status = file.read.tooManyRows ? ProbeMemoryLoad::Unreadable
+                  : file.read.damaged   ? ProbeMemoryLoad::Damaged
+                                        : ProbeMemoryLoad::Read;
     return file;
 }
 

@@ -29,6 +29,13 @@ inline constexpr int kProbeDepthColumn = 2;
 inline constexpr int kProbeExportColumns = kProbeMemoryColumns - 1;
 extern const std::array<const char*, kProbeExportColumns> kProbeExportColumnDefinitions;
 
+// The most rows the file holds, more surveys than a probe's memory keeps, and the most bytes: a
+// computed row's cells are under 64 units each (a float's "%0.4f" is at most 46). The save
+// refuses a larger table, so every file written loads back; the load refuses a larger file
+// before reading it.
+inline constexpr std::size_t kMaxProbeMemoryRows = 50'000;
+inline constexpr std::size_t kMaxProbeMemoryBytes = 4 + kMaxProbeMemoryRows * kProbeMemoryColumns * (4 + 2 * 64);
+
 // UTF-8 texts of one table row, columns 0 to 19.
 using ProbeMemoryRow = std::array<std::string, kProbeMemoryColumns>;
 // The same as the file holds them.
@@ -55,13 +62,16 @@ std::vector<uint8_t> WriteProbeMemoryTable(std::span<const ProbeMemoryCells> row
 struct ProbeMemoryRead {
     std::vector<ProbeMemoryCells> rows;  // every row read whole
     bool damaged = false;                // the counts ran past the end of the file
+    bool tooManyRows = false;            // the file holds more than kMaxProbeMemoryRows rows: none kept
     std::string error;                   // why, when damaged or unreadable
 };
 // Rows up to the first count that is negative or runs past the end: every count is checked
-// against the bytes left before anything is allocated.
+// against the bytes left before anything is allocated, and no more than kMaxProbeMemoryRows rows
+// are read: a file holding more gives none (tooManyRows).
 ProbeMemoryRead ReadProbeMemoryTable(std::span<const uint8_t> bytes);
 
-// The file whole, through a temporary file and a rename: the old file stays when this fails.
+// The file whole, through a temporary file and a rename: the old file stays when this fails. More
+// than kMaxProbeMemoryRows rows or kMaxProbeMemoryBytes bytes are refused and nothing is written.
 bool SaveProbeMemoryTable(const std::filesystem::path& path, std::span<const ProbeMemoryCells> rows,
                           std::string* error = nullptr);
 

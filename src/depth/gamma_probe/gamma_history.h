@@ -69,9 +69,9 @@ HistoryRow DepthLogRow(int row, const DepthLogRecord& record);
 // Row of a merged record at position row: depth, gamma, "钻进", the full date-time.
 HistoryRow MergedRow(int row, const GammaDepthRecord& record);
 
-// The history lists at most this many hole-depth records (a thousand kilometres of hole at one
-// record a metre); a bigger "Save/depth.log" is refused by its size before anything is read.
-inline constexpr std::size_t kMaxHistoryDepthRecords = 1'000'000;
+// The history lists at most this many hole-depth records; a bigger "Save/depth.log" is refused by
+// its size before anything is read.
+inline constexpr std::size_t kMaxHistoryDepthRecords = kMaxDepthLogRecords;
 
 // "Save/depth.log": its records after the 8-byte header, all read in one go (ReadWholeLog).
 enum class DepthLogReadStatus { Read, NoFile, Failed, TooLarge };

@@ -122,7 +122,7 @@ void CGmCoeDlg::OnOK()
         return;
     }
     std::string error;
-    const auto bytes = platform::ReadWholeFile(m_settingsPath, &error);
+    const auto bytes = platform::ReadWholeFile(m_settingsPath, depth::DepthSettings::kSize, &error);
     if (!bytes || !platform::AtomicWriteFile(m_settingsPath, depth::WithCoefficients(*bytes, values), &error)) {
         platform::MessageBox(error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
         return;

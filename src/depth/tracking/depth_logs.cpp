@@ -40,7 +40,8 @@ bool AppendDepthTimeRecord(const std::filesystem::path& path, const DepthTimeRec
     return AppendRecord(path, record, headerDepth, error);
 }
 
-LogEditResult WriteHeaderDepth(const std::filesystem::path& path, std::size_t recordSize, float depth)
+LogEditResult WriteHeaderDepth(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords,
+                               float depth)
 {
     LogEditResult result;
     platform::RecordLog log(path, LogHeader::kSize, recordSize);
@@ -49,6 +50,7 @@ LogEditResult WriteHeaderDepth(const std::filesystem::path& path, std::size_t re
         return result;
     }
     const bool done = log.Modify(
+        maxRecords,
         [&](std::vector<uint8_t>& header, std::vector<uint8_t>& records) {
             result.records = records.size() / recordSize;
             platform::StoreF32(header.data() + 4, depth);
@@ -96,8 +98,8 @@ bool StretchRecords(std::vector<uint8_t>& header, std::vector<uint8_t>& records,
     return true;
 }
 
-LogEditResult StretchLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t depthOffset,
-                         float b, float c)
+LogEditResult StretchLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords,
+                         std::size_t depthOffset, float b, float c)
 {
     LogEditResult result;
     platform::RecordLog log(path, LogHeader::kSize, recordSize);
@@ -107,6 +109,7 @@ LogEditResult StretchLog(const std::filesystem::path& path, std::size_t recordSi
     }
     bool changed = false;
     const bool done = log.Modify(
+        maxRecords,
         [&](std::vector<uint8_t>& header, std::vector<uint8_t>& records) {
             result.records = records.size() / recordSize;
             changed = StretchRecords(header, records, recordSize, depthOffset, b, c, &result.moved);

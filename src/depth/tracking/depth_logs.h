@@ -22,6 +22,9 @@ inline constexpr char kDepthTimeLogPath[] = "Save/depth2.log";
 inline constexpr char kGammaLogPath[] = "Save/gmdepth.log";
 // Where the depth sits in a record of the depth log (the gamma log's is GammaDepthRecord::kDepthOffset).
 inline constexpr std::size_t kDepthLogDepthOffset = 0;
+// The most records the hole-depth log is loaded or rewritten with (a thousand kilometres of hole
+// at one record a metre); a bigger log is refused by its size before anything is read.
+inline constexpr std::size_t kMaxDepthLogRecords = 1'000'000;
 
 // Appends one record; a missing log is created first with the header (0, headerDepth). On
 // failure nothing of the record stays in the file and error says why.
@@ -44,8 +47,9 @@ struct LogEditResult {
 };
 
 // The hole-depth "←": header bytes 4 to 7 become the depth, nothing else changes; only when the
-// log exists.
-LogEditResult WriteHeaderDepth(const std::filesystem::path& path, std::size_t recordSize, float depth);
+// log exists, and holds at most maxRecords whole records (its load's cap).
+LogEditResult WriteHeaderDepth(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords,
+                               float depth);
 
 // The stretch on a log's header and whole records, in 32-bit floats operation by
 // operation: d the header depth, b the new end point, c the correction. b = d: nothing changes
@@ -58,8 +62,9 @@ bool StretchRecords(std::vector<uint8_t>& header, std::vector<uint8_t>& records,
                     std::size_t depthOffset, float b, float c, std::size_t* moved = nullptr);
 
 // The stretch on a log file, in one hold of the lock (temporary file and rename). A missing
-// log is skipped; a torn tail is left out of the rewrite.
-LogEditResult StretchLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t depthOffset,
-                         float b, float c);
+// log is skipped; a torn tail is left out of the rewrite; a log of more than maxRecords whole
+// records (its load's cap) is refused unread.
+LogEditResult StretchLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t maxRecords,
+                         std::size_t depthOffset, float b, float c);
 
 }  // namespace depth

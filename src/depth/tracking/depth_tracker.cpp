@@ -118,7 +118,7 @@ const std::string* ControlTexts::Find(int id) const
 DepthTracker::DepthTracker(DepthTrackerHost& host, PipeTally& tally, DepthPaths paths)
     : m_host(host), m_tally(tally), m_paths(std::move(paths)), m_winchFile(m_paths.winch),
       m_readSettings([](const std::filesystem::path& path, std::string* error) {
-          return platform::ReadWholeFile(path, error);
+          return platform::ReadWholeFile(path, DepthSettings::kSize, error);
       })
 {
 }
@@ -340,10 +340,10 @@ DepthResult DepthTracker::OnSetHoleDepth(std::string_view typed)
     // The typed depth becomes the fixed point of the next stretch of both logs (the gamma log's
     // too, without its zero length), each only where it exists. lastLoggedDepth stays.
     const float fixedPoint = m_state.holeDepth;
-    Collect(result,
-            LogEditFailure(m_paths.depthLog, WriteHeaderDepth(m_paths.depthLog, DepthLogRecord::kSize, fixedPoint)));
-    Collect(result,
-            LogEditFailure(m_paths.gammaLog, WriteHeaderDepth(m_paths.gammaLog, GammaDepthRecord::kSize, fixedPoint)));
+    Collect(result, LogEditFailure(m_paths.depthLog, WriteHeaderDepth(m_paths.depthLog, DepthLogRecord::kSize,
+                                                                      kMaxDepthLogRecords, fixedPoint)));
+    Collect(result, LogEditFailure(m_paths.gammaLog, WriteHeaderDepth(m_paths.gammaLog, GammaDepthRecord::kSize,
+                                                                      GammaDepthRecord::kMaxLogRecords, fixedPoint)));
     return result;
 }
 
@@ -496,7 +496,8 @@ std::optional<FileFailure> DepthTracker::AppendDepthTimeLog()
 std::optional<FileFailure> DepthTracker::CorrectDepthLog(float newHoleDepth, float correction)
 {
     const LogEditResult edit =
-        StretchLog(m_paths.depthLog, DepthLogRecord::kSize, kDepthLogDepthOffset, newHoleDepth, correction);
+        StretchLog(m_paths.depthLog, DepthLogRecord::kSize, kMaxDepthLogRecords, kDepthLogDepthOffset, newHoleDepth,
+                   correction);
     return LogEditFailure(m_paths.depthLog, edit);
 }
 
@@ -505,7 +506,8 @@ std::optional<FileFailure> DepthTracker::CorrectGammaDepthLog(float newHoleDepth
     // The gamma sensor's depth when the bit stands at the new hole depth.
     const float b = newHoleDepth - m_host.Coefficients().gammaZeroLength;
     const LogEditResult edit =
-        StretchLog(m_paths.gammaLog, GammaDepthRecord::kSize, GammaDepthRecord::kDepthOffset, b, correction);
+        StretchLog(m_paths.gammaLog, GammaDepthRecord::kSize, GammaDepthRecord::kMaxLogRecords,
+                   GammaDepthRecord::kDepthOffset, b, correction);
     return LogEditFailure(m_paths.gammaLog, edit);
 }
 

@@ -133,7 +133,7 @@ std::optional<depth::PipeTallyFile> CPipeListDlg::ReadFile(bool* exists)
     if (!*exists)
         return std::nullopt;
     std::string error;
-    const auto bytes = platform::ReadWholeFile(m_path, &error);
+    const auto bytes = platform::ReadWholeFile(m_path, depth::PipeTallyFile::kMaxFileBytes, &error);
     if (!bytes) {
         platform::MessageBox(error, {}, platform::BoxButtons::Ok, platform::BoxIcon::Error);
         return std::nullopt;
@@ -275,6 +275,12 @@ void CPipeListDlg::OnSave()
         depth::PipeTallyFile::TooLong shown = *tooLong;
         shown.row = platform::ParseIntLax(m_table->GetItemText(tooLong->row, 0).toStdU16String());
         platform::MessageBox(depth::TooLongText(shown), {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        return;
+    }
+    if (file.rows.size() > depth::PipeTallyFile::kMaxRows) {
+        platform::MessageBox(
+            platform::TooManyRowsText(m_path, file.rows.size(), depth::PipeTallyFile::kMaxRows) + "，未保存！", {},
+            platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         return;
     }
     std::string error;

@@ -28,6 +28,10 @@ struct PipeTallyFile {
     static constexpr std::size_t kCellsPerRow = 4;
     static constexpr std::size_t kRowSize = kCellBytes * kCellsPerRow;
     static constexpr float kDefaultTolerance = 2.0f;
+    // The most rows a tally holds, far more joints than a string has: the save refuses more, so
+    // every file written loads back, and the load takes no larger file.
+    static constexpr std::size_t kMaxRows = 100'000;
+    static constexpr std::size_t kMaxFileBytes = kHeaderSize + kMaxRows * kRowSize;
 
     // Joint number, joint length, string length, kelly-down depth: the texts of columns 1 to 4.
     using Row = std::array<std::u16string, kCellsPerRow>;
