@@ -328,10 +328,12 @@ void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, Source
         });
         return;
     }
+    // The new rows are had before the table knows their source.
+    platform::EnsureAddressSpace(count * sizeof(Row));
+    std::vector<Row> rows(count);
     const uint32_t base = m_nextSource;
     m_sources.push_back({base, static_cast<uint32_t>(count), std::move(text), std::move(numbers)});
     m_nextSource += static_cast<uint32_t>(count);
-    std::vector<Row> rows(count);
     for (std::size_t i = 0; i < count; ++i)
         rows[i].source = base + static_cast<uint32_t>(i);
     PutRows(first, last, std::move(rows));
@@ -340,6 +342,13 @@ void CCellTableModel::ReplaceRows(int first, int last, std::size_t count, Source
 
 void CCellTableModel::PutRows(int first, int last, std::vector<Row> rows)
 {
+    // Room for the rows after the change is had before any row goes, so a stretch that grows
+    // cannot fail half-way for want of memory.
+    const std::size_t after = m_rows.size() - static_cast<std::size_t>(last - first + 1) + rows.size();
+    if (after > m_rows.capacity()) {
+        platform::EnsureAddressSpace(after * sizeof(Row) + rows.size() * kViewBytesPerRow);
+        m_rows.reserve(after);
+    }
     beginRemoveRows(QModelIndex(), first, last);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     endRemoveRows();

@@ -192,4 +192,26 @@ TEST_F(GammaTableAtCap, ALoadWhoseMemoryCannotBeHadSaysSoAndLeavesTheTable)
     }
 }
 
+// Every command of the menu runs within memory: "GM插值" of a table at the cap, whose texts cannot
+// be had beside it, says so, and the table with its unsaved edit stays; the program goes on.
+TEST_F(GammaTableAtCap, ACommandWhoseMemoryCannotBeHadSaysSoAndLeavesTheTable)
+{
+    ASSERT_TRUE(LogAtCap(kRawLog, kCap - 1, GammaRecord(700.0f, 40.0f)));
+    const int code = testenv::ExitCodeUnderAddressSpaceLimit(448u << 20, [this] {
+        if (const int failed = Run(CTessalyListView::kIdLoadRawData, {}))
+            return failed;
+        if (static_cast<std::size_t>(Table().RowCount()) != kCap)
+            return static_cast<int>(kNotLoaded);
+        Table().Model().SetText(1, curves::kColTotal, QStringLiteral("77.0"));
+        const std::vector<std::string> edited = Row(1);
+        if (const int failed = Run(CTessalyListView::kIdGmInterpolate, CTessalyListView::kCommandNoMemoryText))
+            return failed;
+        if (static_cast<std::size_t>(Table().RowCount()) != kCap || Row(1) != edited || Cell(kLastRow, 1) != "700.00")
+            return static_cast<int>(kTableChanged);
+        // Still there: the save goes on beside the table.
+        return Run(CTessalyListView::kIdSaveInterpolation, CTessalyListView::kInterpolationSavedText);
+    });
+    EXPECT_EQ(code, kOk);
+}
+
 }  // namespace

@@ -42,6 +42,9 @@ public:
     static constexpr char kImportTooLargeText[] = "所选文件未能导入.\n内存不足：文件过大";
     static constexpr char kImportDone[] = "导入成功";
     static constexpr char kImportCaption[] = "读取Excel";
+    // The box of a command whose memory could not be had, and of curves that could not be.
+    static constexpr char kCommandNoMemoryText[] = "内存不足，无法完成此操作。";
+    static constexpr char kDrawTooLargeText[] = "曲线数据过大，内存不足，无法绘图。";
 
     // A cell by row and column; -1 when not set.
     struct Cell {
@@ -97,6 +100,15 @@ protected:
     // (std::bad_alloc) the table stays as it was and the box `refusal` says the file is too large
     // to load; false then.
     bool WithinMemory(const std::string& refusal, const std::function<void()>& command);
+    // A menu command's handler run within memory: whatever the command cannot have its memory
+    // for says kCommandNoMemoryText (or the command's own box) instead of ending the program.
+    template <class Pane>
+    auto Guarded(void (Pane::*handler)())
+    {
+        return [this, handler] {
+            WithinMemory(kCommandNoMemoryText, [this, handler] { (static_cast<Pane*>(this)->*handler)(); });
+        };
+    }
     // A command item of menu (the context menu or one of its submenus) with its id and, when
     // bitmap is not 0, that bitmap's icon.
     QAction* AddCommand(QMenu* menu, const char* caption, int id, int bitmap);

@@ -64,7 +64,7 @@ void CResCurveListView::CreateMenu()
     m_menu->setObjectName(QStringLiteral("menu%1").arg(kMenuId));
     m_menu->setTitle(QStringLiteral("ResCurveListEdit"));
     const auto add = [this](const char* caption, int id, int bitmap, void (CResCurveListView::*handler)()) {
-        connect(AddCommand(m_menu, caption, id, bitmap), &QAction::triggered, this, handler);
+        connect(AddCommand(m_menu, caption, id, bitmap), &QAction::triggered, this, Guarded(handler));
     };
     add("加载原始数据", kIdLoadRawData, 314, &CResCurveListView::OnLoadRawData);
     add("排序", kIdSort, 0, &CResCurveListView::OnSort);

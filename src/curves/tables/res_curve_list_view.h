@@ -67,7 +67,6 @@ public:
     static constexpr char kInterpolationCaption[] = "插值";
     static constexpr char kSaveDone[] = "插值数据保存完毕！";
     static constexpr char kSaveCaption[] = "插值保存";
-    static constexpr char kDrawTooLargeText[] = "曲线数据过大，内存不足，无法绘图。";
 
     // The set-up: columns, cell editor, disabled header, the selection loaded and applied.
     explicit CResCurveListView(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "curves/tables/res_curve_list_view.h"
 #include "curves/tables/res_depth_log.h"
 #include "curves/interpolation/res_interpolation.h"
+#include "platform/address_space.h"
 #include "platform/byte_io.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
@@ -128,6 +129,10 @@ void CResCurveListView::OnResInterpolate()
     const HeldUpdates held(*m_list);
 
     const int rows = RowCount();
+    // The texts a command holds beside the table are had first, so that for want of memory it
+    // stops before anything changes.
+    platform::EnsureAddressSpace(static_cast<std::size_t>(rows) *
+                                 (sizeof(std::string) + sizeof(std::string_view) + sizeof(bool)));
     std::vector<std::string> depthTexts(static_cast<std::size_t>(rows));
     std::vector<std::string_view> depthViews(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {

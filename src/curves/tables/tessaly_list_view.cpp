@@ -63,23 +63,23 @@ void CTessalyListView::CreateMenu()
         return AddCommand(menu, caption, id, bitmap);
     };
     connect(add(m_menu, "加载原始数据", kIdLoadRawData, 314), &QAction::triggered, this,
-            &CTessalyListView::OnLoadRawData);
-    connect(add(m_menu, "排序", kIdSort, 0), &QAction::triggered, this, &CTessalyListView::OnSort);
+            Guarded(&CTessalyListView::OnLoadRawData));
+    connect(add(m_menu, "排序", kIdSort, 0), &QAction::triggered, this, Guarded(&CTessalyListView::OnSort));
     connect(add(m_menu, "GM插值", kIdGmInterpolate, 318), &QAction::triggered, this,
-            &CTessalyListView::OnGmInterpolate);
+            Guarded(&CTessalyListView::OnGmInterpolate));
     connect(add(m_menu, "插值保存(S)", kIdSaveInterpolation, 319), &QAction::triggered, this,
-            &CTessalyListView::OnSaveInterpolation);
+            Guarded(&CTessalyListView::OnSaveInterpolation));
     connect(add(m_menu, "插值读取(R)", kIdLoadInterpolation, 320), &QAction::triggered, this,
-            &CTessalyListView::OnLoadInterpolation);
-    connect(add(m_menu, "计算垂深", kIdComputeTvd, 325), &QAction::triggered, this, &CTessalyListView::OnComputeTvd);
+            Guarded(&CTessalyListView::OnLoadInterpolation));
+    connect(add(m_menu, "计算垂深", kIdComputeTvd, 325), &QAction::triggered, this, Guarded(&CTessalyListView::OnComputeTvd));
     m_menu->addSeparator();
-    connect(add(m_menu, "读取Excel", kIdImportExcel, 317), &QAction::triggered, this, &CTessalyListView::OnImportExcel);
-    connect(add(m_menu, "导出Excel", kIdExportExcel, 317), &QAction::triggered, this, &CTessalyListView::OnExportExcel);
+    connect(add(m_menu, "读取Excel", kIdImportExcel, 317), &QAction::triggered, this, Guarded(&CTessalyListView::OnImportExcel));
+    connect(add(m_menu, "导出Excel", kIdExportExcel, 317), &QAction::triggered, this, Guarded(&CTessalyListView::OnExportExcel));
     connect(add(m_menu, "导出垂深插值", kIdExportTvdInterpolation, 317), &QAction::triggered, this,
-            &CTessalyListView::OnExportTvdInterpolation);
+            Guarded(&CTessalyListView::OnExportTvdInterpolation));
     m_menu->addSeparator();
-    connect(add(m_menu, "数据修正", kIdCorrectData, 326), &QAction::triggered, this, &CTessalyListView::OnCorrectData);
-    connect(add(m_menu, "绘图", kIdDrawCurves, 332), &QAction::triggered, this, &CTessalyListView::OnDrawCurves);
+    connect(add(m_menu, "数据修正", kIdCorrectData, 326), &QAction::triggered, this, Guarded(&CTessalyListView::OnCorrectData));
+    connect(add(m_menu, "绘图", kIdDrawCurves, 332), &QAction::triggered, this, Guarded(&CTessalyListView::OnDrawCurves));
     QMenu* range = m_menu->addMenu(QString::fromUtf8("量程"));
     range->setObjectName(QStringLiteral("rangeMenu"));
     const std::pair<int, int32_t> ranges[] = {{kIdRangeAuto, -1}, {kIdRange100, 100}, {kIdRange200, 200},
@@ -87,11 +87,13 @@ void CTessalyListView::CreateMenu()
                                               {kIdRange1000, 1000}};
     for (const auto& [id, value] : ranges) {
         const std::string caption = value < 0 ? std::string("AUTO") : std::to_string(value);
-        connect(add(range, caption.c_str(), id, 0), &QAction::triggered, this, [this, value] { OnRange(value); });
+        connect(add(range, caption.c_str(), id, 0), &QAction::triggered, this, [this, value] {
+            WithinMemory(kCommandNoMemoryText, [this, value] { OnRange(value); });
+        });
     }
-    connect(add(m_menu, "删除", kIdDeleteRows, 0), &QAction::triggered, this, &CTessalyListView::OnDeleteRows);
+    connect(add(m_menu, "删除", kIdDeleteRows, 0), &QAction::triggered, this, Guarded(&CTessalyListView::OnDeleteRows));
     connect(add(m_menu, "导出表中时深", kIdExportTimeDepth, 0), &QAction::triggered, this,
-            &CTessalyListView::OnExportTimeDepth);
+            Guarded(&CTessalyListView::OnExportTimeDepth));
     m_menu->addSeparator();
 }
 

@@ -76,11 +76,16 @@ void CTessalyListView::BuildPlotRecords(int depthColumn, std::vector<GmPlotRecor
 
 void CTessalyListView::OnDrawCurves()
 {
-    CMainFrame* frame = ParentFrame(this);
-    const bool tvd = frame && frame->Track1() && frame->Track1()->YAxis() == 1;
-    BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
-    if (frame)
-        frame->SendPlotData(messages::WM_GM_DATA_READY, std::make_shared<const std::vector<GmPlotRecord>>(m_plotRecords));
+    // The frame asks for a draw too (a new depth axis): curves that cannot be had are not drawn,
+    // with a box, and the tracks keep what they showed.
+    WithinMemory(kDrawTooLargeText, [this] {
+        CMainFrame* frame = ParentFrame(this);
+        const bool tvd = frame && frame->Track1() && frame->Track1()->YAxis() == 1;
+        BuildPlotRecords(tvd ? curves::kColTvd : curves::kColMd, m_plotRecords);
+        if (frame)
+            frame->SendPlotData(messages::WM_GM_DATA_READY,
+                                std::make_shared<const std::vector<GmPlotRecord>>(m_plotRecords));
+    });
 }
 
 void CTessalyListView::OnRange(int32_t range)

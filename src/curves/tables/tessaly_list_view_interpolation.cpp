@@ -3,6 +3,7 @@
 #include "curves/interpolation/gm_smooth_dlg.h"
 #include "curves/frame/main_frame.h"
 #include "curves/tables/tessaly_list_view.h"
+#include "platform/address_space.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
@@ -57,6 +58,10 @@ void CTessalyListView::OnGmInterpolate()
 
     // The stretch: from the first to the last selected row (every row when none is), and the
     // depths of the selected rows.
+    // The texts a command holds beside the table are had first, so that for want of memory it
+    // stops before anything changes.
+    platform::EnsureAddressSpace(static_cast<std::size_t>(rows) *
+                                 (sizeof(std::string) + sizeof(std::string_view) + sizeof(bool)));
     std::vector<std::string> depths(static_cast<std::size_t>(rows));
     std::vector<std::string_view> depthViews(depths.size());
     const auto selected = std::make_unique<bool[]>(depths.size());
@@ -85,6 +90,8 @@ void CTessalyListView::OnGmInterpolate()
     // The cells of the stretch, held while the interpolation reads them.
     const std::size_t count = range.last - range.first + 1;
     // The depth texts were read above; the gamma texts are read now.
+    platform::EnsureAddressSpace(count * (sizeof(std::array<std::string, curves::kGammaCurveCount>) +
+                                          sizeof(curves::GammaRangeRow)));
     std::vector<std::array<std::string, curves::kGammaCurveCount>> gammas(count);
     std::vector<curves::GammaRangeRow> stretch(count);
     for (std::size_t i = 0; i < count; ++i) {
