@@ -243,8 +243,8 @@ platform::XlsxLimits SheetImportLimits(std::size_t columns)
     const uint64_t cells = uint64_t{limits.maxRows} * std::max<uint64_t>(columns, 1);
     limits.maxHeldBytes = cells * platform::kHeldBytesPerCell + platform::kReaderHeldBytes;
     // The time a read takes is the table's own: another table's sheet at full height is read
-    // through only as far as this table's would be.
-    limits.maxElements = platform::ElementsOf(limits.maxRows, cells, limits.maxStrings);
+    // through only as far as this table's would be, with two shared texts a row (a state, a time).
+    limits.maxElements = platform::ElementsOf(limits.maxRows, cells, 2 * uint64_t{limits.maxRows});
     return limits;
 }
 
