@@ -86,29 +86,29 @@ bool SetupApplication(QApplication& app, const char* programName, const char* bo
 {
     app.setApplicationName(QString::fromUtf8(programName));
     SetProgramName(boxCaption != nullptr ? boxCaption : programName);
-    const std::string refusedSettings = InstallQtSettings();
+    const std::string settingsRefusal = InstallQtSettings();
     InstallQtPrompts();
     InstallQtTranslations(app);
     InstallFontSubstitutions();
     SetApplicationFont();
     // Before the box below, so that a stop ends it as it ends the program's own loop.
     QuitOnTermination();
-    if (refusedSettings.empty())
+    if (settingsRefusal.empty())
         return true;
     // The settings name the rig's serial devices and the outside library: with the defaults
     // instead, a program could open and talk to a device nobody chose for it. It says which
     // file to mend and ends.
-    ReportSettingsRefusal(refusedSettings);
+    ReportSettingsRefusal(settingsRefusal);
     return false;
 }
 
-void ReportSettingsRefusal(const std::string& path)
+// Standard error keeps the file layer's text; the box gives it in Chinese.
+void ReportSettingsRefusal(const std::string& refusal)
 {
-    std::fprintf(stderr, "%s; the settings cannot be read and %s ends\n", NotRegularFileText(path).c_str(),
+    std::fprintf(stderr, "%s; the settings cannot be read and %s ends\n", refusal.c_str(),
                  QCoreApplication::applicationName().toLocal8Bit().constData());
     std::fflush(stderr);
-    MessageBox("无法读取设置文件：" + path + "：不是普通文件\n删除或换掉它后再启动程序。", {}, BoxButtons::Ok,
-               BoxIcon::Error);
+    MessageBox("无法读取设置文件：" + refusal + "\n删除或换掉它后再启动程序。", {}, BoxButtons::Ok, BoxIcon::Error);
 }
 
 bool InstallQtTranslations(QCoreApplication& app)

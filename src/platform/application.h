@@ -22,9 +22,9 @@ void SetupProcessSignals();
 // refusal has been reported.
 [[nodiscard]] bool SetupApplication(QApplication& app, const char* programName, const char* boxCaption = nullptr);
 
-// The settings file at the path refused as not a regular file: on standard error (with the
-// application's name), and in a box in Chinese that names the file.
-void ReportSettingsRefusal(const std::string& path);
+// The settings file's refusal (not a regular file, or too large): on standard error (with the
+// application's name) as the file layer gives it, and in a box in Chinese that names the file.
+void ReportSettingsRefusal(const std::string& refusal);
 
 // Qt's own texts (standard buttons, file and print dialogs) in Chinese, as the programs' own are;
 // false when the translation is not installed (the texts stay English).

@@ -173,9 +173,9 @@ std::string InstallQtSettings()
 {
     auto store = std::make_unique<QtSettingsStore>();
     // At the start only the file itself is looked at (PrepareFile), so a refusal is its own.
-    std::string refused = store->Refusal().empty() ? std::string() : store->Path();
+    std::string refusal = store->Refusal();
     InstallSettingsStore(std::move(store));
-    return refused;
+    return refusal;
 }
 
 }  // namespace platform

@@ -54,8 +54,8 @@ private:
     std::unique_ptr<MemorySettingsStore> m_memory;  // once it is refused
 };
 
-// Installs a QtSettingsStore over the shared file as the process-wide store; returns the path
-// it refused, as not a regular file (empty when the file is used).
+// Installs a QtSettingsStore over the shared file as the process-wide store; returns its
+// refusal (empty when the file is used).
 std::string InstallQtSettings();
 
 }  // namespace platform

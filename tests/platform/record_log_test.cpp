@@ -273,7 +273,7 @@ TEST(RecordLog, RewriteInChunksCopiesFoundRecordsAndLeavesTheLogOnFailure)
         return found.header.empty() && out.Write(Header(0));
     }));
     EXPECT_EQ(foundRecords, 0u);
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), Header(0));
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), Header(0));
 
     constexpr uint32_t kMany = 3000;  // more than one read buffer of records
     std::vector<uint8_t> old = Header(5);
@@ -290,7 +290,7 @@ TEST(RecordLog, RewriteInChunksCopiesFoundRecordsAndLeavesTheLogOnFailure)
     EXPECT_EQ(foundRecords, kMany);
     std::vector<uint8_t> expected = Concat({Header(6), Record(9)});
     expected.insert(expected.end(), old.begin() + kHeader + kRecord, old.end());
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), expected);
 
     const struct {
         const char* what;
@@ -320,14 +320,14 @@ TEST(RecordLog, RewriteInChunksCopiesFoundRecordsAndLeavesTheLogOnFailure)
         std::string error;
         EXPECT_FALSE(log.RewriteInChunks(c.content, &error));
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+        EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), expected);
     }
     EXPECT_THROW(log.RewriteInChunks([](const Found&, Out& out, std::string*) -> bool {
         out.Write(Header(7));
         throw std::bad_alloc();
     }),
                  std::bad_alloc);
-    EXPECT_EQ(platform::ReadWholeFile(log.path()), expected);
+    EXPECT_EQ(platform::ReadWholeFile(log.path(), 1 << 20), expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporaries
     // The lock went with the failed rewrites.
     EXPECT_TRUE(log.Append(Record(1), Header(0)));
