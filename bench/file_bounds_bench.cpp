@@ -21,6 +21,7 @@
 #include "platform/sqlite_database.h"
 #include "process_memory.h"
 #include "shared/depth_records.h"
+#include "shared/res_depth_record.h"
 #include "shared/res_display_selection.h"
 #include "shared/survey_station.h"
 
@@ -216,6 +217,9 @@ const bool kRegistered = [] {
     }
     benchmark::RegisterBenchmark("BM_RewriteAtCap/gmdepth.log", [](benchmark::State& s) {
         RewriteAtCap<GammaDepthRecord>(s, "gmdepth.log", GammaDepthRecord::kMaxLogRecords);
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RewriteAtCap/resDepth.log", [](benchmark::State& s) {
+        RewriteAtCap<ResDepthRecord>(s, "resDepth.log", ResDepthRecord::kMaxLogRecords);
     })->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RewriteAtCap/depth.log", [](benchmark::State& s) {
         RewriteAtCap<DepthLogRecord>(s, "depth.log", depth::kMaxDepthLogRecords);
