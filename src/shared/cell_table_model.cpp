@@ -208,14 +208,38 @@ bool CCellTableModel::IsEmpty(int row, int column) const
     return SourceCell(r, column).empty();
 }
 
-std::optional<TypedCell> CCellTableModel::FirstUntypedCell(std::span<const TypedColumn> columns) const
+template <typename RowAt>
+std::optional<TypedCell> CCellTableModel::FirstUntypedCellOf(std::size_t count, const RowAt& rowAt,
+                                                             std::span<const TypedColumn> columns) const
 {
-    const auto recordNumber = [this](std::size_t row, int column) {
-        const Row& r = m_rows[row];
+    const auto recordNumber = [this, &rowAt](std::size_t i, int column) {
+        const Row& r = m_rows[rowAt(i)];
         return !Edited(r, column) && KnownNumber(r, column).has_value();
     };
-    const auto text = [this](std::size_t row, int column) { return Utf8Text(static_cast<int>(row), column); };
-    return ::FirstUntypedCell(m_rows.size(), columns, text, recordNumber);
+    const auto text = [this, &rowAt](std::size_t i, int column) {
+        return Utf8Text(static_cast<int>(rowAt(i)), column);
+    };
+    std::optional<TypedCell> cell = ::FirstUntypedCell(count, columns, text, recordNumber);
+    if (cell)
+        cell->row = rowAt(cell->row);
+    return cell;
+}
+
+std::optional<TypedCell> CCellTableModel::FirstUntypedCell(std::span<const TypedColumn> columns) const
+{
+    return FirstUntypedCellOf(m_rows.size(), [](std::size_t row) { return row; }, columns);
+}
+
+std::optional<TypedCell> CCellTableModel::FirstUntypedCell(std::span<const TypedColumn> columns,
+                                                           std::span<const int> rows) const
+{
+    // A row out of the table (none should be) is passed over.
+    std::vector<std::size_t> listed;
+    listed.reserve(rows.size());
+    for (int row : rows)
+        if (row >= 0 && row < RowCount())
+            listed.push_back(static_cast<std::size_t>(row));
+    return FirstUntypedCellOf(listed.size(), [&listed](std::size_t i) { return listed[i]; }, columns);
 }
 
 void CCellTableModel::SetText(int row, int column, const QString& text)

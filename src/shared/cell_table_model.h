@@ -115,6 +115,8 @@ public:
     // imported text that ReadTypedNumber refuses. A cell whose number its record gives is taken as
     // it is, whatever the record holds.
     std::optional<TypedCell> FirstUntypedCell(std::span<const TypedColumn> columns) const;
+    // The same over `rows` only (model rows, in that order), for a command on the selected rows.
+    std::optional<TypedCell> FirstUntypedCell(std::span<const TypedColumn> columns, std::span<const int> rows) const;
     void SetText(int row, int column, const QString& text);
 
     // Removes rows (ascending, each once) and, unless told to keep the numbers, renumbers every
@@ -156,6 +158,10 @@ private:
     const Source* SourceOf(const Row& row, std::size_t& index) const;
     std::string SourceCell(const Row& row, int column) const;
     std::optional<SourceNumber> KnownNumber(const Row& row, int column) const;
+    // FirstUntypedCell over `count` rows, the i-th being model row rowAt(i).
+    template <typename RowAt>
+    std::optional<TypedCell> FirstUntypedCellOf(std::size_t count, const RowAt& rowAt,
+                                                std::span<const TypedColumn> columns) const;
     void PutRows(int first, int last, std::vector<Row> rows);
     // Drops the sources no row refers to any more.
     void DropUnusedSources();

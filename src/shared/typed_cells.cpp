@@ -5,10 +5,18 @@
 #include "shared/cell_table_model.h"
 #include "shared/edit_list_ctrl.h"
 
+#include <algorithm>
+
 bool TypedCellsRead(const CEditListCtrl& table, std::span<const TypedColumn> columns)
 {
-    const std::optional<TypedCell> cell = FirstUntypedCell(
-        static_cast<std::size_t>(table.GetItemCount()), columns, [&table](std::size_t row, int column) {
+    return TypedCellsRead(table, columns, static_cast<std::size_t>(table.GetItemCount()));
+}
+
+bool TypedCellsRead(const CEditListCtrl& table, std::span<const TypedColumn> columns, std::size_t rows)
+{
+    rows = std::min(rows, static_cast<std::size_t>(table.GetItemCount()));
+    const std::optional<TypedCell> cell =
+        FirstUntypedCell(rows, columns, [&table](std::size_t row, int column) {
             return table.GetItemText(static_cast<int>(row), column).toStdU16String();
         });
     if (!cell)
@@ -17,9 +25,11 @@ bool TypedCellsRead(const CEditListCtrl& table, std::span<const TypedColumn> col
     return false;
 }
 
-bool TypedCellsRead(const CCellTableModel& model, std::span<const TypedColumn> columns)
+namespace {
+
+// True without a cell; otherwise the box naming it and false.
+bool NoUntypedCell(const CCellTableModel& model, const std::optional<TypedCell>& cell)
 {
-    const std::optional<TypedCell> cell = model.FirstUntypedCell(columns);
     if (!cell)
         return true;
     const int row = static_cast<int>(cell->row);
@@ -28,6 +38,18 @@ bool TypedCellsRead(const CCellTableModel& model, std::span<const TypedColumn> c
     ShowUntypedCell(shown.value_or(row), column < model.Columns().size() ? model.Columns()[column].heading : "",
                     cell->column.range);
     return false;
+}
+
+}  // namespace
+
+bool TypedCellsRead(const CCellTableModel& model, std::span<const TypedColumn> columns)
+{
+    return NoUntypedCell(model, model.FirstUntypedCell(columns));
+}
+
+bool TypedCellsRead(const CCellTableModel& model, std::span<const TypedColumn> columns, std::span<const int> rows)
+{
+    return NoUntypedCell(model, model.FirstUntypedCell(columns, rows));
 }
 
 void ShowUntypedCell(const CEditListCtrl& table, const TypedCell& cell)

@@ -95,15 +95,6 @@ protected:
     }
 };
 
-TraceRow Station(const char16_t* md, const char16_t* tvd)
-{
-    TraceRow row;
-    row[0] = u"1";
-    row[1] = md;
-    row[4] = tvd;
-    return row;
-}
-
 }  // namespace
 
 TEST_F(GammaInterpolationView, ReplacesTheSelectedStretchByTheNewRows)
@@ -111,7 +102,7 @@ TEST_F(GammaInterpolationView, ReplacesTheSelectedStretchByTheNewRows)
     LoadRecords({GammaRecord(99.0f, 10.0f), GammaRecord(100.0f, 50.0f), GammaRecord(101.0f), GammaRecord(102.0f, 90.0f),
                  GammaRecord(103.0f, 30.0f)});
     // Stations that cover 100 to 101 m only.
-    ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {Station(u"100", u"99.00"), Station(u"101", u"100.00")}));
+    ASSERT_TRUE(WriteTraceTable("Save/trace.trg", {testenv::TraceStation(u"100", u"99.00"), testenv::TraceStation(u"101", u"100.00")}));
     EXPECT_TRUE(testenv::PlayModal<CTraceDlg>([&] { Menu(0, 1, CTessalyListView::kIdComputeTvd); },
                                               [](CTraceDlg& dlg) { dlg.reject(); }));
     const Texts first = Rows().front();

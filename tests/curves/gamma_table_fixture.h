@@ -11,6 +11,7 @@
 #include "platform/record_log.h"
 #include "scripted_prompts.h"
 #include "shared/gamma_depth_record.h"
+#include "shared/survey_station.h"
 #include "sparse_file.h"
 #include "table_driving.h"
 #include "test_environment.h"
@@ -45,6 +46,16 @@ inline void AppendGammaLog(const std::filesystem::path& path, const std::vector<
         r.Write(bytes.data());
         ASSERT_TRUE(log.Append(bytes, header));
     }
+}
+
+// A row of "Save/trace.trg" giving a station's measured and vertical depth.
+inline TraceRow TraceStation(const char16_t* md, const char16_t* tvd)
+{
+    TraceRow row;
+    row[0] = u"1";
+    row[1] = md;
+    row[4] = tvd;
+    return row;
 }
 
 class GammaTableTest : public ::testing::Test {

@@ -175,14 +175,7 @@ TEST_F(GammaTable, SortOfManyEqualDepths)
 
 class GammaTvd : public testenv::GammaTableTest {
 protected:
-    static TraceRow Row(const char16_t* md, const char16_t* tvd)
-    {
-        TraceRow row;
-        row[0] = u"1";
-        row[1] = md;
-        row[4] = tvd;
-        return row;
-    }
+    static TraceRow Row(const char16_t* md, const char16_t* tvd) { return testenv::TraceStation(md, tvd); }
     void ComputeTvd()
     {
         EXPECT_TRUE(testenv::PlayModal<CTraceDlg>([&] { Menu(0, 1, CTessalyListView::kIdComputeTvd); },

@@ -237,21 +237,29 @@ TYPED_TEST(TableCorrection, ShiftsDepthsAndScalesTheMenuColumnOfSelectedRows)
 
 TYPED_TEST(TableCorrection, AResultBeyondTheFloatRangeRefusesTheWholeCorrection)
 {
-    // A value scaled past the float range, or one row of several, changes no row at all.
+    // A value scaled past the float range, or one row of several, changes no row at all: a typed
+    // value by a large factor, or a record's value beyond what a cell may be typed as (a record's
+    // number is taken as it stands).
     struct Case {
-        const char* value;
+        float value;
+        const char* typed;  // the value's cell as typed over the record's, if it is
         const char* factor;
     };
-    const Case cases[] = {{"100", "3e38"}, {"3.0e38", "10"}};
+    const Case cases[] = {{56.5f, "100", "3e38"}, {3.0e38f, nullptr, "10"}};
     for (const Case& c : cases) {
-        this->SetValue(0, c.value);
+        this->LoadRecords({TypeParam::Record(100.0f, c.value), TypeParam::Record(200.0f, 60.0f),
+                           TypeParam::Record(300.0f, 5.0f), TypeParam::Record(400.0f, 5.0f)});
+        if (c.typed)
+            this->SetValue(0, c.typed);
+        this->Select({0, 2, 3});
+        const std::string value = this->Cell(0, this->kValue);
         const std::size_t boxes = this->Boxes().size();
         this->m_prompts->ExpectBox(BoxResult::Ok);
         this->Correct(this->kValue, QStringLiteral("0"), QString::fromUtf8(c.factor));
         ASSERT_EQ(this->Boxes().size(), boxes + 1) << c.value;
         EXPECT_EQ(this->Boxes().back().request.text, "修正结果超出范围");
         EXPECT_EQ(this->Column(1), (Texts{"100.00", "200.00", "300.00", "400.00"})) << c.value;
-        EXPECT_EQ(this->Cell(0, this->kValue), c.value);
+        EXPECT_EQ(this->Cell(0, this->kValue), value);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "rig_dialog_test.h"
 #include "shared/edit_list_ctrl.h"
 #include "shared/excel.h"
+#include "shared/typed_number.h"
 #include "shared/message_ids.h"
 #include "sparse_file.h"
 
@@ -98,7 +99,30 @@ protected:
         Click(CGmHisDlg::kReadProbeButton);
     }
 
+    // The frame's print preview requests, as the dial pane receives them.
+    void RoutePrintRequests()
+    {
+        dial.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [this](const QPointer<QWidget>* owner, const platform::Message&) {
+            requests.push_back(owner ? owner->data() : nullptr);
+            return intptr_t(0);
+        });
+        FrameShell::DisplayPanes panes = frame->Shell().Panes();
+        panes.dialTarget = &dial;
+        frame->Shell().SetDisplayPanes(panes);
+    }
+    void AppendRows(std::initializer_list<std::array<const char*, 4>> rows)
+    {
+        CEditListCtrl* table = dialog->Table();
+        for (const auto& row : rows) {
+            const int r = table->InsertItem(table->GetItemCount(), QString::fromLatin1(row[0]));
+            for (int c = 1; c < 4; ++c)
+                table->SetItemText(r, c, QString::fromLatin1(row[c]));
+        }
+    }
+
     CGmHisDlg* dialog = nullptr;
+    platform::MessageTarget dial;
+    std::vector<QWidget*> requests;
 };
 
 TEST_F(GammaHistoryTest, ReadsTheProbeMemoryRecordByRecord)
@@ -379,26 +403,11 @@ TEST_F(GammaHistoryTest, ExportsAndImportsTheTableAsAWorkbook)
 TEST_F(GammaHistoryTest, PrintFillsThePrintPointsAndAsksTheFrameForAPreview)
 {
     Open();
-    platform::MessageTarget dial;
-    std::vector<QWidget*> requests;
-    dial.MapMessage(messages::WM_PRINT_PREVIEW_REQUEST, [&](const QPointer<QWidget>* owner, const platform::Message&) {
-        requests.push_back(owner ? owner->data() : nullptr);
-        return intptr_t(0);
-    });
-    FrameShell::DisplayPanes panes = frame->Shell().Panes();
-    panes.dialTarget = &dial;
-    frame->Shell().SetDisplayPanes(panes);
-
-    CEditListCtrl* table = dialog->Table();
-    const char* rows[4][4] = {{"0", "100.00", "99.00", "40.0"},
-                              {"1", "101.00", "100.00", "41.5"},
-                              {"2", "102.00", "", "42.0"},
-                              {"3", "103.00", "102.00", "43.0"}};
-    for (const auto& row : rows) {
-        const int r = table->InsertItem(table->GetItemCount(), QString::fromLatin1(row[0]));
-        for (int c = 1; c < 4; ++c)
-            table->SetItemText(r, c, QString::fromLatin1(row[c]));
-    }
+    RoutePrintRequests();
+    AppendRows({{"0", "100.00", "99.00", "40.0"},
+                {"1", "101.00", "100.00", "41.5"},
+                {"2", "102.00", "", "42.0"},
+                {"3", "103.00", "102.00", "43.0"}});
 
     // Cancel: nothing changes, nothing is posted.
     ProgramVariables& variables = frame->Variables();
@@ -436,6 +445,99 @@ TEST_F(GammaHistoryTest, PrintFillsThePrintPointsAndAsksTheFrameForAPreview)
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !requests.empty(); }));
     EXPECT_EQ(requests, (std::vector<QWidget*>{dialog}));
+}
+
+TEST_F(GammaHistoryTest, PrintAndTvdNameATypedCellThatIsNoNumberAndChangeNothing)
+{
+    Open();
+    RoutePrintRequests();
+    AppendRows({{"0", "100.00", "99.00", "40.0"}, {"1", "101.00", "100.00", "41.5"}, {"2", "102.00", "101.00", ""}});
+    ProgramVariables& variables = frame->Variables();
+    const auto station = [](float md, float tvd) {
+        SurveyStation s;
+        s.md = md;
+        s.tvd = tvd;
+        return s;
+    };
+    variables.surveyStations = {station(0, 0), station(200, 190)};
+    const auto rows = [&] {
+        std::vector<std::vector<QString>> texts;
+        for (int c = 0; c < depth::kGammaHistoryColumns; ++c)
+            texts.push_back(Column(c));
+        return texts;
+    };
+    // The print, by measured (radio 1201) or vertical depth (1202), as far as it gets.
+    const auto print = [&](int radio) {
+        QTimer::singleShot(0, [&, radio] {
+            auto* settings = dialog->findChild<CPrintSetDlg*>();
+            ASSERT_NE(settings, nullptr);
+            settings->Radio(radio)->setChecked(true);
+            QTest::mouseClick(settings->findChild<QPushButton*>("button1"), Qt::LeftButton);
+        });
+        Click(CGmHisDlg::kPrintButton);
+    };
+
+    // Each column with the commands that read it.
+    struct Case {
+        int column;
+        const char* heading;
+        NumberRange range;
+        std::vector<int> printRadios;
+        bool tvd;
+    };
+    const Case cases[] = {
+        {1, "测深", kLengthRange, {CPrintSetDlg::kMeasuredRadio}, true},
+        {2, "垂深", kLengthRange, {CPrintSetDlg::kVerticalRadio}, false},
+        {3, "伽马(CPS)", kReadingRange, {CPrintSetDlg::kMeasuredRadio, CPrintSetDlg::kVerticalRadio}, false},
+    };
+    for (const Case& c : cases) {
+        const QString kept = Cell(1, c.column);
+        for (const char* typed : {"abc", "1,5", "1e39", "1e400", "nan", "12abc", "1-2"}) {
+            SCOPED_TRACE(std::string(c.heading) + " " + typed);
+            dialog->Table()->SetItemText(1, c.column, QString::fromLatin1(typed));
+            const auto before = rows();
+            const std::string box = CellNotANumberText(1, c.heading, c.range);
+            const auto expectBox = [&] {
+                prompts->ExpectBox([box](const platform::MessageBoxRequest& r) {
+                    EXPECT_EQ(r.text, box);
+                    return platform::BoxResult::Ok;
+                });
+            };
+            for (int radio : c.printRadios) {
+                variables.printPoints = {GammaPlotPoint{1, 2, 3, 4, 5, 6}};
+                expectBox();
+                print(radio);
+                EXPECT_EQ(variables.printPoints, (std::vector<GammaPlotPoint>{GammaPlotPoint{1, 2, 3, 4, 5, 6}}));
+                EXPECT_TRUE(dialog->isVisible());
+            }
+            if (c.tvd) {
+                bool shown = false;
+                QTimer::singleShot(0, &dialog->TraceDialog(), [&] {
+                    shown = dialog->TraceDialog().isVisible();
+                    dialog->TraceDialog().reject();
+                });
+                expectBox();
+                Click(CGmHisDlg::kComputeTvdButton);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(shown);
+            }
+            EXPECT_EQ(rows(), before);
+        }
+        dialog->Table()->SetItemText(1, c.column, kept);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(requests.empty());
+
+    // An empty gamma plots 0, as a row of the depth log alone; a row without a depth gets no TVD.
+    dialog->Table()->SetItemText(1, 1, QString());
+    QTimer::singleShot(0, [&] { dialog->TraceDialog().reject(); });
+    Click(CGmHisDlg::kComputeTvdButton);
+    EXPECT_EQ(Column(2), (std::vector<QString>{"95.00", "100.00", "96.90"}));
+    dialog->Table()->SetItemText(1, 1, QStringLiteral("101.00"));
+    print(CPrintSetDlg::kMeasuredRadio);
+    EXPECT_EQ(variables.printPoints.size(), 3u);
+    EXPECT_EQ(variables.printPoints.back().total, 0.0f);
+    EXPECT_EQ(prompts->UnexpectedCount(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ void CResCurveListView::OnFillGaps()
         platform::MessageBox(kNoRows);
         return;
     }
+    // Every depth and the shown channels; an empty channel cell is a gap to fill.
+    std::vector<TypedColumn> read{{kColMd, kLengthRange}};
+    for (int column = kColFirstChannel; column <= kColLastChannel; ++column)
+        if (ColumnShown(column))
+            read.push_back({column, kReadingRange, true});
+    if (!TypedCellsRead(*m_model, read))
+        return;
     const HeldUpdates held(*m_list);
     std::vector<float> depths(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)

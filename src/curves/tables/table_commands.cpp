@@ -1,8 +1,10 @@
 #include "curves/tables/table_commands.h"
 
 #include "curves/tables/depth_modify_dlg.h"
+#include "curves/tables/typed_columns.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
+#include "shared/typed_cells.h"
 
 #include <optional>
 
@@ -48,11 +50,14 @@ bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const cur
 void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
                          bool (*scales)(int column))
 {
+    const bool scaled = scales(menuColumn);
+    if (!TypedCellsRead(model, curves::CorrectedColumns(menuColumn, scaled), rows))
+        return;
     std::optional<curves::Correction> correction = dialog.Ask();
     if (!correction)
         return;
     correction->menuColumn = menuColumn;
-    if (!CorrectRows(model, rows, *correction, scales(menuColumn)))
+    if (!CorrectRows(model, rows, *correction, scaled))
         platform::MessageBox("修正结果超出范围", {}, platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 

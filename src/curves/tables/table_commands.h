@@ -19,9 +19,9 @@ void SortRowsByDepth(CCellTableModel& model, int depthColumn);
 bool CorrectRows(CCellTableModel& model, const std::vector<int>& rows, const curves::Correction& correction,
                  bool scales);
 
-// "数据修正": the dialog from offset 0 and factor 1; on OK the selected rows are corrected, the
-// factor applying when scales(menuColumn). A result out of range refuses the whole correction
-// with "修正结果超出范围".
+// "数据修正": first the check of the cells it reads (TypedCellsRead over the rows), then the dialog
+// from offset 0 and factor 1; on OK the selected rows are corrected, the factor applying when
+// scales(menuColumn). A result out of range refuses the whole correction with "修正结果超出范围".
 void CorrectSelectedRows(CDepthModifyDlg& dialog, CCellTableModel& model, const std::vector<int>& rows, int menuColumn,
                          bool (*scales)(int column));
 

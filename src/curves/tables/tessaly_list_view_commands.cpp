@@ -6,11 +6,13 @@
 #include "curves/tables/table_commands.h"
 #include "curves/tables/tessaly_list_view.h"
 #include "curves/tables/trace_dlg.h"
+#include "curves/tables/typed_columns.h"
 #include "curves/tracks/depth_track.h"
 #include "platform/prompts.h"
 #include "platform/qt_text.h"
 #include "shared/list_cell.h"
 #include "shared/message_ids.h"
+#include "shared/typed_cells.h"
 
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -45,6 +47,8 @@ void CTessalyListView::OnCorrectData()
 void CTessalyListView::OnComputeTvd()
 {
     CommitOpenEdit();
+    if (!TypedCellsRead(*m_model, curves::kTvdSourceColumns))
+        return;
     m_traceDlg->DoModal();
     FillTvdFromStations();
 }
@@ -55,6 +59,8 @@ void CTessalyListView::FillTvdFromStations()
     if (stations.size() < 2)
         return;
     for (int row = 0; row < RowCount(); ++row) {
+        if (m_model->IsEmpty(row, curves::kColMd))
+            continue;
         if (const auto tvd = curves::TvdAt(m_model->Number(row, curves::kColMd), stations))
             m_model->SetText(row, curves::kColTvd, platform::QtText(curves::DepthText(*tvd)));
     }

@@ -31,6 +31,8 @@ constexpr std::array<TypedColumn, 2 + Values> DepthsAndValues(int firstValue, bo
 
 // 导出表中时深: the depth beside each time.
 inline constexpr TypedColumn kTimeDepthColumns[] = {{kColMd, kLengthRange}};
+// 计算垂深: the depth of each row (a row without one gets no TVD).
+inline constexpr TypedColumn kTvdSourceColumns[] = {{kColMd, kLengthRange, true}};
 // 导出垂深插值: one row per TVD step (a row without a TVD is at 0).
 inline constexpr TypedColumn kTvdExportColumns[] = {{kColTvd, kLengthRange, true}};
 // 插值保存 of the gamma table; GM插值 and the LAS export (which pass over a row without a depth).
@@ -43,5 +45,15 @@ inline constexpr auto kResSavedColumns =
     typed_columns_detail::DepthsAndValues<kResChannelCount>(kResColFirstChannel, true);
 inline constexpr auto kResInterpolatedColumns =
     typed_columns_detail::DepthsAndValues<kResChannelCount>(kResColFirstChannel, false);
+
+// 数据修正 of either table: the depth of each selected row, which it shifts, and the menu column
+// when the factor scales it (an empty cell there stays empty).
+constexpr std::array<TypedColumn, 2> CorrectedColumns(int menuColumn, bool scales)
+{
+    const TypedColumn depth{kColMd, kLengthRange};
+    if (!scales)
+        return {depth, depth};
+    return {depth, TypedColumn{menuColumn, menuColumn <= kColTvd ? kLengthRange : kReadingRange, true}};
+}
 
 }  // namespace curves

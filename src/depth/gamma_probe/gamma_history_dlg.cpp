@@ -12,6 +12,7 @@
 #include "platform/qt_text.h"
 #include "platform/text.h"
 #include "shared/edit_list_ctrl.h"
+#include "shared/typed_cells.h"
 #include "shared/utilities.h"
 
 #include <QHBoxLayout>
@@ -168,7 +169,11 @@ void CGmHisDlg::ApplyTvd()
         return;
     char text[32];
     for (int r = 0; r < m_table->GetItemCount(); ++r) {
-        const float md = CellFloat(m_table->GetItemText(r, depth::kHistoryMdColumn).toStdU16String());
+        const QString mdText = m_table->GetItemText(r, depth::kHistoryMdColumn);
+        // A row read from the probe alone has no depth, and so no TVD.
+        if (mdText.isEmpty())
+            continue;
+        const float md = CellFloat(mdText.toStdU16String());
         const std::optional<float> tvd = depth::TvdAtDepth(md, stations);
         if (!tvd)
             continue;
@@ -179,6 +184,9 @@ void CGmHisDlg::ApplyTvd()
 
 void CGmHisDlg::OnComputeTvd()
 {
+    static constexpr TypedColumn kDepths[] = {{depth::kHistoryMdColumn, kLengthRange, true}};
+    if (!TypedCellsRead(*m_table, kDepths))
+        return;
     m_traceDlg.ShowModal();
     if (!m_frame.Variables().surveyStations.empty())
         ApplyTvd();

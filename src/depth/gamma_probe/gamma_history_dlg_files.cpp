@@ -10,6 +10,7 @@
 #include "shared/edit_list_ctrl.h"
 #include "shared/excel.h"
 #include "shared/message_ids.h"
+#include "shared/typed_cells.h"
 #include "shared/utilities.h"
 
 #include <QPointer>
@@ -85,18 +86,21 @@ void CGmHisDlg::OnPrint()
     ProgramVariables& variables = m_frame.Variables();
     const int depthColumn =
         variables.PrintHeaderSettings.depthKind == 1 ? depth::kHistoryTvdColumn : depth::kHistoryMdColumn;
+    // The rows up to the first without a depth: their depths, and their gammas where there are
+    // any (a row from the depth log alone has none and plots 0).
+    int rows = 0;
+    while (rows < m_table->GetItemCount() && !m_table->GetItemText(rows, depthColumn).isEmpty())
+        ++rows;
+    const TypedColumn read[] = {{depthColumn, kLengthRange}, {depth::kHistoryGammaColumn, kReadingRange, true}};
+    if (!TypedCellsRead(*m_table, read, static_cast<std::size_t>(rows)))
+        return;
     std::vector<GammaPlotPoint>& points = variables.printPoints;
     points.clear();
-    points.reserve(static_cast<std::size_t>(m_table->GetItemCount()));
-    for (int r = 0; r < m_table->GetItemCount(); ++r) {
-        const QString depthText = m_table->GetItemText(r, depthColumn);
-        if (depthText.isEmpty())
-            break;
-        // A typed number beyond the float range reads 0; a depth beyond the depths a log takes
-        // is refused by the print job.
+    points.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
         GammaPlotPoint point;
         point.total = CellFloat(m_table->GetItemText(r, depth::kHistoryGammaColumn).toStdU16String());
-        point.depth = CellFloat(depthText.toStdU16String());
+        point.depth = CellFloat(m_table->GetItemText(r, depthColumn).toStdU16String());
         points.push_back(point);
     }
     hide();
