@@ -87,11 +87,6 @@ std::string IncompleteFileText(const std::filesystem::path& path)
     return path.string() + "：文件未能写完整（磁盘已满或无法写入）";
 }
 
-std::string TooLargeFileText(const std::filesystem::path& path, uint64_t maxBytes)
-{
-    return path.string() + "：文件过大（最多" + std::to_string(maxBytes) + "字节）";
-}
-
 std::string UserFileErrorText(std::string_view text)
 {
     std::string result;

@@ -19,8 +19,6 @@ std::string NotRegularFileUserText(const std::filesystem::path& path);
 // "<path>：文件未能写完整（磁盘已满或无法写入）": a file a library wrote whose writes failed
 // unseen (the library gives no reason), found out by what it holds.
 std::string IncompleteFileText(const std::filesystem::path& path);
-// "<path>：文件过大（最多N字节）": a file refused by its size before it is read.
-std::string TooLargeFileText(const std::filesystem::path& path, uint64_t maxBytes);
 
 // The text with each line in the file layer's form ("<what> <path>: <reason>",
 // "<path> is not a regular file") in Chinese, when its action and reason have Chinese texts;

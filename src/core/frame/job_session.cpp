@@ -79,7 +79,7 @@ void JobSession::ReadGammaCoefficients(const std::filesystem::path& file)
     case platform::CappedFileRead::Read: break;
     case platform::CappedFileRead::TooLarge:
         // Not the depth settings: the defaults stand, and the start-up says so.
-        m_coefficientsRefusal = platform::TooLargeFileText(file, kDepthIniMaxBytes) + "\n伽马系数使用默认值。";
+        m_coefficientsRefusal = platform::FileTooLargeText(file, kDepthIniMaxBytes) + "\n伽马系数使用默认值。";
         return;
     case platform::CappedFileRead::Failed: return;  // unreadable: the defaults stand
     }

@@ -179,7 +179,7 @@ std::optional<std::string> ReadPathDat(const std::filesystem::path& file, std::s
     switch (platform::ReadWholeFileCapped(file, kPathDatMaxBytes, &bytes, &size, error)) {
     case platform::CappedFileRead::Read: break;
     case platform::CappedFileRead::TooLarge:
-        SetError(error, platform::TooLargeFileText(file, kPathDatMaxBytes));
+        SetError(error, platform::FileTooLargeText(file, kPathDatMaxBytes));
         return std::nullopt;
     case platform::CappedFileRead::Failed: return std::nullopt;
     }

@@ -54,17 +54,6 @@ bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_
     return false;
 }
 
-InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
-                                          std::span<const uint8_t> tableRecords, const InterpolationLogState& known)
-{
-    return SaveInterpolationLog(
-        path, recordSize, tableRecords.size() / recordSize,
-        [&](std::size_t first, std::span<uint8_t> out) {
-            std::copy_n(tableRecords.begin() + static_cast<std::ptrdiff_t>(first * recordSize), out.size(), out.begin());
-        },
-        known);
-}
-
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t rows,
                                           const TableRecordChunk& fill, const InterpolationLogState& known)
 {

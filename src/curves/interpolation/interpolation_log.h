@@ -49,15 +49,11 @@ struct InterpolationLogSave {
 bool FitsTheLoad(const std::filesystem::path& path, std::size_t rows, std::size_t maxRecords,
                  InterpolationLogSave& refused);
 
-// Writes the header (the row count, 0) and the table's records (a whole number of recordSize
-// records), followed by the records appended since `known`. An existing log is read, changed and
-// replaced under one hold of its lock; a missing one is created. On failure the old log stays as
-// it was.
-InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize,
-                                          std::span<const uint8_t> tableRecords, const InterpolationLogState& known);
-// The same for `rows` records that fill(first, out) makes, a chunk of whole records at a time
-// (records first, first + 1, ... into out, in order), each written before the next is made: the
-// save holds one chunk, not the table's records, and never the old log.
+// Writes the header (the row count, 0) and `rows` records that fill(first, out) makes, a chunk of
+// whole records at a time (records first, first + 1, ... into out, in order), each written before
+// the next is made, followed by the records appended since `known`: the save holds one chunk, not
+// the table's records, and never the old log. The log is replaced under one hold of its lock; a
+// missing one is created. On failure the old log stays as it was.
 inline constexpr std::size_t kTableChunkBytes = 256 * 1024;
 using TableRecordChunk = std::function<void(std::size_t first, std::span<uint8_t> out)>;
 InterpolationLogSave SaveInterpolationLog(const std::filesystem::path& path, std::size_t recordSize, std::size_t rows,
